@@ -1,0 +1,4 @@
+#include "numeric/Collocation.h"
+
+// Placeholder until the assembly lands.
+void AssembleSystem(ProblemState&) {}

@@ -1,0 +1,20 @@
+// VexaError: the one error type of the platform layer (files, conversions,
+// the plug-in). It carries the file, the line and the offending text so that
+// a message can say exactly where a data file went wrong. The computation
+// itself never throws: numerical failure is a stop code in ISTOP.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct VexaError : std::runtime_error {
+  // message: the complete text shown to the user; file, line, text: where
+  // (empty / 0 when not about a file position) and the offending token.
+  explicit VexaError(const std::string& message, std::string file = {}, int line = 0,
+                     std::string text = {})
+      : std::runtime_error(message), file(std::move(file)), line(line), text(std::move(text)) {}
+
+  std::string file;  // bare name of the file concerned, or empty
+  int line;          // 1-based line number, or 0
+  std::string text;  // the offending token or value, or empty
+};

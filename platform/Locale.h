@@ -1,0 +1,38 @@
+// Locale-dependent conversion of a text to a real, used for the axis bounds
+// that Graph.dat holds as texts. The data files' numbers never go through it:
+// they always use the decimal point.
+#pragma once
+
+#include <string>
+
+class LocaleConverter {
+ public:
+  virtual ~LocaleConverter() = default;
+  // The decimal separator of the user's settings.
+  virtual char DecimalSeparator() const = 0;
+
+  // Converts text with that separator; leading and trailing blanks are
+  // allowed. Raises VexaError("'text' is not a valid floating point value").
+  double TextToReal(const std::string& text) const;
+};
+
+// The separator of the user's environment (LC_NUMERIC / LC_ALL / LANG on
+// POSIX, the user's regional settings on Windows).
+class SystemLocale : public LocaleConverter {
+ public:
+  SystemLocale();
+  char DecimalSeparator() const override { return separator_; }
+
+ private:
+  char separator_;
+};
+
+// A fixed separator, for tests and scripted runs.
+class FixedLocale : public LocaleConverter {
+ public:
+  explicit FixedLocale(char separator) : separator_(separator) {}
+  char DecimalSeparator() const override { return separator_; }
+
+ private:
+  char separator_;
+};

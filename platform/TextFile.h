@@ -1,0 +1,95 @@
+// The text-file layer: reading task files value by value, and writing result
+// files in code page 1251 with CRLF line ends. Texts in memory are UTF-8.
+//
+// Reading rules (every value is followed by skipping the rest of its line):
+//  - integer: skip characters with code <= 32 (blank lines included), take the
+//    token up to the next character <= 32 (at most 32 characters), convert it
+//    as a signed 32-bit decimal; at the end of the file the value is 0;
+//  - real: the same with tokens of at most 64 characters, always with the
+//    decimal point, whatever the locale;
+//  - text of at most n characters: the first n characters of the current line,
+//    nothing skipped before it; at the end of the file the text is empty;
+//  - skipping k lines moves to the start of the k-th following line.
+// A line ends with LF, CR LF or a lone CR; a character with code 26 ends the
+// file. An invalid token raises VexaError("Invalid numeric input ...") naming
+// the file, the line and the token.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class TextReader {
+ public:
+  // Opens path; name is how messages call the file (usually its bare name).
+  // Raises VexaError("File not found: name") when it cannot be opened.
+  TextReader(const std::filesystem::path& path, std::string name);
+
+  int32_t ReadInteger();
+  double ReadReal();
+  std::string ReadText(int n);  // UTF-8, at most n characters
+  void SkipLines(int k);
+
+  bool AtEnd() const { return pos_ >= data_.size(); }
+  // Line (1-based) on which the last value read stood.
+  int LastLine() const { return lastLine_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string Token(std::size_t maxLength);
+  void SkipRestOfLine();
+  bool AtLineBreak() const;
+  void SkipLineBreak();
+  [[noreturn]] void Invalid(const std::string& token, const char* expected) const;
+
+  std::string name_;
+  std::string data_;  // the file's bytes up to the first code 26
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int lastLine_ = 0;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter();
+
+  // Creates or empties the file; name is how messages call it.
+  void Open(const std::filesystem::path& path, std::string name);
+  // Empties the file again and writes from its start.
+  void Rewrite();
+  void Write(std::string_view utf8);
+  void WriteLine(std::string_view utf8 = {});
+  // Hands everything written so far to the operating system, so that a record
+  // survives a later crash of the process.
+  void Flush();
+  // Closes the file; raises VexaError when the last data could not be written.
+  void Close();
+  // Closes without raising (for clean-up after another error).
+  void CloseQuietly() noexcept;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail(const char* what) const;
+
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  std::string name_;
+};
+
+// A real in the 23-character free format: a blank or a minus sign, one digit,
+// the point, 14 digits, E, the exponent's sign, four exponent digits
+// (1 -> " 1.00000000000000E+0000", -0.025 -> "-2.50000000000000E-0002").
+std::string FormatReal(double x);
+
+// Parses a whole token as a real with the decimal point ("1.5", "-2", "1E-6",
+// "0.25e+3"); false when it is not one.
+bool ParseReal(std::string_view token, double& value);
+// Parses a whole token as a signed 32-bit decimal integer.
+bool ParseInteger(std::string_view token, int32_t& value);

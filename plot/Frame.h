@@ -1,0 +1,9 @@
+// The plot frame drawn at the start of a run, and the iteration line.
+#pragma once
+
+#include "state/ProblemState.h"
+#include "state/RunContext.h"
+
+// Draws the empty frame on rc.canvas and sets the layout values
+// (ProfLeft, ProfRight in the state; BifLeft ... BifTextLeft in rc).
+void DrawPlotFrame(ProblemState& s, RunContext& rc);

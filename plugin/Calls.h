@@ -1,0 +1,23 @@
+// Calls of the plug-in's entry points with the argument lists of the model
+// interface. Every call site of the computation goes through these, so that
+// the views passed and the checks made on what comes back are in one place.
+#pragma once
+
+#include "state/ProblemState.h"
+
+// Renam(SPar).
+void CallRenam(ProblemState& s);
+// InpNst(IPRD, NDIM, Ndel, N5, N6, I9, J9, SPar, D, V).
+void CallInpNst(ProblemState& s);
+// Bond(NDIM, N2, N5, V, SPar, BoundaryRows).
+void CallBond(ProblemState& s);
+// BoList(r, X, SPar, g): returns g_r(X).
+double CallBoList(ProblemState& s, int r, TD& X);
+// Jacob(NDIM, Y, SPar, t, ta, tb, QMOD, RhsValues, RhsParDerivs, RhsJacobian).
+void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb);
+// JaList(k, X, SPar, t, ta, tb, fk): returns f_k(t, X).
+double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb);
+// VYCHVD(N5, Y, SPar, q, Sdop).
+void CallVYCHVD(ProblemState& s, TV& Y, double q);
+// VychBi(Ndel, ISTEP, D, Q, Y, SPar, BifQ, BifY1, BifY2).
+void CallVychBi(ProblemState& s, double Q, TV& Y);

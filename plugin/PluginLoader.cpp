@@ -1,0 +1,77 @@
+#include "plugin/PluginLoader.h"
+
+#include "platform/Error.h"
+#include "platform/Paths.h"
+
+std::filesystem::path PluginPath(const ProblemState& s) {
+  return TaskFile(s.WorkDir, s.TaskName, std::string("Special") + LibrarySuffix());
+}
+
+namespace {
+
+void ClearEntries(ProblemState& s) {
+  s.Renam = nullptr;
+  s.Bond = nullptr;
+  s.BoList = nullptr;
+  s.Jacob = nullptr;
+  s.JaList = nullptr;
+  s.VYCHVD = nullptr;
+  s.VychBi = nullptr;
+  s.InpNst = nullptr;
+}
+
+// Resolves name into slot; false when the library does not export it.
+template <typename Fn>
+bool ResolveInto(LibraryLoader& loader, void* handle, const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(loader.Resolve(handle, name));
+  return slot != nullptr;
+}
+
+}  // namespace
+
+void UnloadPlugin(ProblemState& s, LibraryLoader& loader) {
+  if (s.LibHandle) loader.Unload(s.LibHandle);
+  s.LibHandle = nullptr;
+  ClearEntries(s);
+}
+
+bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
+  UnloadPlugin(s, loader);
+  std::filesystem::path path;
+  try {
+    path = PluginPath(s);
+  } catch (const VexaError& e) {
+    dialogs.Message(e.what());
+    return false;
+  }
+  std::string reason;
+  s.LibHandle = loader.Load(path, reason);
+  if (!s.LibHandle) {
+    dialogs.Message("Не загружается DLL\n" + reason);
+    return false;
+  }
+  auto refuse = [&](const std::string& message) {
+    UnloadPlugin(s, loader);
+    dialogs.Message(message);
+    return false;
+  };
+  void* h = s.LibHandle;
+  if (!ResolveInto(loader, h, "Renam", s.Renam)) return refuse("Не найдена Renam");
+  if (!ResolveInto(loader, h, "Bond", s.Bond)) return refuse("Не найдена Bond");
+  if (!ResolveInto(loader, h, "BoList", s.BoList)) return refuse("Не найдена BoList");
+  if (!ResolveInto(loader, h, "Jacob", s.Jacob)) return refuse("Не найдена Jacob");
+  if (!ResolveInto(loader, h, "JaList", s.JaList)) return refuse("Не найдена JaList");
+  if (!ResolveInto(loader, h, "VYCHVD", s.VYCHVD)) return refuse("Не найдена VYCHVD");
+  if (!ResolveInto(loader, h, "VychBi", s.VychBi)) return refuse("Не найдена VychBi");
+  if (!ResolveInto(loader, h, "InpNst", s.InpNst)) return refuse("Не найдена InpNst");
+  VexaPluginAbiFn abi = nullptr;
+  if (ResolveInto(loader, h, "VexaPluginAbi", abi)) {
+    const int32_t version = abi();
+    if (version != VEXA_PLUGIN_ABI)
+      return refuse("The plug-in " + path.filename().string() + " of task " + s.TaskName +
+                    " was built for plug-in interface version " + std::to_string(version) +
+                    "; this VEXA needs version " + std::to_string(VEXA_PLUGIN_ABI) +
+                    ". Rebuild the plug-in with the current vexa_plugin.h.");
+  }
+  return true;
+}

@@ -1,0 +1,22 @@
+// Loading a task's model plug-in for a run (the first two steps of the Run
+// command): the library TaskName/Special<suffix> of the working folder, its
+// eight entry points resolved in order, and its interface version.
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Library.h"
+#include "state/ProblemState.h"
+
+// The plug-in's file: WorkDir / TaskName / ("Special" + LibrarySuffix()).
+// Raises VexaError for a task name that is empty or leaves the working folder.
+std::filesystem::path PluginPath(const ProblemState& s);
+
+// Loads the plug-in into LibHandle and the eight entry-point slots. On any
+// failure it shows the message in an information box ("Не загружается DLL"
+// with the loader's reason on a second line, "Не найдена <entry>", a task name
+// refused, an interface version refused), unloads what it loaded, clears the
+// slots and returns false.
+bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs);
+
+// Unloads LibHandle (if any) and clears the entry-point slots.
+void UnloadPlugin(ProblemState& s, LibraryLoader& loader);

@@ -1,0 +1,205 @@
+#include "run/Batch.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/Error.h"
+#include "platform/Library.h"
+#include "platform/Locale.h"
+#include "platform/Paths.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/PluginLoader.h"
+#include "report/FinalReport.h"
+#include "report/Func.h"
+#include "run/RunDriver.h"
+#include "shell/Workspace.h"
+
+namespace {
+
+const char* const kUsage =
+    R"(Usage: vexa-batch [options] TASK
+
+Runs the task TASK of the working folder as the plot window of VEXA would,
+answering its questions from the options below, and writes the result files
+(*.rsl) and a picture of the plot into the working folder.
+
+The working folder holds Global.dat and one folder per task (TASK/*.dat,
+TASK/Special.so). Unless --keep-data is given, the six data files of TASK are
+first copied from TASK/ into the working folder, as selecting the task in the
+main window does.
+
+Options:
+  -C DIR             use DIR as the working folder (default: the current folder)
+  --keep-data        run on the data files already in the working folder
+  --start=yes|no     answer to "Start the program?" (default yes)
+  --continue=yes|no  answer to "Continue calculations?" (default yes)
+  --add-steps N      answer to "Add number of steps" (default 0: end the run)
+  --png FILE         save the picture to FILE at the end (default plot.png in
+                     the working folder)
+  --no-png           save no picture
+  --png-each DIR     also save one picture per accepted point into DIR
+  --quiet            print no progress lines
+  --help             show this text
+
+Every question and message of the run is printed with its answer.
+
+Exit status: 0 the run ended normally (stop code 0, or 8 after --continue=no);
+3 the run ended with another stop code; 1 an error (a data file, the plug-in,
+a result file); 2 a usage error.
+)";
+
+struct Options {
+  std::filesystem::path workDir = ".";
+  std::string task;
+  bool keepData = false;
+  Answer start = Answer::Yes;
+  Answer cont = Answer::Yes;
+  std::string addSteps = "0";
+  std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
+  std::optional<std::filesystem::path> pngEach;
+  bool quiet = false;
+  bool help = false;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Answer YesNo(const std::string& option, const std::string& value) {
+  if (value == "yes") return Answer::Yes;
+  if (value == "no") return Answer::No;
+  throw UsageError(option + " takes yes or no, not '" + value + "'");
+}
+
+Options Parse(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "-C") {
+      o.workDir = PathOf(next());
+    } else if (a == "--keep-data") {
+      o.keepData = true;
+    } else if (a.rfind("--start=", 0) == 0) {
+      o.start = YesNo("--start", a.substr(8));
+    } else if (a.rfind("--continue=", 0) == 0) {
+      o.cont = YesNo("--continue", a.substr(11));
+    } else if (a == "--add-steps") {
+      const std::string& v = next();
+      int32_t n = 0;
+      if (!ParseInteger(v, n)) throw UsageError("--add-steps takes an integer, not '" + v + "'");
+      o.addSteps = v;
+    } else if (a == "--png") {
+      o.png = PathOf(next());
+    } else if (a == "--no-png") {
+      o.png.reset();
+    } else if (a == "--png-each") {
+      o.pngEach = PathOf(next());
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (o.task.empty()) {
+      o.task = a;
+    } else {
+      throw UsageError("only one task can be run, not '" + o.task + "' and '" + a + "'");
+    }
+  }
+  if (!o.help && o.task.empty()) throw UsageError("no task given");
+  return o;
+}
+
+std::string Fixed(double x) { return FormatExp(x, 6, 2); }
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             BatchPicture* picture) {
+  Options o;
+  try {
+    o = Parse(args);
+  } catch (const UsageError& e) {
+    err << "vexa-batch: " << e.what() << "\nTry 'vexa-batch --help'.\n";
+    return ExitUsage;
+  }
+  if (o.help) {
+    out << kUsage;
+    return ExitNormal;
+  }
+
+  ProblemState s;
+  s.WorkDir = o.workDir;
+  s.TaskName = o.task;
+  ScriptedDialogs dialogs(&out);
+  dialogs.SetAnswer("Start the program?", o.start);
+  dialogs.SetAnswer("Continue calculations?", o.cont);
+  dialogs.AddInput("Add number of steps", o.addSteps);
+  SystemLocale locale;
+  NativeLibraryLoader loader;
+  NullCanvas nullCanvas;
+  Canvas& canvas = picture ? picture->canvas() : nullCanvas;
+
+  try {
+    CheckTaskName(s.TaskName);
+    if (!std::filesystem::is_directory(s.WorkDir))
+      throw VexaError("The working folder " + s.WorkDir.string() + " does not exist");
+    if (!o.keepData) LoadTaskData(s);
+  } catch (const VexaError& e) {
+    err << "vexa-batch: " << e.what() << '\n';
+    return ExitError;
+  }
+  if (!LoadPlugin(s, loader, dialogs)) {
+    err << "vexa-batch: the plug-in of task " << s.TaskName << " could not be loaded ("
+        << PluginPath(s).string() << ")\n";
+    return ExitError;
+  }
+
+  std::vector<std::pair<std::string, double>> events;
+  int frame = 0;
+  RunServices services{dialogs, canvas, locale, loader};
+  services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+    if (!o.quiet) {
+      out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
+          << st.I9 << "," << st.J9 << ")  iterations " << st.I0;
+      if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
+      if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
+      out << '\n';
+    }
+    if (o.pngEach && picture) {
+      std::error_code ec;
+      std::filesystem::create_directories(*o.pngEach, ec);
+      char name[32];
+      std::snprintf(name, sizeof name, "step%05d.png", frame++);
+      std::string why;
+      if (!picture->SavePng(*o.pngEach / name, why)) err << "vexa-batch: " << why << '\n';
+    }
+  };
+
+  const RunResult result = ExecuteRun(s, services);
+  if (result.outcome == RunOutcome::Failed) {
+    err << "vexa-batch: " << result.error << '\n';
+    return ExitError;
+  }
+
+  out << "Run of " << s.TaskName << " finished: ISTOP = " << s.ISTOP;
+  const std::string message = StopMessage(s.ISTOP);
+  if (!message.empty()) out << " (" << message << ")";
+  out << "\nAccepted steps: " << s.ISTEP << "\n";
+  for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
+  if (picture && o.png) {
+    const std::filesystem::path file = o.png->is_absolute() ? *o.png : s.WorkDir / *o.png;
+    std::string why;
+    if (picture->SavePng(file, why))
+      out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
+    else
+      err << "vexa-batch: " << why << '\n';
+  }
+  return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
+}

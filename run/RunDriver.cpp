@@ -1,0 +1,174 @@
+#include "run/RunDriver.h"
+
+#include <cmath>
+#include <new>
+
+#include "continuation/StepProcessing.h"
+#include "numeric/BlockElimination.h"
+#include "numeric/Collocation.h"
+#include "platform/Error.h"
+#include "plot/Frame.h"
+#include "plugin/Calls.h"
+#include "plugin/PluginLoader.h"
+#include "report/FinalReport.h"
+#include "state/InputReader.h"
+
+const ResultFileSlot ResultFileSlots[9] = {
+    {&ProblemState::CheckFile, "Check.rsl"}, {&ProblemState::StepFile, "Step_.rsl"},
+    {&ProblemState::SolvFile, "Solv_.rsl"},  {&ProblemState::Bif1File, "Bif1_.rsl"},
+    {&ProblemState::Bif2File, "Bif2_.rsl"},  {&ProblemState::GrafFile, "Graf_.rsl"},
+    {&ProblemState::ContFile, "Cont_.rsl"},  {&ProblemState::SdopFile, "Sdop_.rsl"},
+    {&ProblemState::SoldFile, "Sold_.rsl"},
+};
+
+std::string ResultHeader(const ProblemState& s) { return " --- " + s.TaskName + " --- "; }
+
+namespace {
+
+void OpenResultFiles(ProblemState& s) {
+  for (const auto& slot : ResultFileSlots) {
+    TextWriter& f = s.*slot.file;
+    f.Open(WorkFile(s, slot.name), slot.name);
+    f.WriteLine(ResultHeader(s));
+    f.Flush();
+  }
+}
+
+void CloseResultFiles(ProblemState& s) {
+  for (const auto& slot : ResultFileSlots) (s.*slot.file).Close();
+}
+
+void CloseResultFilesQuietly(ProblemState& s) {
+  for (const auto& slot : ResultFileSlots) (s.*slot.file).CloseQuietly();
+}
+
+// Converts an axis bound of Graph.dat with the user's locale.
+double Bound(const RunContext& rc, const FixedText<12>& text) { return rc.locale->TextToReal(text); }
+
+void RunLoop(ProblemState& s, RunContext& rc) {
+  while (true) {
+    AssembleSystem(s);
+    if (s.ISTOP > 0) break;
+    SolveBlockSystem(s);
+    if (s.ISTOP > 0) break;
+    ProcessIteration(s, rc);
+    if (s.NextAction <= 0) break;
+  }
+}
+
+}  // namespace
+
+void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
+  if (!(s.Qmax != s.Qmin))
+    throw VexaError("Methd.dat: Qmin = Qmax = " + FormatReal(s.Qmin) +
+                    ": the parameter range of the diagram is empty");
+  s.BifScaleX = static_cast<double>(rc.BifRight - rc.BifLeft) / (s.Qmax - s.Qmin);
+  s.BifOffsetX = rc.BifLeft - s.BifScaleX * s.Qmin;
+  for (int i = 1; i <= s.MGrB; ++i) {
+    const double ymin = Bound(rc, s.YminB[i]);
+    const double ymax = Bound(rc, s.YmaxB[i]);
+    if (!(ymax != ymin))
+      throw VexaError("Graph.dat: diagram function " + std::to_string(i) + " has YminB[" +
+                      std::to_string(i) + "] = YmaxB[" + std::to_string(i) + "] = '" +
+                      s.YminB[i].str() + "': its axis is empty");
+    s.BifScaleY[i] = static_cast<double>(rc.PlotTop - rc.PlotBottom) / (ymax - ymin);
+    s.BifOffsetY[i] = rc.PlotBottom - s.BifScaleY[i] * ymin;
+  }
+}
+
+void SizeWorkArrays(ProblemState& s, RunContext& rc) {
+  const int n = s.NDIM;
+  Resize(s.RhsValues, n + 1);
+  Resize(s.WorkVector, 3 * n + 4);
+  Resize(s.RhsParDerivs, n + 1);
+  s.IntervalBlocks.Resize(s.NM5 + 1, 3 * n * n + 1);
+  s.IntervalJacobian.Resize(n + 1, 2 * n + 1);
+  s.RhsSets.Resize(s.NMF + 1, n + 1);
+  s.BoundaryRows.Resize(n + 1, 2 * n + 3);
+  s.YDot.Resize(s.NM6 + 1, n + 1);
+  s.EndJacobians.Resize(n + 1, 2 * n + 1);
+  s.RhsJacobian.Resize(n + 1, n + 2);
+  s.EndValues.Resize(n + 1, 5);
+  s.Y.Resize(s.NM6 + 1, n + 1);
+  Resize(s.ProbeVector, 2 * n + 2);
+  s.Sdop.Resize(s.NM5 + 1, s.NDop + 1);
+  s.EliminationMatrix.Resize(2 * n + 2, 3 * n + 4);
+  Resize(rc.ProfNodes, s.NM5 + 1);
+  rc.ProfValues.Resize(7, s.NM5 + 1);
+}
+
+void SetStartValues(ProblemState& s) {
+  s.ISTEP = 0;
+  s.SolutionCount = 1;
+  s.I0 = 0;
+  s.I1 = 0;
+  s.RestartMark = 0;
+  s.IDir = s.I9;
+  s.JDir = s.J9;
+  s.ISOLV = 0;
+  s.IBIF = 0;
+  s.ISTOP = 0;
+}
+
+void CheckInpNstResult(const ProblemState& s) {
+  auto fail = [](const std::string& what) { throw VexaError("InpNst of the plug-in: " + what); };
+  if (s.Ndel < 1 || s.Ndel > s.Nmax)
+    fail("Ndel = " + std::to_string(s.Ndel) + " is outside 1..Nmax = " + std::to_string(s.Nmax));
+  if (s.N5 != s.Ndel + 1 || s.N6 != 2 * s.N5)
+    fail("N5 = " + std::to_string(s.N5) + ", N6 = " + std::to_string(s.N6) +
+         " do not match Ndel = " + std::to_string(s.Ndel) + " (N5 = Ndel+1, N6 = 2*N5)");
+  for (int i = 1; i <= s.N5; ++i) {
+    if (!std::isfinite(s.D[i])) fail("mesh node D[" + std::to_string(i) + "] is not finite");
+    if (i > 1 && !(s.D[i] > s.D[i - 1]))
+      fail("the mesh is not strictly increasing: D[" + std::to_string(i - 1) + "] = " +
+           FormatReal(s.D[i - 1]) + ", D[" + std::to_string(i) + "] = " + FormatReal(s.D[i]));
+    for (int j = 1; j <= s.NDIM; ++j)
+      if (!std::isfinite(s.V[i][j]))
+        fail("start value V[" + std::to_string(i) + "][" + std::to_string(j) + "] is not finite");
+  }
+  CheckContinuationUnknown(s, "InpNst of the plug-in");
+}
+
+RunResult ExecuteRun(ProblemState& s, RunServices& services) {
+  RunContext rc;
+  rc.dialogs = &services.dialogs;
+  rc.canvas = &services.canvas;
+  rc.locale = &services.locale;
+  rc.onAcceptedPoint = services.onAcceptedPoint;
+  rc.onEvent = services.onEvent;
+  RunResult result;
+  try {
+    OpenResultFiles(s);                                       // 1
+    for (int i = 1; i <= MaxColHeads; ++i) s.ColHead[i] = "";  // 2
+    ReadInput(s);                                             // 3
+    CheckContinuationUnknown(s, "Methd.dat");
+    CallRenam(s);                                             // 4
+    DrawPlotFrame(s, rc);                                     // 5
+    CallInpNst(s);                                            // 6
+    CheckInpNstResult(s);
+    // The counters are reset before the question, so that the final report
+    // after a No reads no history beyond the arrays the reader sized.
+    SetStartValues(s);
+    if (services.dialogs.Confirm("Start the program?") != Answer::No) {  // 7
+      SetDiagramMapping(s, rc);                                          // 8
+      SizeWorkArrays(s, rc);                                             // 9
+      SetStartValues(s);                                                 // 10
+      RunLoop(s, rc);                                                    // 11
+    }
+    WriteFinalReport(s, rc);                                  // 12
+    CloseResultFiles(s);                                      // 13
+  } catch (const VexaError& e) {
+    result = {RunOutcome::Failed, e.what()};
+  } catch (const std::bad_alloc&) {
+    result = {RunOutcome::Failed,
+              "Not enough memory for the arrays of this task (Nmax = " + std::to_string(s.Nmax) +
+                  ", NDIM = " + std::to_string(s.NDIM) + ", EStep = " + std::to_string(s.EStep) +
+                  ")"};
+  }
+  if (result.outcome == RunOutcome::Failed) {
+    CloseResultFilesQuietly(s);
+    services.dialogs.Error(result.error);
+  }
+  UnloadPlugin(s, services.loader);                           // 14
+  return result;                                              // 15: rc's arrays go with rc
+}

@@ -1,0 +1,81 @@
+// The run driver: one computation run from opening the result files to
+// unloading the plug-in, independent of any window. The plot window's
+// activation and vexa-batch both call ExecuteRun; the platform services come
+// in as parameters.
+//
+// Order of a run:
+//   1 open the nine result files and write their header line
+//   2 empty ColHead[1..40]
+//   3 ReadInput                       (task files, echo)
+//   4 Renam                           (plug-in)
+//   5 DrawPlotFrame                   (empty frame, layout of the run context)
+//   6 InpNst                          (plug-in: mesh, start approximation)
+//   7 "Start the program?"            (No: go to 12)
+//   8 diagram mapping                 (BifScaleX ... BifOffsetY)
+//   9 size the work arrays
+//  10 start values of the counters
+//  11 loop: AssembleSystem, SolveBlockSystem, ProcessIteration
+//  12 WriteFinalReport
+//  13 close the result files
+//  14 unload the plug-in
+//  15 free the run context's profile arrays
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Library.h"
+#include "platform/Locale.h"
+#include "state/ProblemState.h"
+#include "state/RunContext.h"
+
+struct RunServices {
+  Dialogs& dialogs;
+  Canvas& canvas;
+  const LocaleConverter& locale;
+  LibraryLoader& loader;
+  // Called after every completed accepted point (progress output); may be empty.
+  std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
+  // Called for every located event ("crossing", "turning point") with its parameter.
+  std::function<void(const char* kind, double q)> onEvent = {};
+};
+
+enum class RunOutcome {
+  Finished,  // the run went through to its final report (any stop code)
+  Failed,    // an error ended it (file, data, plug-in); the message was shown
+};
+
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Finished;
+  std::string error;  // the message shown, when Failed
+};
+
+// Performs one run with the plug-in already loaded into s (LoadPlugin). Every
+// way out closes the result files and unloads the plug-in; an error is shown
+// in the dialogs' error box and returned.
+RunResult ExecuteRun(ProblemState& s, RunServices& services);
+
+// The result files of a run, in the order they are opened and closed.
+struct ResultFileSlot {
+  TextWriter ProblemState::*file;
+  const char* name;
+};
+extern const ResultFileSlot ResultFileSlots[9];
+
+// The header line of every result file: " --- " + TaskName + " --- ".
+std::string ResultHeader(const ProblemState& s);
+
+// Steps 8 to 10, exposed for tests: the diagram mapping (raises VexaError for
+// an empty axis or a bound that is not a number), the array sizes, the start
+// values of the counters.
+void SetDiagramMapping(ProblemState& s, const RunContext& rc);
+void SizeWorkArrays(ProblemState& s, RunContext& rc);
+void SetStartValues(ProblemState& s);
+
+// Raises VexaError naming InpNst when what it returned cannot be used: a mesh
+// count outside 1..Nmax, N5 or N6 inconsistent, a mesh that is not finite and
+// strictly increasing, a non-finite start value, or a continuation unknown
+// that is neither a node value nor the parameter.
+void CheckInpNstResult(const ProblemState& s);

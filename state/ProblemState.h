@@ -1,0 +1,207 @@
+// The problem state: the variables through which every computing part of
+// VEXA communicates, under the names that the data and result files show.
+// One object lives as long as the program (the main window or vexa-batch owns
+// it); every run re-sizes its arrays, keeping what remains, and sets its start
+// values again. Operations are free functions taking it by reference.
+//
+// Index conventions: a TD sized n+1 is used 1..n (element 0 never read), a TV
+// sized [r+1][c+1] is used [1..r][1..c]; SPar alone is used 0..NPAR-1. Shapes
+// below are allocation sizes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/TextFile.h"
+#include "plugin/vexa_plugin.h"
+#include "state/Arrays.h"
+#include "state/FixedText.h"
+
+// Capacities of the data model; input beyond them is refused when it is read.
+inline constexpr int MaxNDIM = 9;          // unknown functions (10 name slots 0..9)
+inline constexpr int MaxNDop = 9;          // additional functions
+inline constexpr int MaxProfiles = 6;      // MGr1 + MGrD: six profile slots
+inline constexpr int MaxDiagram = 2;       // MGrB: two diagram histories
+inline constexpr int MaxColHeads = 40;     // column-heading slots 1..40
+inline constexpr int MaxNmax = 200000;     // largest mesh-interval budget accepted
+inline constexpr int MaxEStep = 1000000;   // largest diagram history accepted
+inline constexpr int MaxNPAR = 100000;     // largest number of model constants accepted
+inline constexpr int PaletteSize = 20;     // colour indices 1..20
+
+// Values of ISTOP.
+enum StopCode : int {
+  StopNone = 0,          // no stop (also after a normal end)
+  StopStartNotConv = 2,  // starting point not converged within N9 iterations
+  StopStepIter = 3,      // step fell to abs(H7) <= E1*H5 (iterations or step test)
+  StopHmin = 4,          // numerical differentiation reached HMIN
+  StopStartOutside = 5,  // converged starting point outside the region
+  StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
+  StopUser = 8,          // user answered No to "Continue calculations?"
+};
+
+struct ProblemState {
+  // ------------------------------------------------------------ dimensions
+  int32_t NPAR = 0;   // number of model constants in SPar
+  int32_t NCOM = 0;   // read and echoed, used nowhere else
+  int32_t NDIM = 0;   // number of unknown functions (equations), 1..9
+  int32_t Nmax = 0;   // largest number of mesh intervals; sizes all mesh arrays
+  int32_t NDop = 0;   // number of additional output functions, 0..9
+  int32_t EStep = 0;  // capacity of the diagram history; the run ends at ISTEP = EStep
+  int32_t N1 = 0;     // NDIM+1
+  int32_t N2 = 0;     // 2*NDIM
+  int32_t Ndel = 0;   // current number of mesh intervals
+  int32_t N5 = 0;     // Ndel+1, number of mesh nodes
+  int32_t N6 = 0;     // 2*N5
+  int32_t NM5 = 0;    // Nmax+1
+  int32_t NM6 = 0;    // 2*NM5
+  int32_t NMF = 0;    // 3*NM5
+
+  // ----------------------------------------------------- method parameters
+  int32_t I9 = 0;       // node of the continuation unknown; Ndel+2: QMOD itself
+  int32_t J9 = 0;       // component of the continuation unknown; 0: QMOD
+  int32_t I2 = 0;       // rule for choosing the continuation unknown
+  double QMOD = 0;      // current parameter value (start value from Methd.dat)
+  double H9 = 0;        // reference step of QMOD before the first accepted point
+  double H8 = 0;        // direction sign of the continuation (+1, -1, or 0 after a restart test)
+  double HMOD = 0;      // reference step when QMOD is the continuation unknown
+  double E1 = 0;        // smallest step relative to H5 (stop codes 3, 7)
+  double E2 = 0;        // step factor after an accepted point
+  double E3 = 0;        // largest step relative to H5
+  double E4 = 0;        // threshold of the restart test
+  double E0 = 0;        // Newton tolerance on CorrNorm
+  int32_t N8 = 0;       // Newton iterations on one step before halving
+  int32_t N9 = 0;       // Newton iterations allowed at a starting point (stop code 2)
+  int32_t I7 = 0;       // component whose defect drives mesh adaptation, 1..NDIM
+  int32_t N7 = 0;       // accepted points before the restart test; RestartMark value
+  int32_t MSTEP = 0;    // step budget before the user is asked for more
+  int32_t JN = 0;       // derivative sources: 0 analytic, 1 numeric rhs, 2 numeric bc, else both numeric
+  double Dmax = 0;      // largest interval length left unsplit by mesh adaptation
+  double HDIF = 0;      // start increment of numerical differentiation
+  double EXD = 0;       // agreement tolerance of numerical differentiation
+  double HMIN = 0;      // smallest differentiation increment (stop code 4)
+  double Qsolv = 0;     // parameter value at which solutions are reported
+  double Qmin = 0;      // parameter range: continuation bounds and diagram axis
+  double Qmax = 0;
+  double Qmods = 0;     // scale of QMOD in the choice of the continuation unknown
+  int32_t IPRD = 0;     // passed to the plug-in's InpNst
+  int32_t IPAUS = 0;    // non-zero: ask "Continue calculations?" at every Qsolv crossing
+
+  // ------------------------------------------- model data, mesh, start data
+  TD SPar;  // [NPAR]; 0..NPAR-1: model constants, passed to every plug-in entry
+  TD D;     // [NM6+1]; 1..N5: mesh nodes; entries past N5 are scratch
+  TV V;     // [NM6+1][NDIM+1]; nodes 1..N5, components 1..NDIM: current iterate
+  TD H;     // [NDIM+1]; 1..NDIM: standard step per component
+  TD Ys;    // [NDIM+1]; 1..NDIM: scale per component
+  TD Ql;    // [NDIM+1]; 1..NDIM: lower bound per component
+  TD Qr;    // [NDIM+1]; 1..NDIM: upper bound per component
+
+  // ---------------------------------------------- names and plot settings
+  int32_t FlCol = 0;                      // palette index of the plot background
+  int32_t BcCol = 0;                      // palette index of the panel fill
+  int32_t SNCol = 0;                      // palette index of the frame and grid pen
+  FixedText<5> ImyaQ;                     // name of the problem parameter
+  int32_t MGr1 = 0;                       // components drawn as profiles
+  std::array<int32_t, 7> Ncr1{};          // 1..MGr1: component of profile curve i
+  std::array<FixedText<12>, 7> Name1;     // 1..MGr1: caption of profile curve i
+  std::array<FixedText<12>, 7> Ymin1;     // 1..MGr1: lower axis bound (text)
+  std::array<FixedText<12>, 7> Ymax1;     // 1..MGr1: upper axis bound (text)
+  int32_t MGrB = 0;                       // functions on the bifurcation diagram, 0..2
+  std::array<FixedText<12>, 7> NameB;     // 1..MGrB: caption of diagram function i
+  std::array<FixedText<12>, 7> YminB;     // 1..MGrB: lower axis bound (text)
+  std::array<FixedText<12>, 7> YmaxB;     // 1..MGrB: upper axis bound (text)
+  int32_t MGrD = 0;                       // additional functions drawn as profiles
+  std::array<int32_t, 7> Ndr1{};          // 1..MGrD: additional function of profile i
+  std::array<FixedText<12>, 7> NameD;     // 1..MGrD: caption
+  std::array<FixedText<12>, 7> YminD;     // 1..MGrD: lower axis bound (text)
+  std::array<FixedText<12>, 7> YmaxD;     // 1..MGrD: upper axis bound (text)
+  FixedText<70> Zagol;                    // heading of the diagram table
+  std::array<FixedText<5>, 10> oboz;      // 1..NDIM: short names of the components
+  std::array<FixedText<5>, 10> obozd;     // 1..NDop: short names of the additional functions
+  std::array<FixedText<14>, 41> ColHead;  // 1..40: column headings of solution tables
+  std::array<FixedText<14>, 41> ColHeadD; // 1..40: column headings of additional tables
+  double BifScaleX = 0;                   // diagram: pixel x = BifOffsetX + BifScaleX*QMOD
+  double BifOffsetX = 0;
+  std::array<double, 7> BifScaleY{};      // 1..MGrB: pixel y = BifOffsetY[i] + BifScaleY[i]*value
+  std::array<double, 7> BifOffsetY{};
+  int32_t ProfLeft = 0;                   // left edge x of the profile plot area
+  int32_t ProfRight = 0;                  // right edge x of the profile plot area
+  double ProfScaleX = 0;                  // profiles: pixel x = ProfOffsetX + ProfScaleX*t
+  double ProfOffsetX = 0;
+  std::array<double, 7> ProfScaleY{};     // 1..6: pixel y of profile curve c
+  std::array<double, 7> ProfOffsetY{};
+  std::array<double, 3> BifPrev{};        // previous diagram point: [0] QMOD, [1], [2] functions
+
+  // ------------------------------------------ solution, tangents, histories
+  TV Y;             // [NM6+1][NDIM+1]; rows 1..N5 older accepted point (event slot), N5+1..N6 latest
+  TV YDot;          // [NM6+1][NDIM+1]; tangents in the same two row sets as Y
+  double QLast = 0;     // parameter at the latest accepted point
+  double QLastDot = 0;  // parameter's tangent component there
+  double QOld = 0;      // parameter at the older accepted point; event point's parameter
+  TD BifQ;          // [EStep+2]; 1..ISTEP+1: diagram history, parameter
+  TD BifY1;         // [EStep+2]; diagram function 1
+  TD BifY2;         // [EStep+2]; diagram function 2
+  TV Sdop;          // [NM5+1][NDop+1]; additional functions [node][function]
+
+  // ---------------------------------------------- work arrays of the core
+  TD RhsValues;          // [NDIM+1]; f(t, y, QMOD) at one point
+  TD RhsParDerivs;       // [NDIM+1]; df/dQMOD at one point
+  TV RhsJacobian;        // [NDIM+1][NDIM+2]; df/dy, column NDIM+1 df/dt
+  TD WorkVector;         // [3*NDIM+4]; point vector; pivot row; [N2+1] dQMOD, [N2+2] tangent of QMOD
+  TD ProbeVector;        // [2*NDIM+2]; perturbed argument of numerical differentiation
+  TV BoundaryRows;       // [NDIM+1][2*NDIM+3]; dg/dy(left), dg/dy(right), dg/dQMOD, g
+  TV EndValues;          // [NDIM+1][5]; f and df/dQMOD at both ends of an interval
+  TV EndJacobians;       // [NDIM+1][2*NDIM+1]; df/dy at both ends of an interval
+  TV IntervalJacobian;   // [NDIM+1][2*NDIM+1]; one interval's blocks
+  TV IntervalBlocks;     // [NM5+1][3*NDIM*NDIM+1]; per interval: blocks, then pivot rows
+  TV RhsSets;            // [NMF+1][NDIM+1]; sets of N5 rows: dPhi/dQMOD, residual/correction, column/tangent
+  TV EliminationMatrix;  // [2*NDIM+2][3*NDIM+4]; dense matrix of the elimination kernel
+  int32_t PivotCount = 0;   // columns the kernel eliminates
+  int32_t ColumnCount = 0;  // columns in use, right-hand sides included
+  int32_t RowCount = 0;     // rows in use
+
+  // ------------------------------------------------ counters and flags
+  int32_t ISTOP = 0;          // stop code (StopCode); positive ends the run
+  int32_t NextAction = 0;     // 0 leave the run loop; 1..5 run another pass
+  int32_t I0 = 0;             // Newton iterations on the current point
+  int32_t I1 = 0;             // accepted points since the start or the last restart
+  int32_t ISTEP = 0;          // accepted steps; filled entries of the diagram history
+  int32_t ISOLV = 0;          // solutions reported at Qsolv
+  int32_t IBIF = 0;           // turning points reported
+  int32_t SolutionCount = 1;  // 1 Newton correction only; 2 also the tangent
+  int32_t RestartMark = 0;    // N7 after a restart, 0 after each accepted point
+  int32_t IDir = 0;           // node of the direction indicator
+  int32_t JDir = 0;           // component of the direction indicator; 0: QMOD
+  double CorrNorm = 0;        // scaled max-norm of the last Newton correction
+  int32_t AddSteps = 0;       // steps the user added at the step budget
+
+  // -------------------------------------------------------- result files
+  TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line
+  TextWriter StepFile;   // "Step_.rsl": solution at each accepted step
+  TextWriter SolvFile;   // "Solv_.rsl": solutions at Qsolv
+  TextWriter Bif1File;   // "Bif1_.rsl": solutions at turning points
+  TextWriter Bif2File;   // "Bif2_.rsl": table of the diagram history
+  TextWriter GrafFile;   // "Graf_.rsl": profile snapshot of the latest point
+  TextWriter ContFile;   // "Cont_.rsl": data for a later continuation
+  TextWriter SdopFile;   // "Sdop_.rsl": additional functions at each step
+  TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
+
+  // ------------------------------------------ strings and plug-in slots
+  std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)
+  std::filesystem::path WorkDir;   // the working folder: every data and result file is here
+  void* LibHandle = nullptr;       // the loaded model plug-in
+  VexaRenamFn Renam = nullptr;     // the eight entry points of the plug-in
+  VexaBondFn Bond = nullptr;
+  VexaBoListFn BoList = nullptr;
+  VexaJacobFn Jacob = nullptr;
+  VexaJaListFn JaList = nullptr;
+  VexaVYCHVDFn VYCHVD = nullptr;
+  VexaVychBiFn VychBi = nullptr;
+  VexaInpNstFn InpNst = nullptr;
+};
+
+// The file name fileName in the working folder.
+inline std::filesystem::path WorkFile(const ProblemState& s, const char* fileName) {
+  return s.WorkDir / fileName;
+}

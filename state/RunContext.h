@@ -1,0 +1,55 @@
+// The run context: what one run owns besides the problem state. The run
+// driver creates it zeroed at the start of a run and lends it by reference to
+// the step processing and the plot routines; it also carries the platform
+// services of the run (dialogs, canvas, locale).
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Locale.h"
+#include "state/Arrays.h"
+#include "state/FixedText.h"
+
+struct ProblemState;
+
+struct RunContext {
+  // ------------------------------------------------------ step control
+  double H7 = 0;         // current continuation step
+  double H5 = 0;         // reference step of the current continuation unknown
+  double QOldDot = 0;    // parameter's tangent at the older point (rescaled); at an event point
+  double DeltaLast = 0;  // increment of the continuation unknown, older -> latest point
+
+  // ------------------------------------------- layout set by the frame
+  int BifLeft = 0;      // left edge x of the diagram plot area (422)
+  int BifRight = 0;     // right edge x of the diagram plot area (774)
+  int PlotTop = 0;      // top edge y of both plot areas (26)
+  int PlotBottom = 0;   // bottom edge y of both plot areas (452)
+  int GridDX = 0;       // (ProfRight - ProfLeft) div 4 (88)
+  int GridDY = 0;       // (PlotBottom - PlotTop) div 5 (85)
+  int LegendTop = 0;    // top edge y of the legend boxes (478)
+  int BifTextLeft = 0;  // x anchor of the diagram's tick labels and legend columns (405)
+
+  // ------------------------------------------------ profile drawing
+  TD ProfNodes;   // [NM5+1]; 1..n: mesh abscissae read back from Graf_.rsl
+  TV ProfValues;  // [7][NM5+1]; curve slots 1..6, nodes 1..n
+
+  // --------------------------------------------------- diagram log
+  struct LogRow {
+    FixedText<15> label;                // the step label
+    std::array<FixedText<15>, 2> text;  // the function-value texts
+  };
+  LogRow DiagramLog;  // the newer row of the diagram log; empty at the start
+
+  // ------------------------------------------------ platform services
+  Dialogs* dialogs = nullptr;                 // modal boxes of the run
+  Canvas* canvas = nullptr;                   // PlotBitmap
+  const LocaleConverter* locale = nullptr;    // the user's text-to-real conversion
+  // Called after each accepted point has been completed (progress output).
+  std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint;
+  // Called when an event has been located and written: kind is "crossing"
+  // (of Qsolv) or "turning point", q its interpolated parameter value.
+  std::function<void(const char* kind, double q)> onEvent;
+};
