@@ -13,3 +13,5 @@ void DrawPlotFrame(ProblemState& s, RunContext& rc) {
   rc.LegendTop = 478;
   rc.BifTextLeft = 405;
 }
+
+void DrawIterationLine(ProblemState&, RunContext&) {}

@@ -39,6 +39,8 @@ enum StopCode : int {
   StopStartOutside = 5,  // converged starting point outside the region
   StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
   StopUser = 8,          // user answered No to "Continue calculations?"
+  StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
+  StopNonFinite = 10,    // a correction or tangent was not finite (StopDetail says where)
 };
 
 struct ProblemState {
@@ -175,6 +177,7 @@ struct ProblemState {
   int32_t JDir = 0;           // component of the direction indicator; 0: QMOD
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
+  std::string StopDetail;     // what stop codes 9 and 10 found (shown with their message)
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line

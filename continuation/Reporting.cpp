@@ -1,0 +1,5 @@
+#include "continuation/Reporting.h"
+
+// Placeholders until the reporting lands.
+void ReportAcceptedPoint(ProblemState&, RunContext&) {}
+bool CompleteStep(ProblemState&, RunContext&) { return false; }
