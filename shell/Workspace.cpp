@@ -1,5 +1,6 @@
 #include "shell/Workspace.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -11,10 +12,11 @@ std::string CopyText(const std::string& source) {
   std::string out;
   out.reserve(source.size() + 2);
   std::size_t i = 0;
-  const std::size_t n = source.size();
+  // A character with code 26 ends a text file, wherever it stands.
+  const std::size_t n = std::min(source.find('\x1A'), source.size());
   while (true) {
-    while (i < n && static_cast<unsigned char>(source[i]) <= 32 && source[i] != '\x1A') ++i;
-    if (i >= n || source[i] == '\x1A') break;
+    while (i < n && static_cast<unsigned char>(source[i]) <= 32) ++i;
+    if (i >= n) break;
     const std::size_t start = i;
     while (i < n && source[i] != '\n' && source[i] != '\r') ++i;
     out.append(source, start, i - start);

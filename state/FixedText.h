@@ -13,11 +13,10 @@ class FixedText {
  public:
   static constexpr int Capacity = N;
   FixedText() = default;
-  FixedText(std::string_view text) : text_(Utf8Prefix(text, N)) {}  // NOLINT: implicit by design
-  FixedText& operator=(std::string_view text) {
-    text_ = Utf8Prefix(text, N);
-    return *this;
-  }
+  // Implicit on purpose: a text is assigned like a string and cut to N characters.
+  FixedText(std::string_view text) : text_(Utf8Prefix(text, N)) {}      // NOLINT
+  FixedText(const char* text) : FixedText(std::string_view(text)) {}     // NOLINT
+  FixedText(const std::string& text) : FixedText(std::string_view(text)) {}  // NOLINT
   const std::string& str() const { return text_; }
   operator const std::string&() const { return text_; }  // NOLINT
   bool empty() const { return text_.empty(); }

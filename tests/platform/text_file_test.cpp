@@ -1,0 +1,167 @@
+// The text-file layer: the reading rules of task files, the 23-character
+// real format, the code-page conversion, locale conversion of axis bounds,
+// and the text-copy rule of the task workspace.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "platform/TextFile.h"
+#include "shell/Workspace.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TextReader ReaderOf(const TempDir& dir, const std::string& bytes) {
+  WriteBytes(dir / "X.dat", bytes);
+  return TextReader(dir / "X.dat", "X.dat");
+}
+
+TEST(TextReader, ReadingRules) {
+  TempDir dir;
+  // Each value is followed by skipping the rest of its line.
+  TextReader r = ReaderOf(dir,
+                          "head\r\n"
+                          "\r\n   \t\r\n"            // blank lines before a number are skipped
+                          "  42 comment\r\n"          // a comment after a blank
+                          "-2.5e-3\tcomment\r\n"      // real with exponent, tab
+                          "caption longer than twelve\r\n"  // text cut at 12
+                          "\r\n"                      // blank line before a text: empty text
+                          "abc\n"                     // LF-only line end
+                          "7\rnext\r"                 // lone CR ends a line too
+                          "+5\r\n");
+  r.SkipLines(1);
+  EXPECT_EQ(r.ReadInteger(), 42);
+  EXPECT_EQ(r.LastLine(), 4);
+  EXPECT_DOUBLE_EQ(r.ReadReal(), -2.5e-3);
+  EXPECT_EQ(r.ReadText(12), "caption long");
+  EXPECT_EQ(r.ReadText(12), "");
+  EXPECT_EQ(r.ReadText(5), "abc");
+  EXPECT_EQ(r.ReadInteger(), 7);
+  EXPECT_EQ(r.ReadText(5), "next");
+  EXPECT_EQ(r.ReadInteger(), 5);
+  // End of file: zeros and empty texts, no error.
+  EXPECT_EQ(r.ReadInteger(), 0);
+  EXPECT_EQ(r.ReadReal(), 0.0);
+  EXPECT_EQ(r.ReadText(5), "");
+}
+
+TEST(TextReader, Code26EndsTheFileAndTextsAreDecoded) {
+  TempDir dir;
+  TextReader r = ReaderOf(dir, "\xCB\xFF\xEC\xE1\xE4\xE0 x\r\n3\r\n\x1A" "9\r\n");
+  EXPECT_EQ(r.ReadText(5), "Лямбд");
+  EXPECT_EQ(r.ReadInteger(), 3);
+  EXPECT_EQ(r.ReadInteger(), 0);
+}
+
+TEST(TextReader, InvalidTokensNameFileLineAndToken) {
+  struct Case {
+    const char* text;
+    bool real;
+    const char* token;
+  };
+  const Case cases[] = {
+      {"1.5", false, "1.5"},          // a real where an integer stands
+      {"12abc", false, "12abc"},      // a comment attached without a blank
+      {"1,5", true, "1,5"},           // never the locale's comma
+      {"1.5x", true, "1.5x"},         // letters
+      {"nan", true, "nan"},           // no special values
+      {"inf", true, "inf"},
+      {"0x10", false, "0x10"},
+      {"99999999999", false, "99999999999"},  // beyond 32 bits
+      {"--1", true, "--1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    TextReader r = ReaderOf(dir, std::string("h1\r\nh2\r\n\r\n") + c.text + " comment\r\n");
+    r.SkipLines(2);
+    try {
+      if (c.real)
+        r.ReadReal();
+      else
+        r.ReadInteger();
+      FAIL() << "accepted";
+    } catch (const VexaError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Invalid numeric input", 0), 0u) << message;
+      EXPECT_NE(message.find("X.dat"), std::string::npos) << message;
+      EXPECT_NE(message.find("line 4"), std::string::npos) << message;
+      EXPECT_EQ(e.line, 4);
+      EXPECT_EQ(e.text, c.token);
+    }
+  }
+}
+
+TEST(TextReader, MissingFile) {
+  TempDir dir;
+  try {
+    TextReader r(dir / "Nope.dat", "Nope.dat");
+    FAIL();
+  } catch (const VexaError& e) {
+    EXPECT_STREQ(e.what(), "File not found: Nope.dat");
+    EXPECT_EQ(e.file, "Nope.dat");
+  }
+}
+
+TEST(FormatReal, TwentyThreeCharacters) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, " 1.00000000000000E+0000"},
+      {-0.025, "-2.50000000000000E-0002"},
+      {0.0, " 0.00000000000000E+0000"},
+      {-0.0, " 0.00000000000000E+0000"},
+      {0.1, " 1.00000000000000E-0001"},
+      {123456.789, " 1.23456789000000E+0005"},
+      {1e-300, " 1.00000000000000E-0300"},
+      {-1.7976931348623157e308, "-1.79769313486232E+0308"},
+      {2.0 / 3.0, " 6.66666666666667E-0001"},
+  };
+  for (const auto& [x, text] : cases) {
+    EXPECT_EQ(FormatReal(x), text);
+    EXPECT_EQ(FormatReal(x).size(), 23u);
+  }
+}
+
+TEST(Cp1251, EveryByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = Cp1251ToUtf8(all);
+  EXPECT_EQ(Utf8ToCp1251(utf8), all);
+  EXPECT_EQ(Utf8Length(utf8), 256u);
+  // Known letters: А = 0xC0, я = 0xFF, Ё = 0xA8, № = 0xB9, € = 0x88.
+  EXPECT_EQ(Utf8ToCp1251("Аяё№€"), "\xC0\xFF\xB8\xB9\x88");
+  EXPECT_EQ(Utf8ToCp1251("中"), "?");
+  EXPECT_EQ(Utf8Prefix("Решение", 3), "Реш");
+}
+
+TEST(LocaleConverter, UsesTheSeparatorOfTheLocale) {
+  const FixedLocale comma(','), point('.');
+  EXPECT_DOUBLE_EQ(comma.TextToReal(" 2,5  "), 2.5);
+  EXPECT_DOUBLE_EQ(point.TextToReal("-1.5E+2     "), -150.0);
+  for (const char* bad : {"2.5", "abc", "", "   "}) {
+    SCOPED_TRACE(bad);
+    try {
+      comma.TextToReal(bad);
+      FAIL();
+    } catch (const VexaError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid floating point value");
+    }
+  }
+}
+
+TEST(TextCopyRule, DropsLeadingBlanksAndEmptyLinesAndIsIdempotent) {
+  const std::string source = "  first  \r\n\r\n\t \r\nsecond\n   \x01third\rfourth\x1Alost\r\n";
+  const std::string copy = CopyText(source);
+  EXPECT_EQ(copy, "first  \r\nsecond\r\nthird\r\nfourth\r\n\r\n");
+  EXPECT_EQ(CopyText(copy), copy);
+  EXPECT_EQ(CopyText(""), "\r\n");
+}
+
+TEST(TextCopyRule, MissingSourceLeavesDestinationAlone) {
+  TempDir dir;
+  WriteBytes(dir / "dest.dat", "keep");
+  EXPECT_THROW(CopyTextFile(dir / "missing.dat", dir / "dest.dat"), VexaError);
+  EXPECT_EQ(ReadBytes(dir / "dest.dat"), "keep");
+}
+
+}  // namespace

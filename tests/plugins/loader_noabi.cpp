@@ -1,0 +1,2 @@
+// A complete plug-in without VexaPluginAbi (taken as version 1).
+#include "TrivialModel.h"

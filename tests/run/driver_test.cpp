@@ -1,0 +1,106 @@
+// The run driver with the LUSS example: the result files and their header,
+// a No to "Start the program?", and the ways a run ends through an error.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "platform/Error.h"
+#include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/PluginLoader.h"
+#include "run/RunDriver.h"
+#include "shell/Workspace.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct LussRun {
+  TempDir dir;
+  ProblemState s;
+  ScriptedDialogs dialogs;
+  NullCanvas canvas;
+  FixedLocale locale{'.'};
+  NativeLibraryLoader loader;
+
+  LussRun() {
+    CopyExampleTask("LUSS", dir.path());
+    s.WorkDir = dir.path();
+    s.TaskName = "LUSS";
+  }
+  RunResult Run() {
+    if (!LoadPlugin(s, loader, dialogs)) ADD_FAILURE() << "plug-in not loaded";
+    RunServices services{dialogs, canvas, locale, loader};
+    return ExecuteRun(s, services);
+  }
+  std::string Text(const char* name) { return Cp1251ToUtf8(ReadBytes(dir / name)); }
+  // Replaces the first occurrence of from by to in a working data file.
+  void Edit(const char* name, const std::string& from, const std::string& to) {
+    std::string text = ReadBytes(dir / name);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    WriteBytes(dir / name, text);
+  }
+};
+
+TEST(RunDriver, NoAtTheStartWritesHeadersEchoAndFinalReport) {
+  LussRun run;
+  run.dialogs.SetAnswer("Start the program?", Answer::No);
+  const RunResult r = run.Run();
+  EXPECT_EQ(r.outcome, RunOutcome::Finished);
+  for (const auto& slot : ResultFileSlots) {
+    SCOPED_TRACE(slot.name);
+    EXPECT_EQ(run.Text(slot.name).rfind(" --- LUSS --- \r\n", 0), 0u);
+  }
+  const std::string check = run.Text("Check.rsl");
+  EXPECT_NE(check.find("oboz[2] = du\r\nobozd[1] = rate\r\n Infost:   ISTOP = 0\r\n"), std::string::npos);
+  EXPECT_EQ(run.s.LibHandle, nullptr);  // unloaded at the end
+  EXPECT_EQ(run.s.RhsSets.Rows(), 0);    // no work array was sized
+  ASSERT_FALSE(run.dialogs.Transcript().empty());
+  EXPECT_EQ(run.dialogs.Transcript()[0], "question: Start the program? -> No");
+}
+
+TEST(RunDriver, ErrorsEndTheRunWithAMessageAndCloseEverything) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string from, to;
+    const char* message;
+  } cases[] = {
+      {"bad token", "Methd.dat", "0.05      H9", "0.05x     H9", "Invalid numeric input in Methd.dat, line 8"},
+      {"empty diagram axis", "Methd.dat", "4.0       Qmax", "0.0       Qmax", "Qmin = Qmax"},
+      {"bound not a number", "Graph.dat", "6.0         ", "six         ", "'six         ' is not a valid floating point value"},
+      {"equal bounds", "Graph.dat", "6.0         ", "0.0         ", "YminB[1] = YmaxB[1]"},
+      {"start unknown", "Methd.dat", "12        I9", "13        I9", "I9 = 13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LussRun run;
+    run.Edit(c.file, c.from, c.to);
+    const RunResult r = run.Run();
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    ASSERT_FALSE(run.dialogs.Transcript().empty());
+    EXPECT_EQ(run.dialogs.Transcript().back(), "error: " + r.error);
+    EXPECT_EQ(run.s.LibHandle, nullptr);
+    for (const auto& slot : ResultFileSlots) EXPECT_FALSE((run.s.*slot.file).IsOpen()) << slot.name;
+    // What was written before the error is in the files.
+    EXPECT_EQ(run.Text("Step_.rsl"), " --- LUSS --- \r\n");
+  }
+}
+
+TEST(RunDriver, SecondRunWithLargerDimensionsResizesEverything) {
+  LussRun run;
+  run.dialogs.SetAnswer("Start the program?", Answer::No);
+  run.Run();
+  run.Edit("Dimns.dat", "40      Nmax", "80      Nmax");
+  run.dialogs.SetAnswer("Start the program?", Answer::Yes);
+  EXPECT_EQ(run.Run().outcome, RunOutcome::Finished);
+  EXPECT_EQ(run.s.NM5, 81);
+  EXPECT_EQ(run.s.D.size(), 163u);
+  EXPECT_EQ(run.s.V.Rows(), 163);
+  EXPECT_EQ(run.s.IntervalBlocks.Rows(), 82);
+  EXPECT_EQ(run.s.RhsSets.Rows(), 244);
+  EXPECT_EQ(run.s.EliminationMatrix.Cols(), 10);
+}
+
+}  // namespace
