@@ -56,6 +56,20 @@ class TextWriter {
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  TextWriter(TextWriter&& other) noexcept
+      : file_(other.file_), path_(std::move(other.path_)), name_(std::move(other.name_)) {
+    other.file_ = nullptr;
+  }
+  TextWriter& operator=(TextWriter&& other) noexcept {
+    if (this != &other) {
+      CloseQuietly();
+      file_ = other.file_;
+      path_ = std::move(other.path_);
+      name_ = std::move(other.name_);
+      other.file_ = nullptr;
+    }
+    return *this;
+  }
   ~TextWriter();
 
   // Creates or empties the file; name is how messages call it.
