@@ -33,12 +33,30 @@ void CopyTextFile(const std::filesystem::path& source, const std::filesystem::pa
   if (!in) throw VexaError("File not found: " + source.string(), source.string());
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw VexaError("Read error in " + source.string(), source.string());
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!out) throw VexaError("Cannot create file " + destination.string(), destination.string());
+  // The copy is written to a temporary file beside the destination and then
+  // renamed over it, so that a failure half-way never leaves a truncated file.
+  std::filesystem::path temporary = destination;
+  temporary += ".vexa-tmp";
   const std::string copy = CopyText(text);
-  out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
-  out.close();
-  if (!out) throw VexaError("Cannot write file " + destination.string(), destination.string());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw VexaError("Cannot create file " + destination.string(), destination.string());
+    out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      throw VexaError("Cannot write file " + destination.string(), destination.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, destination, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw VexaError("Cannot replace file " + destination.string() + ": " + ec.message(),
+                    destination.string());
+  }
 }
 
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {

@@ -5,7 +5,8 @@
 // Text-copy rule: every line loses its leading characters with codes 0..32,
 // empty and blank lines are dropped, a character with code 26 ends the
 // source, every line ends with CR LF, and one empty line ends the copy.
-// Copying a copy gives the same bytes again.
+// Copying a copy gives the same bytes again. A destination is replaced
+// atomically: an error half-way leaves the old file as it was.
 #pragma once
 
 #include <array>

@@ -1,0 +1,91 @@
+// The task workspace: selecting, archiving and deleting task files.
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "platform/ScriptedDialogs.h"
+#include "shell/Workspace.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Work {
+  TempDir dir;
+  ProblemState s;
+  ScriptedDialogs dialogs;
+  Work() {
+    fs::create_directories(dir / "TASK");
+    for (const char* name : DataFiles) WriteBytes(dir / "TASK" / name, std::string("  ") + name + "\n\n");
+    s.WorkDir = dir.path();
+    s.TaskName = "TASK";
+  }
+  bool NoTemporaries() const {
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (e.path().string().find(".vexa-tmp") != std::string::npos) return false;
+    return true;
+  }
+};
+
+TEST(Workspace, SelectingATaskCopiesItsSixFilesByTheTextCopyRule) {
+  Work w;
+  LoadTaskData(w.s);
+  for (const char* name : DataFiles) EXPECT_EQ(ReadBytes(w.dir / name), std::string(name) + "\r\n\r\n");
+}
+
+TEST(Workspace, WriteAsksThenArchivesAndReports) {
+  Work w;
+  LoadTaskData(w.s);
+  WriteBytes(w.dir / "Model.dat", "edited\r\n");
+  w.dialogs.SetAnswer("Write down the data in archive?", Answer::No);
+  pumWriteClick(w.s, w.dialogs);
+  EXPECT_EQ(ReadBytes(w.dir / "TASK" / "Model.dat"), "  Model.dat\n\n");
+  w.dialogs.SetAnswer("Write down the data in archive?", Answer::Yes);
+  pumWriteClick(w.s, w.dialogs);
+  EXPECT_EQ(ReadBytes(w.dir / "TASK" / "Model.dat"), "edited\r\n\r\n");
+  EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files are WRITTEN down");
+}
+
+TEST(Workspace, WriteStopsAtAMissingFileKeepingWhatWasWritten) {
+  Work w;
+  LoadTaskData(w.s);
+  for (const char* name : DataFiles) WriteBytes(w.dir / name, std::string("new ") + name + "\r\n");
+  fs::remove(w.dir / "Stand.dat");
+  EXPECT_THROW(pumWriteClick(w.s, w.dialogs), VexaError);
+  EXPECT_EQ(ReadBytes(w.dir / "TASK" / "Model.dat"), "new Model.dat\r\n\r\n");  // written before
+  EXPECT_EQ(ReadBytes(w.dir / "TASK" / "Stand.dat"), "  Stand.dat\n\n");        // untouched
+  EXPECT_NE(w.dialogs.Transcript().back(), "message: The files are WRITTEN down");
+  EXPECT_TRUE(w.NoTemporaries());
+}
+
+TEST(Workspace, AFailedReplacementLeavesTheArchivedFileWhole) {
+  Work w;
+  LoadTaskData(w.s);
+  // A destination that cannot be replaced (a folder of that name).
+  fs::remove(w.dir / "TASK" / "Graph.dat");
+  fs::create_directories(w.dir / "TASK" / "Graph.dat" / "inside");
+  EXPECT_THROW(CopyToTask(w.s, "Graph.dat"), VexaError);
+  EXPECT_TRUE(fs::is_directory(w.dir / "TASK" / "Graph.dat" / "inside"));
+  EXPECT_TRUE(w.NoTemporaries());
+}
+
+TEST(Workspace, DeleteCommandsTestTheirMarkerFile) {
+  Work w;
+  LoadTaskData(w.s);
+  WriteBytes(w.dir / "Step_.rsl", "x");
+  pumDelete1Click(w.s, w.dialogs);  // no Bif1_.rsl: nothing is deleted
+  EXPECT_TRUE(fs::exists(w.dir / "Step_.rsl"));
+  EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files do NOT EXIST");
+  WriteBytes(w.dir / "Bif1_.rsl", "x");
+  pumDelete1Click(w.s, w.dialogs);
+  EXPECT_FALSE(fs::exists(w.dir / "Step_.rsl"));
+  EXPECT_FALSE(fs::exists(w.dir / "Bif1_.rsl"));
+  EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files are REMOVED");
+
+  fs::remove(w.dir / "Stand.dat");  // a missing one is passed over
+  pumDeleteClick(w.s, w.dialogs);
+  for (const char* name : DataFiles) EXPECT_FALSE(fs::exists(w.dir / name));
+  EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files are REMOVED");
+  pumDeleteClick(w.s, w.dialogs);
+  EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files do NOT EXIST");
+}
+
+}  // namespace
