@@ -28,6 +28,14 @@ double LocaleConverter::TextToReal(const std::string& text) const {
   return value;
 }
 
+double LocaleConverter::TextToReal(const std::string& text, const std::string& where) const {
+  try {
+    return TextToReal(text);
+  } catch (const VexaError& e) {
+    throw VexaError(where + ": " + e.what(), e.file, e.line, e.text);
+  }
+}
+
 SystemLocale::SystemLocale() : separator_('.') {
 #if defined(_WIN32)
   char buffer[8] = {};

@@ -14,6 +14,9 @@ class LocaleConverter {
   // Converts text with that separator; leading and trailing blanks are
   // allowed. Raises VexaError("'text' is not a valid floating point value").
   double TextToReal(const std::string& text) const;
+  // The same, with where the text came from before the message
+  // ("Graph.dat, YminB[1]: '' is not a valid floating point value").
+  double TextToReal(const std::string& text, const std::string& where) const;
 };
 
 // The separator of the user's environment (LC_NUMERIC / LC_ALL / LANG on

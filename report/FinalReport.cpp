@@ -1,8 +1,78 @@
+// The final report of a run, written once after the run loop and before the
+// result files are closed:
+//
+//   WriteFinalReport  stop-code line in Check.rsl, diagram table in Bif2_.rsl,
+//                     stop message
+//   StopMessage       the message of a stop code (also used by vexa-batch)
 #include "report/FinalReport.h"
 
-// Placeholder until the final report lands: the stop-code line only.
-void WriteFinalReport(ProblemState& s, RunContext&) {
-  s.CheckFile.WriteLine(" Infost:   ISTOP = " + std::to_string(s.ISTOP));
+#include <cstdio>
+#include <string>
+
+#include "report/Func.h"
+
+namespace {
+
+const char* const Blank = " ";
+const char* const RowGap = "      ";  // six blanks before each column of a row
+
+// Rule line of the diagram table with mgrb function columns (1 or 2).
+std::string RuleLine(int mgrb) {
+  std::string line = "  ---------- -----------------";
+  for (int c = 1; c <= mgrb; ++c) line += " -----------------";
+  return line;
 }
 
-std::string StopMessage(int) { return {}; }
+// Row k: label k - 1 (at least three digits), BifQ[k], BifY1[k] (and BifY2[k]).
+std::string DiagramRow(const ProblemState& s, int k) {
+  char label[16];
+  std::snprintf(label, sizeof label, "%.3d", k - 1);
+  std::string row = RowGap + std::string(label) + RowGap + FormatExp(s.BifQ[k], 6, 2) + RowGap +
+                    FormatExp(s.BifY1[k], 6, 2);
+  if (s.MGrB == 2) row += RowGap + FormatExp(s.BifY2[k], 6, 2);
+  return row;
+}
+
+// Bif2_.rsl: blank, two heading lines, blank, Zagol; for MGrB 1 or 2 the rule
+// line, rows k = 1..ISTEP (the accepted points 0..ISTEP-1) and a blank line.
+void WriteDiagramTable(ProblemState& s) {
+  auto& f = s.Bif2File;
+  f.WriteLine(Blank);
+  f.WriteLine("                  Табличные значения функций,");
+  f.WriteLine("             представленных на бифуркационой диаграмме");
+  f.WriteLine(Blank);
+  f.WriteLine(s.Zagol.str());
+  if (s.MGrB == 1 || s.MGrB == 2) {
+    f.WriteLine(RuleLine(s.MGrB));
+    for (int k = 1; k <= s.ISTEP; ++k) f.WriteLine(DiagramRow(s, k));
+    f.WriteLine(Blank);
+  }
+  f.Flush();
+}
+
+}  // namespace
+
+std::string StopMessage(int code) {
+  switch (code) {
+    case StopStartNotConv: return " Stop: I1=0, I0=N9";
+    case StopStepIter: return " Stop: ITER, abs(H7)<E1*H5";
+    case StopHmin: return " Stop: H < HMIN";
+    case StopStartOutside: return " Stop: IREG=1, I1=0";
+    case StopStepRegion: return " Stop: IREG, abs(H7)<E1*H5";
+    case StopZeroDivisor: return " Stop: zero divisor";
+    case StopNonFinite: return " Stop: non-finite value";
+    default: return {};  // 0, 8 (the user's own stop) and unknown codes
+  }
+}
+
+// Check.rsl: " Infost:   ISTOP = " ISTOP; the diagram table; then the stop
+// message, followed on a new line by StopDetail when that is not empty.
+void WriteFinalReport(ProblemState& s, RunContext& rc) {
+  s.CheckFile.WriteLine(" Infost:   ISTOP = " + std::to_string(s.ISTOP));
+  s.CheckFile.Flush();
+  WriteDiagramTable(s);
+  std::string message = StopMessage(s.ISTOP);
+  if (message.empty()) return;
+  if (!s.StopDetail.empty()) message += "\n" + s.StopDetail;
+  rc.dialogs->Message(message);
+}

@@ -42,8 +42,10 @@ void CloseResultFilesQuietly(ProblemState& s) {
   for (const auto& slot : ResultFileSlots) (s.*slot.file).CloseQuietly();
 }
 
-// Converts an axis bound of Graph.dat with the user's locale.
-double Bound(const RunContext& rc, const FixedText<12>& text) { return rc.locale->TextToReal(text); }
+// Converts axis bound name[i] of Graph.dat with the user's locale.
+double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, int i) {
+  return rc.locale->TextToReal(text, "Graph.dat, " + std::string(name) + "[" + std::to_string(i) + "]");
+}
 
 void RunLoop(ProblemState& s, RunContext& rc) {
   while (true) {
@@ -65,8 +67,8 @@ void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
   s.BifScaleX = static_cast<double>(rc.BifRight - rc.BifLeft) / (s.Qmax - s.Qmin);
   s.BifOffsetX = rc.BifLeft - s.BifScaleX * s.Qmin;
   for (int i = 1; i <= s.MGrB; ++i) {
-    const double ymin = Bound(rc, s.YminB[i]);
-    const double ymax = Bound(rc, s.YmaxB[i]);
+    const double ymin = Bound(rc, s.YminB[i], "YminB", i);
+    const double ymax = Bound(rc, s.YmaxB[i], "YmaxB", i);
     if (!(ymax != ymin))
       throw VexaError("Graph.dat: diagram function " + std::to_string(i) + " has YminB[" +
                       std::to_string(i) + "] = YmaxB[" + std::to_string(i) + "] = '" +

@@ -1,0 +1,146 @@
+// Bad data files never crash, hang or corrupt a run: each case on a copy of
+// LUSS either ends the run with a message naming the file (and the line where
+// there is one), or reads values the rules allow and runs to its end.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/Cp1251.h"
+#include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/PluginLoader.h"
+#include "run/RunDriver.h"
+#include "shell/Workspace.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kInputFiles[] = {"Global.dat", "Graph.dat", "Dimns.dat", "Methd.dat",
+                                   "Model.dat",  "Stand.dat", "Comp.dat"};
+
+struct Outcome {
+  RunResult result;
+  std::string check;  // Check.rsl after the run
+};
+
+// Runs LUSS in a fresh copy after edit(dir) changed its working files.
+template <typename Edit>
+Outcome RunLuss(Edit edit) {
+  TempDir dir;
+  CopyExampleTask("LUSS", dir.path());
+  edit(dir.path());
+  ProblemState s;
+  s.WorkDir = dir.path();
+  s.TaskName = "LUSS";
+  ScriptedDialogs dialogs;
+  NullCanvas canvas;
+  FixedLocale locale('.');
+  NativeLibraryLoader loader;
+  EXPECT_TRUE(LoadPlugin(s, loader, dialogs));
+  RunServices services{dialogs, canvas, locale, loader};
+  Outcome o{ExecuteRun(s, services), ReadBytes(dir / "Check.rsl")};
+  EXPECT_EQ(s.LibHandle, nullptr);
+  for (const auto& slot : ResultFileSlots) EXPECT_FALSE((s.*slot.file).IsOpen());
+  return o;
+}
+
+void Replace(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = ReadBytes(file);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  WriteBytes(file, text);
+}
+
+// A failed run's message names a data file; a file position is "file, line N".
+void ExpectNamesAFile(const Outcome& o) {
+  if (o.result.outcome == RunOutcome::Finished) return;
+  static const std::regex names(R"((Global|Graph|Dimns|Methd|Model|Stand|Comp)\.dat|InpNst)");
+  EXPECT_TRUE(std::regex_search(o.result.error, names)) << o.result.error;
+}
+
+TEST(BadInput, MissingFiles) {
+  for (const char* name : kInputFiles) {
+    SCOPED_TRACE(name);
+    const Outcome o = RunLuss([&](const fs::path& d) { fs::remove(d / name); });
+    EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(o.result.error, std::string("File not found: ") + name);
+  }
+}
+
+TEST(BadInput, EmptyFilesAndFilesCutAfterEachLine) {
+  for (const char* name : kInputFiles) {
+    TempDir probe;
+    CopyExampleTask("LUSS", probe.path());
+    const std::string full = ReadBytes(probe / name);
+    for (std::size_t cut = 0; cut < full.size(); cut = full.find('\n', cut) + 1) {
+      SCOPED_TRACE(std::string(name) + " cut at byte " + std::to_string(cut));
+      const Outcome o = RunLuss([&](const fs::path& d) { WriteBytes(d / name, full.substr(0, cut)); });
+      ExpectNamesAFile(o);
+      if (full.find('\n', cut) == std::string::npos) break;
+    }
+  }
+}
+
+TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string from, to;
+    const char* message;
+  } cases[] = {
+      {"letters in a real", "Methd.dat", "0.1       HMOD", "0.1e      HMOD", "Invalid numeric input in Methd.dat, line 10: '0.1e' is not a real number"},
+      {"real for an integer", "Dimns.dat", "2       NDIM", "2.0     NDIM", "Invalid numeric input in Dimns.dat, line 5: '2.0' is not an integer"},
+      {"letters in an integer", "Methd.dat", "6         N8", "six       N8", "Invalid numeric input in Methd.dat, line 16: 'six' is not an integer"},
+      {"NDIM 10", "Dimns.dat", "2       NDIM", "10      NDIM", "Dimns.dat, line 5: NDIM = 10 is out of range: it must be at most 9"},
+      {"EStep -1", "Dimns.dat", "500     EStep", "-1      EStep", "Dimns.dat, line 8: EStep = -1 is out of range: it must be at least 0"},
+      {"MGrB 3", "Graph.dat", "1             diagram", "3             diagram", "Graph.dat, line 13: MGrB = 3 is out of range: it must be at most 2"},
+      {"absurd Nmax", "Dimns.dat", "40      Nmax", "1000000000 Nmax", "Dimns.dat, line 6: Nmax = 1000000000 is out of range"},
+      {"colour 0", "Global.dat", "15        background", "0         background", "Global.dat, line 3: FlCol = 0"},
+      {"colour 21", "Global.dat", "17        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
+      {"axis bound not a number", "Graph.dat", "6.0         ", "abc         ", "'abc         ' is not a valid floating point value"},
+      {"Qmax = Qmin", "Methd.dat", "4.0       Qmax", "0.0       Qmax", "Methd.dat: Qmin = Qmax"},
+      {"Ndel 0", "Methd.dat", "10        Ndel", "0         Ndel", "Methd.dat, line 3: Ndel = 0 is out of range: it must be at least 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = RunLuss([&](const fs::path& d) { Replace(d / c.file, c.from, c.to); });
+    EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
+    EXPECT_NE(o.result.error.find(c.message), std::string::npos) << o.result.error;
+  }
+}
+
+// Line ends of another system and a byte-order mark read the same values.
+TEST(BadInput, ForeignLineEndsAndByteOrderMarkReadTheSameValues) {
+  const Outcome normal = RunLuss([](const fs::path&) {});
+  ASSERT_EQ(normal.result.outcome, RunOutcome::Finished) << normal.result.error;
+  struct Variant {
+    const char* what;
+    std::string (*change)(std::string);
+  } variants[] = {
+      {"CR only", [](std::string t) { return std::regex_replace(t, std::regex("\r\n"), "\r"); }},
+      {"LF only", [](std::string t) { return std::regex_replace(t, std::regex("\r\n"), "\n"); }},
+      {"UTF-8 BOM", [](std::string t) { return "\xEF\xBB\xBF" + t; }},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.what);
+    const Outcome o = RunLuss([&](const fs::path& d) {
+      for (const char* name : kInputFiles) WriteBytes(d / name, v.change(ReadBytes(d / name)));
+    });
+    EXPECT_EQ(o.result.outcome, RunOutcome::Finished) << o.result.error;
+    EXPECT_EQ(o.check, normal.check);
+  }
+}
+
+TEST(BadInput, OverlongTextsAreCut) {
+  const Outcome o = RunLuss([](const fs::path& d) {
+    Replace(d / "Graph.dat", "u(x)        ", "u(x) of the slab, far too long");
+    Replace(d / "Comp.dat", "rate", "reaction rate");
+  });
+  EXPECT_EQ(o.result.outcome, RunOutcome::Finished) << o.result.error;
+  const std::string check = Cp1251ToUtf8(o.check);
+  EXPECT_NE(check.find("Name1[1] = u(x) of the \r\n"), std::string::npos);
+  EXPECT_NE(check.find("obozd[1] = react\r\n"), std::string::npos);
+}
+
+}  // namespace
