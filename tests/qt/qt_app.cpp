@@ -1,7 +1,6 @@
 // The one QApplication of the Qt tests, created before the first test on the
 // offscreen platform (no display needed) and kept for the whole run.
 #include <QApplication>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "vexa-qt-tests";
     static char* argv[] = {name, nullptr};
