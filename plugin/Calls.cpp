@@ -9,16 +9,15 @@ namespace {
 
 // Raises VexaError naming the entry point and the element when x is a NaN or
 // an infinity: nothing non-finite from a plug-in may reach the computation or
-// a result file.
-void RequireFinite(double x, const char* entry, const std::string& element) {
+// a result file. The element is name[i][j] (i, j < 0: not shown); the text
+// is only built on failure, so a sound call allocates nothing.
+void RequireFinite(double x, const char* entry, const char* name, int i = -1, int j = -1) {
   if (std::isfinite(x)) return;
+  std::string element = name;
+  if (i >= 0) element += "[" + std::to_string(i) + "]";
+  if (j >= 0) element += "[" + std::to_string(j) + "]";
   throw VexaError(std::string("The plug-in's ") + entry + " returned a value that is not finite: " +
                   element + " = " + std::to_string(x));
-}
-
-std::string At(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-std::string At(const char* name, int i, int j) {
-  return At(name, i) + "[" + std::to_string(j) + "]";
 }
 
 }  // namespace
@@ -35,13 +34,13 @@ void CallBond(ProblemState& s) {
   VexaTV rows = s.BoundaryRows.View();
   s.Bond(s.NDIM, s.N2, s.N5, s.V.View(), ViewOf(s.SPar), &rows);
   for (int r = 1; r <= s.NDIM; ++r)
-    for (int c = 1; c <= s.N2 + 2; ++c) RequireFinite(s.BoundaryRows[r][c], "Bond", At("BoundaryRows", r, c));
+    for (int c = 1; c <= s.N2 + 2; ++c) RequireFinite(s.BoundaryRows[r][c], "Bond", "BoundaryRows", r, c);
 }
 
 double CallBoList(ProblemState& s, int r, TD& X) {
   double g = 0;
   s.BoList(r, ViewOf(X), ViewOf(s.SPar), &g);
-  RequireFinite(g, "BoList", "g" + std::to_string(r));
+  RequireFinite(g, "BoList", "g", r);
   return g;
 }
 
@@ -51,16 +50,16 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   VexaTV jacobian = s.RhsJacobian.View();
   s.Jacob(s.NDIM, ViewOf(Y), ViewOf(s.SPar), t, ta, tb, s.QMOD, &values, &parDerivs, &jacobian);
   for (int k = 1; k <= s.NDIM; ++k) {
-    RequireFinite(s.RhsValues[k], "Jacob", At("RhsValues", k));
-    RequireFinite(s.RhsParDerivs[k], "Jacob", At("RhsParDerivs", k));
-    for (int j = 1; j <= s.NDIM + 1; ++j) RequireFinite(s.RhsJacobian[k][j], "Jacob", At("RhsJacobian", k, j));
+    RequireFinite(s.RhsValues[k], "Jacob", "RhsValues", k);
+    RequireFinite(s.RhsParDerivs[k], "Jacob", "RhsParDerivs", k);
+    for (int j = 1; j <= s.NDIM + 1; ++j) RequireFinite(s.RhsJacobian[k][j], "Jacob", "RhsJacobian", k, j);
   }
 }
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
   double fk = 0;
   s.JaList(k, ViewOf(X), ViewOf(s.SPar), t, ta, tb, &fk);
-  RequireFinite(fk, "JaList", "f" + std::to_string(k));
+  RequireFinite(fk, "JaList", "f", k);
   return fk;
 }
 
@@ -68,14 +67,14 @@ void CallVYCHVD(ProblemState& s, TV& Y, double q) {
   VexaTV sdop = s.Sdop.View();
   s.VYCHVD(s.N5, Y.View(), ViewOf(s.SPar), q, &sdop);
   for (int i = 1; i <= s.N5; ++i)
-    for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], "VYCHVD", At("Sdop", i, k));
+    for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], "VYCHVD", "Sdop", i, k);
 }
 
 void CallVychBi(ProblemState& s, double Q, TV& Y) {
   VexaTD q = ViewOf(s.BifQ), y1 = ViewOf(s.BifY1), y2 = ViewOf(s.BifY2);
   s.VychBi(s.Ndel, s.ISTEP, ViewOf(s.D), Q, Y.View(), ViewOf(s.SPar), &q, &y1, &y2);
   const int k = s.ISTEP + 1;
-  RequireFinite(s.BifQ[k], "VychBi", At("BifQ", k));
-  RequireFinite(s.BifY1[k], "VychBi", At("BifY1", k));
-  RequireFinite(s.BifY2[k], "VychBi", At("BifY2", k));
+  RequireFinite(s.BifQ[k], "VychBi", "BifQ", k);
+  RequireFinite(s.BifY1[k], "VychBi", "BifY1", k);
+  RequireFinite(s.BifY2[k], "VychBi", "BifY2", k);
 }
