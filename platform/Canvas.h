@@ -1,7 +1,8 @@
 // The 2-D drawing surface the plot is drawn on: exactly the operations the
 // plot routines use. Coordinates are pixels, x to the right, y downwards,
-// origin at the top-left corner. The Qt implementation draws on the QImage of
-// the plot window; RecordingCanvas (tests) keeps a list of the operations.
+// origin at the top-left corner. The Qt implementation (plot/qt/QtCanvas)
+// draws on the QImage of the plot window; RecordingCanvas keeps a list of the
+// operations for tests; NullCanvas draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,11 @@ class Canvas {
  public:
   virtual ~Canvas() = default;
   virtual void SetPenColor(Rgb color) = 0;
+  // A pen of width w paints, at every pixel of its path, the w x w square
+  // whose top-left pixel is that path pixel.
   virtual void SetPenWidth(int width) = 0;
+  // A dotted pen paints its path 3 pixels in the pen colour and 3 in the
+  // brush colour, in turn.
   virtual void SetPenStyle(PenStyle style) = 0;
   virtual void SetBrushColor(Rgb color) = 0;
   // Font by family name, bold or not, character-cell height in pixels.

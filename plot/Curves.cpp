@@ -1,5 +1,235 @@
+// Curves of the plot picture.
+//
+//   DrawProfiles      at every step completion, after the profile snapshot has
+//                     been written to GrafFile: redraws the profile panel from
+//                     the file and presents the picture
+//   DrawDiagramPoint  for every crossing of Qsolv (showNow != 0) and every
+//                     accepted point (showNow = 0): the diagram segments, the
+//                     value after the profile title and the two-row log;
+//                     at a crossing it may ask "Continue calculations?"
 #include "plot/Curves.h"
 
-// Placeholders until the plot lands.
-void DrawProfiles(ProblemState&, RunContext&) {}
-void DrawDiagramPoint(ProblemState&, RunContext&, int) {}
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/Error.h"
+#include "platform/TextFile.h"
+#include "plot/Mapping.h"
+#include "plot/Panel.h"
+#include "report/Func.h"
+
+namespace {
+
+// ---------------------------------------------------------------- profiles
+
+// Grows the profile arrays of the run context when the snapshot holds more
+// nodes than they were sized for (the values they hold stay).
+void EnsureProfileCapacity(RunContext& rc, int nodes) {
+  if (static_cast<int>(rc.ProfNodes.size()) <= nodes) Resize(rc.ProfNodes, nodes + 1);
+  if (rc.ProfValues.Rows() < MaxProfiles + 1 || rc.ProfValues.Cols() <= nodes)
+    rc.ProfValues.Resize(MaxProfiles + 1, std::max(rc.ProfValues.Cols(), nodes + 1));
+}
+
+// Reads the mesh part of the snapshot: line 1 ("MST") skipped, n from line 2,
+// line 3 ("XS") skipped, n abscissae into ProfNodes[1..n]. Returns n.
+int ReadProfileMesh(TextReader& r, const ProblemState& s, RunContext& rc) {
+  r.SkipLines(1);
+  const int n = r.ReadInteger();
+  if (n < 1)
+    throw VexaError(r.Name() + ": the profile snapshot has " + std::to_string(n) +
+                    " mesh nodes", r.Name(), r.LastLine());
+  EnsureProfileCapacity(rc, std::max(n, s.N5));
+  r.SkipLines(1);
+  for (int i = 1; i <= n; ++i) rc.ProfNodes[i] = r.ReadReal();
+  return n;
+}
+
+// ProfScaleX = (ProfRight - ProfLeft)/(ProfNodes[n] - ProfNodes[1]),
+// ProfOffsetX = ProfLeft - ProfScaleX*ProfNodes[1].
+void SetProfileScaleX(ProblemState& s, const RunContext& rc, const std::string& file, int n) {
+  const double first = rc.ProfNodes[1], last = rc.ProfNodes[n];
+  if (!(last != first))
+    throw VexaError(file + ": the profile mesh has D[1] = D[" + std::to_string(n) +
+                    "] = " + FormatReal(first) + ": its axis is empty", file);
+  s.ProfScaleX = static_cast<double>(s.ProfRight - s.ProfLeft) / (last - first);
+  s.ProfOffsetX = s.ProfLeft - s.ProfScaleX * first;
+}
+
+// One curve's bounds as Graph.dat gives them; label names the curve and
+// table the bound texts in messages ("profile curve 2", "Ymin1", "Ymax1").
+struct CurveBounds {
+  std::string label, minName, maxName;
+  int index;
+  const FixedText<12>& ymin;
+  const FixedText<12>& ymax;
+};
+
+// ProfScaleY[c] = -(PlotBottom - PlotTop)/(ymax - ymin),
+// ProfOffsetY[c] = PlotBottom - ProfScaleY[c]*ymin. Returns ymin.
+double SetProfileScaleY(ProblemState& s, const RunContext& rc, int c, const CurveBounds& b) {
+  const double ymin = BoundValue(rc, b.ymin, b.minName.c_str(), b.index);
+  const double ymax = BoundValue(rc, b.ymax, b.maxName.c_str(), b.index);
+  if (!(ymax != ymin)) {
+    const std::string i = "[" + std::to_string(b.index) + "]";
+    const std::string what =
+        b.ymin.str() == b.ymax.str()
+            ? b.minName + i + " = " + b.maxName + i + " = '" + b.ymin.str() + "'"
+            : b.minName + i + " = '" + b.ymin.str() + "' and " + b.maxName + i + " = '" +
+                  b.ymax.str() + "', the same number";
+    throw VexaError("Graph.dat: " + b.label + " has " + what + ": its axis is empty",
+                    "Graph.dat");
+  }
+  s.ProfScaleY[c] = -static_cast<double>(rc.PlotBottom - rc.PlotTop) / (ymax - ymin);
+  s.ProfOffsetY[c] = rc.PlotBottom - s.ProfScaleY[c] * ymin;
+  return ymin;
+}
+
+// The polyline of curve slot c over the nodes 1..n, segment by segment: a
+// segment is drawn only when both of its ends lie within PlotTop..PlotBottom;
+// the last node is drawn one column left of ProfRight.
+void DrawProfilePolyline(Canvas& canvas, const ProblemState& s, const RunContext& rc, int c,
+                         int n, double ymin) {
+  const TD& v = rc.ProfValues[c];
+  auto row = [&](int i) { return PixelOfLow(s.ProfScaleY[c], s.ProfOffsetY[c], v[i], ymin); };
+  auto column = [&](int i) {
+    return PixelOfEdge(s.ProfScaleX, s.ProfOffsetX, rc.ProfNodes[i], s.ProfRight);
+  };
+  auto inside = [&](int y) { return rc.PlotTop <= y && y <= rc.PlotBottom; };
+  for (int i = 1; i <= n - 1; ++i) {
+    const int y = row(i);
+    if (!inside(y)) continue;
+    canvas.MoveTo(column(i), y);
+    const int y1 = row(i + 1);
+    if (inside(y1)) canvas.LineTo(column(i + 1), y1);
+  }
+}
+
+// One curve block of the snapshot into slot c: its heading line ("YS,  NCR =j"
+// or "YS,  NDR =j") skipped, then N5 values; then its scale and polyline. The
+// pen's colour and width are set by the caller.
+void DrawProfileCurve(TextReader& r, ProblemState& s, RunContext& rc, int c, int n,
+                      const CurveBounds& b) {
+  r.SkipLines(1);
+  for (int i = 1; i <= s.N5; ++i) rc.ProfValues[c][i] = r.ReadReal();
+  const double ymin = SetProfileScaleY(s, rc, c, b);
+  DrawProfilePolyline(CanvasOf(rc), s, rc, c, n, ymin);
+}
+
+// ----------------------------------------------------------------- diagram
+
+// FormatExp(x, 6, 2) without its leading blank ("plain exponent form").
+std::string PlainExp(double x) {
+  std::string text = FormatExp(x, 6, 2);
+  if (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
+}
+
+// One row of the diagram log at y: the label at 420 in lime, the value of
+// function L at BifTextLeft + 90L + 39 in palette[L].
+void DrawLogRow(Canvas& canvas, const ProblemState& s, const RunContext& rc,
+                const RunContext::LogRow& row, int y) {
+  canvas.SetFontColor(PlotLime);
+  canvas.TextOut(420, y, row.label.str());
+  for (int L = 1; L <= s.MGrB && L <= MaxDiagram; ++L) {
+    canvas.SetFontColor(PaletteColor(L));
+    canvas.TextOut(rc.BifTextLeft + 90 * L + 39, y, row.text[L - 1].str());
+  }
+}
+
+// Writes the data for a later continuation to ContFile: Qsolv, Ndel, the mesh
+// D[1..Ndel+1] and the solution Y[I][1..NDIM] for I = 1..Ndel+1 (at an event
+// these rows hold the solution interpolated at Qsolv).
+void WriteContinuationData(ProblemState& s) {
+  TextWriter& f = s.ContFile;
+  f.WriteLine(" QSOLV = " + PlainExp(s.Qsolv));
+  f.WriteLine(" NDEL  = " + std::to_string(s.Ndel));
+  f.WriteLine(" D(I), I = 1,NDEL+1");
+  for (int i = 1; i <= s.Ndel + 1; ++i) f.WriteLine(PlainExp(s.D[i]));
+  f.WriteLine(" Y(I,J), J = 1,NDIM, I = 1,NDEL+1");
+  for (int i = 1; i <= s.Ndel + 1; ++i) {
+    f.WriteLine(" I = " + std::to_string(i));
+    for (int j = 1; j <= s.NDIM; ++j) f.WriteLine(PlainExp(s.Y[i][j]));
+  }
+  f.Flush();
+}
+
+}  // namespace
+
+void DrawProfiles(ProblemState& s, RunContext& rc) {
+  Canvas& canvas = CanvasOf(rc);
+  SetPen(canvas, PaletteColor(s.SNCol), 2, PenStyle::Solid);  // 1 clear the panel
+  canvas.Rectangle(s.ProfLeft, rc.PlotTop, s.ProfRight, rc.PlotBottom);
+  DrawGrid(canvas, s, rc, {0});  // 2
+
+  const std::string file = s.GrafFile.Path().filename().string();
+  TextReader r(s.GrafFile.Path(), file);
+  const int n = ReadProfileMesh(r, s, rc);  // 3
+  SetProfileScaleX(s, rc, file, n);         // 4
+
+  int c = 0;  // 5: component curves, in the order the snapshot holds them
+  for (int L = 1; L <= s.MGr1; ++L)
+    for (int j = 1; j <= s.NDIM; ++j) {
+      if (s.Ncr1[L] != j || c == MaxProfiles) continue;
+      SetPen(canvas, PaletteColor(L), 2, PenStyle::Solid);
+      DrawProfileCurve(r, s, rc, ++c, n,
+                       {"profile curve " + std::to_string(L), "Ymin1", "Ymax1", L, s.Ymin1[L],
+                        s.Ymax1[L]});
+    }
+  for (int L = 1; L <= s.MGrD; ++L)  // 6: additional functions; the pen width stays
+    for (int j = 1; j <= s.NDIM; ++j) {
+      if (s.Ndr1[L] != j || c == MaxProfiles) continue;
+      canvas.SetPenStyle(PenStyle::Solid);
+      canvas.SetPenColor(PaletteColor(s.MGr1 + L));
+      DrawProfileCurve(r, s, rc, ++c, n,
+                       {"additional-function curve " + std::to_string(L), "YminD", "YmaxD", L,
+                        s.YminD[L], s.YmaxD[L]});
+    }
+  PresentPlot(rc);  // 7
+}
+
+void DrawDiagramPoint(ProblemState& s, RunContext& rc, int showNow) {
+  Canvas& canvas = CanvasOf(rc);
+  const int k = s.ISTEP;
+  const double q = s.BifQ[k + 1];
+  const std::array<double, 3> f = {q, s.BifY1[k + 1], s.BifY2[k + 1]};
+
+  canvas.SetFontColor(PlotLime);  // 1 the value after the profile title
+  canvas.TextOut(232, 11, std::string(16, ' '));
+  canvas.TextOut(232, 11, Cut(FormatExp(q, 4, 2), 15));
+  if (k == 0) {  // 2 the first point of the run only starts the diagram
+    s.BifPrev = f;
+    return;
+  }
+
+  canvas.SetPenStyle(PenStyle::Solid);  // 3 segments from BifPrev; the width stays
+  const int x = PixelOf(s.BifScaleX, s.BifOffsetX, q);
+  for (int L = 1; L <= s.MGrB && L <= MaxDiagram; ++L) {
+    canvas.MoveTo(PixelOf(s.BifScaleX, s.BifOffsetX, s.BifPrev[0]),
+                  PixelOf(s.BifScaleY[L], s.BifOffsetY[L], s.BifPrev[L]));
+    canvas.SetPenColor(PaletteColor(L));
+    const int y = PixelOf(s.BifScaleY[L], s.BifOffsetY[L], f[L]);
+    if (rc.PlotTop <= y && y <= rc.PlotBottom) canvas.LineTo(x, y);
+    s.BifPrev[L] = f[L];
+  }
+  s.BifPrev[0] = q;
+
+  RunContext::LogRow row;  // 4 the log: the two latest rows, the newer below
+  row.label = Cut(ThreeDigits(k) + " " + FormatExp(q, 4, 2), 15);
+  for (int L = 1; L <= s.MGrB && L <= MaxDiagram; ++L) row.text[L - 1] = FormatExp(f[L], 4, 2);
+  const int olderY = rc.LegendTop + 12, newerY = rc.LegendTop + 24;
+  if (k == 1) {
+    DrawLogRow(canvas, s, rc, row, olderY);
+  } else {
+    if (k >= 3) DrawLogRow(canvas, s, rc, rc.DiagramLog, olderY);
+    DrawLogRow(canvas, s, rc, row, newerY);
+    rc.DiagramLog = row;
+  }
+
+  if (showNow == 0) return;  // 5 a crossing of Qsolv: show it, and maybe ask
+  PresentPlot(rc);
+  if (s.IPAUS == 0 || !rc.dialogs) return;
+  if (rc.dialogs->Confirm("Continue calculations?") != Answer::No) return;
+  WriteContinuationData(s);
+  s.ISTOP = StopUser;
+}

@@ -4,9 +4,20 @@
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
 
-// Redraws the profile panel from GrafFile and presents the picture.
+// Clears the profile panel, reads the snapshot GrafFile back from its start
+// into rc.ProfNodes / rc.ProfValues, and draws each valid curve c with
+//   ProfScaleX = (ProfRight - ProfLeft)/(x[n] - x[1]),  ProfOffsetX = ProfLeft - ProfScaleX*x[1],
+//   ProfScaleY[c] = -(PlotBottom - PlotTop)/(ymax - ymin), ProfOffsetY[c] = PlotBottom - ProfScaleY[c]*ymin,
+// a segment only where both ends lie within PlotTop..PlotBottom; then
+// presents the picture. Raises VexaError for a bound that is not a number,
+// for equal bounds of a drawn curve and for a mesh whose first and last
+// abscissae coincide (before dividing), and for read errors of the file.
 void DrawProfiles(ProblemState& s, RunContext& rc);
-// Draws diagram entry ISTEP+1; showNow != 0 (a crossing of Qsolv): presents
-// the picture and, when IPAUS != 0, asks "Continue calculations?" (No: writes
-// ContFile and sets ISTOP = 8).
+
+// Draws diagram entry ISTEP+1: its parameter after the profile title; from
+// the second point of the run on, one segment per diagram function from
+// BifPrev (drawn when the new point's row lies within the plot area), and the
+// two-row log. showNow != 0 (a crossing of Qsolv): presents the picture and,
+// when IPAUS != 0, asks "Continue calculations?"; No writes ContFile and sets
+// ISTOP = 8.
 void DrawDiagramPoint(ProblemState& s, RunContext& rc, int showNow);

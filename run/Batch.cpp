@@ -38,6 +38,7 @@ Options:
                      the working folder)
   --no-png           save no picture
   --png-each DIR     also save one picture per accepted point into DIR
+                     (relative paths are taken in the working folder)
   --quiet            print no progress lines
   --help             show this text
 
@@ -111,6 +112,9 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw UsageError("no task given");
+  // Relative picture paths are in the working folder, like the result files.
+  if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
+  if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
   return o;
 }
 
@@ -194,7 +198,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (picture && o.png) {
-    const std::filesystem::path file = o.png->is_absolute() ? *o.png : s.WorkDir / *o.png;
+    const std::filesystem::path& file = *o.png;
     std::string why;
     if (picture->SavePng(file, why))
       out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';

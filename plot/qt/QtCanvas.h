@@ -1,8 +1,23 @@
-// The plot picture PlotBitmap: a 792 x 573 QImage drawn with QPainter through
-// the Canvas interface. Works without a display (offscreen platform); needs a
-// QGuiApplication for its fonts.
+// The plot picture PlotBitmap: a 792 x 573 QImage drawn through the Canvas
+// interface with the pixel rules of the original drawing layer. Works
+// without a display (offscreen platform); text needs a QGuiApplication for
+// its fonts.
+//
+// Pixel rules:
+//  - a pen of width w paints, at every pixel of a path, the w x w square
+//    whose top-left pixel is that path pixel;
+//  - a line from the pen position to (x, y) covers the Bresenham pixels of
+//    the segment without (x, y) itself; a dotted pen paints 3 pixels in the
+//    pen colour and 3 in the brush colour, in turn (opaque background);
+//  - a rectangle fills left..right-1 x top..bottom-1 with the brush and then
+//    outlines that pixel rectangle with the pen;
+//  - text is opaque: every character cell (the font's advance width by 14
+//    rows) is filled with the brush, then the glyph is drawn in the font
+//    colour without anti-aliasing. "Courier New" falls back to Liberation
+//    Mono (metric-compatible), then to the system's fixed-pitch font.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <filesystem>
 #include <functional>
@@ -35,15 +50,26 @@ class QtCanvas : public Canvas {
   const QImage& Image() const { return image_; }
   bool SavePng(const std::filesystem::path& file, std::string& error) const;
 
+  // Width in pixels of one character cell of the current font (its advance).
+  int CellWidth();
+
  private:
+  void Plot(int x, int y, Rgb color);                     // one pixel, clipped
+  void Stamp(int x, int y, Rgb color);                    // the pen's w x w square
+  void Segment(int x0, int y0, int x1, int y1, int& dash); // without (x1, y1)
+  void ResolveFont();                                     // font_ and its cell metrics
+
   QImage image_;
   std::function<void()> presenter_;
-  // Current pen, brush, font and position.
-  Rgb pen_{}, brush_{}, fontColor_{};
+  Rgb pen_{}, brush_{255, 255, 255}, fontColor_{};
   int penWidth_ = 1;
   PenStyle penStyle_ = PenStyle::Solid;
   std::string fontName_ = "Courier New";
-  bool fontBold_ = false;
-  int fontHeight_ = 14;
+  bool fontBold_ = true;
+  bool fontReady_ = false;
+  QFont font_;
+  int cellHeight_ = 14;
+  int cellWidth_ = 8;
+  int ascent_ = 11;
   int x_ = 0, y_ = 0;
 };
