@@ -1,5 +1,123 @@
+// Reporting of accepted points. The step processing calls, for every accepted
+// point:
+//   ReportAcceptedPoint  right after acceptance, on the raw tangent of the
+//                        block solve: the crossing of Qsolv and the turning
+//                        point between the latest accepted point and this one
+//                        (not at the first point of a branch), then the step
+//                        record;
+//   CompleteStep         after the next step is set and the history shifted:
+//                        Sdop_ and Graf_ records, profiles, diagram values and
+//                        point, then the step budget (EStep, MSTEP).
+// Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot).
 #include "continuation/Reporting.h"
 
-// Placeholders until the reporting lands.
-void ReportAcceptedPoint(ProblemState&, RunContext&) {}
-bool CompleteStep(ProblemState&, RunContext&) { return false; }
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "continuation/Spline.h"
+#include "platform/TextFile.h"
+#include "plot/Curves.h"
+#include "plot/Mapping.h"
+#include "plugin/Calls.h"
+#include "report/Func.h"
+#include "report/Tables.h"
+
+namespace {
+
+// The crossing of Qsolv on the step of increment ds, when
+//   DeadZoneSign(Qsolv - QMOD) - DeadZoneSign(Qsolv - QLast) != 0 and QLast != Qsolv:
+// interpolated into the event slot, written to Solv_ (and Sold_ when NDop != 0),
+// given its diagram values by VychBi and drawn in event mode.
+void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
+  const double c = DeadZoneSign(s.Qsolv - s.QMOD) - DeadZoneSign(s.Qsolv - s.QLast);
+  if (c == 0 || s.QLast == s.Qsolv) return;
+  const double t = FindCrossing(s, ds);
+  ++s.ISOLV;
+  HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
+  WriteSolvRecord(s);
+  if (s.NDop != 0) WriteSoldRecord(s);
+  CallVychBi(s, s.QOld, s.Y);
+  if (rc.onEvent) rc.onEvent("crossing", s.QOld);
+  DrawDiagramPoint(s, rc, 1);
+}
+
+// The turning point on the step, when the dead-zone signs of the parameter's
+// derivative differ at its ends: DeadZoneSign(TQ) + DeadZoneSign(QLastDot) != 0
+// (TQ is the raw tangent, minus that derivative). Written to Bif1_.
+void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
+  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2]) + DeadZoneSign(s.QLastDot);
+  if (c == 0) return;
+  const double t = FindTurningPoint(s, ds);
+  ++s.IBIF;
+  HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
+  WriteBifRecord(s);
+  if (rc.onEvent) rc.onEvent("turning point", s.QOld);
+}
+
+// The answer to "Add number of steps" as an integer; a text that is not one
+// is refused with a message and the question is put again.
+int32_t AskAddSteps(RunContext& rc) {
+  while (true) {
+    const std::string answer = rc.dialogs->Input("Input Box", "Add number of steps", "0");
+    const auto first = answer.find_first_not_of(" \t");
+    const auto last = answer.find_last_not_of(" \t");
+    int32_t steps = 0;
+    if (first != std::string::npos &&
+        ParseInteger(std::string_view(answer).substr(first, last - first + 1), steps))
+      return steps;
+    rc.dialogs->Message("'" + answer +
+                        "' is not an integer: enter the number of steps to add (0 ends the run)");
+  }
+}
+
+// MSTEP + AddSteps, held within the range of a 32-bit integer.
+int32_t AddedBudget(int32_t budget, int32_t added) {
+  const int64_t sum = static_cast<int64_t>(budget) + added;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
+// ds = QMOD - QLast (J9 = 0) or V[I9][J9] - Y[N5+I9][J9]: the increment of
+// the step's continuation unknown. Events are looked for only when I1 != 0
+// and ds != 0 (the interpolant divides by ds); the crossing comes first, the
+// turning point then overwrites the event slot.
+void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
+  if (s.I1 != 0) {
+    const double ds =
+        s.J9 == 0 ? s.QMOD - s.QLast : s.V[s.I9][s.J9] - s.Y[s.N5 + s.I9][s.J9];
+    if (ds != 0) {
+      ReportCrossing(s, rc, ds);
+      ReportTurningPoint(s, rc, ds);
+    }
+  }
+  WriteStepRecord(s);
+}
+
+// Outputs of the accepted point, its diagram entry ISTEP+1, then the budget:
+// ISTEP = EStep ends the run with a message; ISTEP = MSTEP asks for more
+// steps (0 ends the run, otherwise MSTEP += AddSteps). Going on presents the
+// picture and advances ISTEP.
+bool CompleteStep(ProblemState& s, RunContext& rc) {
+  if (s.NDop != 0) WriteSdopRecord(s);
+  WriteProfileSnapshot(s);
+  DrawProfiles(s, rc);
+  CallVychBi(s, s.QMOD, s.V);
+  DrawDiagramPoint(s, rc, 0);
+  if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
+  if (s.ISTEP == s.EStep) {
+    rc.dialogs->Message("IStep = EStep ... END");
+    return false;
+  }
+  if (s.ISTEP == s.MSTEP) {
+    s.AddSteps = AskAddSteps(rc);
+    if (s.AddSteps == 0) return false;
+    s.MSTEP = AddedBudget(s.MSTEP, s.AddSteps);
+  }
+  PresentPlot(rc);
+  ++s.ISTEP;
+  return true;
+}
