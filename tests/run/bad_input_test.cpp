@@ -6,12 +6,7 @@
 #include <regex>
 
 #include "platform/Cp1251.h"
-#include "platform/Library.h"
-#include "platform/ScriptedDialogs.h"
-#include "plugin/PluginLoader.h"
-#include "run/RunDriver.h"
-#include "shell/Workspace.h"
-#include "support/TestSupport.h"
+#include "support/TaskRun.h"
 
 namespace {
 
@@ -26,21 +21,10 @@ struct Outcome {
 // Runs LUSS in a fresh copy after edit(dir) changed its working files.
 template <typename Edit>
 Outcome RunLuss(Edit edit) {
-  TempDir dir;
-  CopyExampleTask("LUSS", dir.path());
-  edit(dir.path());
-  ProblemState s;
-  s.WorkDir = dir.path();
-  s.TaskName = "LUSS";
-  ScriptedDialogs dialogs;
-  NullCanvas canvas;
-  FixedLocale locale('.');
-  NativeLibraryLoader loader;
-  EXPECT_TRUE(LoadPlugin(s, loader, dialogs));
-  RunServices services{dialogs, canvas, locale, loader};
-  Outcome o{ExecuteRun(s, services), ReadBytes(dir / "Check.rsl")};
-  EXPECT_EQ(s.LibHandle, nullptr);
-  for (const auto& slot : ResultFileSlots) EXPECT_FALSE((s.*slot.file).IsOpen());
+  TaskRun run;
+  edit(run.dir.path());
+  Outcome o{run.Run(), ReadBytes(run.dir / "Check.rsl")};
+  run.ExpectClosedAndUnloaded();
   return o;
 }
 

@@ -2,45 +2,11 @@
 // a No to "Start the program?", and the ways a run ends through an error.
 #include <gtest/gtest.h>
 
-#include "platform/Cp1251.h"
-#include "platform/Error.h"
-#include "platform/Library.h"
-#include "platform/ScriptedDialogs.h"
-#include "plugin/PluginLoader.h"
-#include "run/RunDriver.h"
-#include "shell/Workspace.h"
-#include "support/TestSupport.h"
+#include "support/TaskRun.h"
 
 namespace {
 
-struct LussRun {
-  TempDir dir;
-  ProblemState s;
-  ScriptedDialogs dialogs;
-  NullCanvas canvas;
-  FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
-
-  LussRun() {
-    CopyExampleTask("LUSS", dir.path());
-    s.WorkDir = dir.path();
-    s.TaskName = "LUSS";
-  }
-  RunResult Run() {
-    if (!LoadPlugin(s, loader, dialogs)) ADD_FAILURE() << "plug-in not loaded";
-    RunServices services{dialogs, canvas, locale, loader};
-    return ExecuteRun(s, services);
-  }
-  std::string Text(const char* name) { return Cp1251ToUtf8(ReadBytes(dir / name)); }
-  // Replaces the first occurrence of from by to in a working data file.
-  void Edit(const char* name, const std::string& from, const std::string& to) {
-    std::string text = ReadBytes(dir / name);
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    WriteBytes(dir / name, text);
-  }
-};
+using LussRun = TaskRun;
 
 TEST(RunDriver, NoAtTheStartWritesHeadersEchoAndFinalReport) {
   LussRun run;
@@ -81,8 +47,7 @@ TEST(RunDriver, ErrorsEndTheRunWithAMessageAndCloseEverything) {
     EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
     ASSERT_FALSE(run.dialogs.Transcript().empty());
     EXPECT_EQ(run.dialogs.Transcript().back(), "error: " + r.error);
-    EXPECT_EQ(run.s.LibHandle, nullptr);
-    for (const auto& slot : ResultFileSlots) EXPECT_FALSE((run.s.*slot.file).IsOpen()) << slot.name;
+    run.ExpectClosedAndUnloaded();
     // What was written before the error is in the files.
     EXPECT_EQ(run.Text("Step_.rsl"), " --- LUSS --- \r\n");
   }

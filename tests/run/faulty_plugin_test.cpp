@@ -5,40 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
-#include "platform/Library.h"
-#include "platform/ScriptedDialogs.h"
-#include "plugin/PluginLoader.h"
-#include "run/RunDriver.h"
-#include "support/TestSupport.h"
+#include "support/TaskRun.h"
 
 namespace {
 
 const std::string kPlugin = std::string("Special") + LibrarySuffix();
 
-struct FaultyRun {
-  TempDir dir;
-  ProblemState s;
-  ScriptedDialogs dialogs;
-  NullCanvas canvas;
-  FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
-
-  // LUSS with the faulty plug-in; fault goes to SPar[0]; jn to JN.
+// LUSS with the faulty plug-in; fault goes to SPar[0], jn to JN.
+struct FaultyRun : TaskRun {
   FaultyRun(int fault, int jn) {
-    CopyExampleTask("LUSS", dir.path());
     fs::copy_file(TestPluginDir("faulty") / kPlugin, dir / "LUSS" / kPlugin,
                   fs::copy_options::overwrite_existing);
     WriteBytes(dir / "Model.dat", "Model\r\n-----\r\n" + std::to_string(fault) + "\r\n");
-    std::string methd = ReadBytes(dir / "Methd.dat");
-    methd.replace(methd.find("0         JN"), 1, std::to_string(jn));
-    WriteBytes(dir / "Methd.dat", methd);
-    s.WorkDir = dir.path();
-    s.TaskName = "LUSS";
-  }
-  RunResult Run() {
-    EXPECT_TRUE(LoadPlugin(s, loader, dialogs));
-    RunServices services{dialogs, canvas, locale, loader};
-    return ExecuteRun(s, services);
+    Edit("Methd.dat", "0         JN", std::to_string(jn) + "         JN");
   }
 };
 
@@ -74,11 +53,9 @@ TEST(FaultyPlugin, StopsWithAMessageNamingTheEntryPoint) {
     const RunResult r = run.Run();
     EXPECT_EQ(r.outcome, RunOutcome::Failed);
     EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
-    EXPECT_EQ(run.s.LibHandle, nullptr);
-    for (const auto& slot : ResultFileSlots) {
-      EXPECT_FALSE((run.s.*slot.file).IsOpen()) << slot.name;
-      EXPECT_FALSE(HasNonFinite(Cp1251ToUtf8(ReadBytes(run.dir / slot.name)))) << slot.name;
-    }
+    run.ExpectClosedAndUnloaded();
+    for (const auto& slot : ResultFileSlots)
+      EXPECT_FALSE(HasNonFinite(run.Text(slot.name))) << slot.name;
     // The program stays usable: the same state runs the sound model next.
     FaultyRun next(0, 0);
     fs::copy_file(BuildExamples() / "LUSS" / kPlugin, next.dir / "LUSS" / kPlugin,

@@ -1,0 +1,50 @@
+// A whole run of an example task in a fresh working folder: the task copied
+// from the build's working folder, scripted dialogs, no picture, the decimal
+// point, the real library loader.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/Canvas.h"
+#include "platform/Library.h"
+#include "platform/Locale.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/PluginLoader.h"
+#include "run/RunDriver.h"
+#include "support/TestSupport.h"
+
+struct TaskRun {
+  TempDir dir;
+  ProblemState s;
+  ScriptedDialogs dialogs;
+  NullCanvas canvas;
+  FixedLocale locale{'.'};
+  NativeLibraryLoader loader;
+
+  explicit TaskRun(const std::string& task = "LUSS") {
+    CopyExampleTask(task, dir.path());
+    s.WorkDir = dir.path();
+    s.TaskName = task;
+  }
+  // Loads the task's plug-in and runs the driver.
+  RunResult Run() {
+    EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "plug-in not loaded";
+    RunServices services{dialogs, canvas, locale, loader};
+    return ExecuteRun(s, services);
+  }
+  // A result or data file of the working folder, decoded to UTF-8.
+  std::string Text(const char* name) const { return Utf8FromCp1251File(dir / name); }
+  // Replaces the first occurrence of from by to in a working file.
+  void Edit(const char* name, const std::string& from, const std::string& to) {
+    std::string text = ReadBytes(dir / name);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    WriteBytes(dir / name, text);
+  }
+  // Every result file is closed and the plug-in unloaded.
+  void ExpectClosedAndUnloaded() const {
+    EXPECT_EQ(s.LibHandle, nullptr);
+    for (const auto& slot : ResultFileSlots) EXPECT_FALSE((s.*slot.file).IsOpen()) << slot.name;
+  }
+};
