@@ -1,0 +1,36 @@
+// vexa: the windows of VEXA. The working folder is the current folder; the
+// program reads no options of its own.
+#include <QApplication>
+#include <QEventLoop>
+#include <filesystem>
+#include <memory>
+
+#include "platform/qt/QtDialogs.h"
+#include "shell/qt/FrmGraph.h"
+#include "shell/qt/Pictures.h"
+#include "shell/qt/SplashForm.h"
+#include "shell/qt/VexaForm.h"
+#include "state/ProblemState.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);  // 1
+  app.setApplicationName("VEXA");
+  app.setWindowIcon(ProgramIcon());
+
+  static ProblemState state;  // the process-wide problem state
+  QtDialogs dialogs;
+
+  auto splash = std::make_unique<TSplashForm>();  // 2
+  splash->show();
+  splash->repaint();
+  while (splash->Timer1->isActive()) app.processEvents(QEventLoop::WaitForMoreEvents);  // 3
+
+  TVexaForm form(state, dialogs, std::filesystem::current_path());  // 4
+  form.show();
+  auto* plot = new TFrmGraph(state, &form);  // hidden; destroyed with the main window
+  form.SetPlotWindow(plot);
+
+  splash->hide();  // 5
+  splash.reset();
+  return app.exec();  // 6
+}
