@@ -36,9 +36,12 @@ void EnsureProfileCapacity(RunContext& rc, int nodes) {
 int ReadProfileMesh(TextReader& r, const ProblemState& s, RunContext& rc) {
   r.SkipLines(1);
   const int n = r.ReadInteger();
-  if (n < 1)
-    throw VexaError(r.Name() + ": the profile snapshot has " + std::to_string(n) +
-                    " mesh nodes", r.Name(), r.LastLine());
+  // A damaged snapshot must not make the arrays grow beyond the mesh capacity.
+  if (n < 1 || n > s.NM5)
+    throw VexaError(r.Name() + ", line " + std::to_string(r.LastLine()) +
+                        ": the profile snapshot has " + std::to_string(n) +
+                        " mesh nodes; expected 1.." + std::to_string(s.NM5) + " (Nmax+1)",
+                    r.Name(), r.LastLine());
   EnsureProfileCapacity(rc, std::max(n, s.N5));
   r.SkipLines(1);
   for (int i = 1; i <= n; ++i) rc.ProfNodes[i] = r.ReadReal();

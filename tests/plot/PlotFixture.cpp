@@ -52,6 +52,8 @@ void SetLayoutAndMapping(ProblemState& s, RunContext& rc) {
 }
 
 void SizeHistories(ProblemState& s, RunContext& rc, int steps, int nodes) {
+  s.Nmax = nodes - 1;  // the mesh capacity, which bounds a snapshot's node count
+  s.NM5 = nodes;
   Resize(s.BifQ, steps + 2);
   Resize(s.BifY1, steps + 2);
   Resize(s.BifY2, steps + 2);

@@ -32,6 +32,8 @@ void FillState(ProblemState& s) {
   s.ImyaQ = "lam";
   s.NDIM = 2;
   s.N5 = kNodes;
+  s.Nmax = kNodes - 1;  // the mesh capacity bounds a snapshot's node count
+  s.NM5 = kNodes;
   s.Qmin = 0;
   s.Qmax = 1;
   s.Qsolv = 0.5;

@@ -1,0 +1,82 @@
+// Fuzz target: reading the profile snapshot Graf_.rsl back to draw the
+// profiles. The first bytes choose the task's dimensions and profile lists,
+// the rest is the file. Any input must end in a drawing or a VexaError.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/Canvas.h"
+#include "platform/Error.h"
+#include "platform/Locale.h"
+#include "plot/Curves.h"
+#include "plot/Frame.h"
+#include "run/RunDriver.h"
+
+namespace {
+
+// Takes small integers from the front of the input.
+struct Bytes {
+  const uint8_t* data;
+  size_t size;
+  int Next(int lo, int hi) {
+    if (size == 0) return lo;
+    const int v = lo + *data % (hi - lo + 1);
+    ++data;
+    --size;
+    return v;
+  }
+};
+
+const std::filesystem::path& GrafPath() {
+  static const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vexa-fuzz-graf-" + std::to_string(getpid()) + ".rsl");
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes in{data, size};
+  ProblemState s;
+  s.NDIM = in.Next(1, 9);
+  s.NDop = in.Next(0, 9);
+  s.Nmax = in.Next(1, 64);
+  s.NM5 = s.Nmax + 1;
+  s.NM6 = 2 * s.NM5;
+  s.NMF = 3 * s.NM5;
+  s.Ndel = in.Next(1, s.Nmax);
+  s.N5 = s.Ndel + 1;
+  s.N6 = 2 * s.N5;
+  s.MGr1 = in.Next(0, 6);
+  s.MGrD = in.Next(0, 6 - s.MGr1);
+  for (int i = 1; i <= 6; ++i) {
+    s.Ncr1[i] = in.Next(-1, 10);
+    s.Ndr1[i] = in.Next(-1, 10);
+    s.Ymin1[i] = s.YminD[i] = in.Next(0, 1) ? "-1.0" : "x";
+    s.Ymax1[i] = s.YmaxD[i] = in.Next(0, 1) ? "2.5" : "-1.0";
+  }
+  s.FlCol = s.BcCol = s.SNCol = 1;
+  s.Qmin = 0;
+  s.Qmax = 1;
+  const std::string file(reinterpret_cast<const char*>(in.data), in.size);
+
+  NullCanvas canvas;
+  FixedLocale locale('.');
+  RunContext rc;
+  rc.canvas = &canvas;
+  rc.locale = &locale;
+  try {
+    SizeWorkArrays(s, rc);
+    DrawPlotFrame(s, rc);
+    // The profiles are read back from the path of GrafFile.
+    s.GrafFile.Open(GrafPath(), "Graf_.rsl");
+    s.GrafFile.CloseQuietly();
+    std::ofstream(GrafPath(), std::ios::binary | std::ios::trunc)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
+    DrawProfiles(s, rc);
+  } catch (const VexaError&) {
+  }
+  return 0;
+}
