@@ -1,5 +1,330 @@
+// Dense elimination kernel and block elimination of the discretized system.
+//
+//   SolveBlockSystem
+//     LoadBoundaryRows            boundary rows into the dense matrix
+//     RemoveContinuationColumn    u's column out of its blocks, into set 3
+//     ForwardSweep                condense nodes 1..Ndel-1, keep the pivot rows
+//       EliminateColumns
+//     FinalBlock                  nodes Ndel and N5, every row eliminated
+//       EliminateColumns
+//     BackSubstitute              per solution: final block, then right to left
+//
+// Columns of the dense matrix A during the sweep (N = NDIM): 1..N the node
+// being condensed, N+1..2N the next node, 2N+1..3N the last node N5 (coupled
+// through the boundary conditions), 3N+1 set 1 (dPsi/dQMOD: a column of
+// unknowns when u is a node value, a right-hand side when it is QMOD),
+// 3N+2 set 2 (the residual), 3N+3 set 3 (u's removed column).
+// The order of every loop below decides the pivoting and the rounding.
 #include "numeric/BlockElimination.h"
 
-// Placeholder until the elimination lands: leaves the system as assembled.
-void EliminateColumns(ProblemState&) {}
-void SolveBlockSystem(ProblemState&) {}
+#include <cmath>
+
+void EliminateColumns(ProblemState& s) {
+  auto& A = s.EliminationMatrix;
+  auto& W = s.WorkVector;
+  const int M = s.RowCount;
+  const int C = s.ColumnCount;
+  const int K = s.PivotCount;
+  for (int c = 1; c <= K; ++c) {
+    double b = 0;
+    int p = c;
+    for (int r = c; r <= M; ++r) {
+      if (std::fabs(A[r][c]) >= std::fabs(b)) {
+        b = A[r][c];
+        p = r;
+      }
+    }
+    const double pivot = b >= 0 ? b + 1e-14 : b - 1e-14;
+    A[p][c] = pivot;
+    TD& Ap = A[p];
+    TD& Ac = A[c];
+    for (int j = c; j <= C; ++j) {
+      W[j] = Ap[j];
+      Ap[j] = Ac[j];
+      Ac[j] = W[j];
+    }
+    for (int r = c + 1; r <= M; ++r) {
+      TD& Ar = A[r];
+      const double m = Ar[c] / pivot;
+      for (int j = c + 1; j <= C; ++j) Ar[j] = Ar[j] - m * W[j];
+    }
+  }
+}
+
+namespace {
+
+// Sizes and placements of one solve.
+struct BlockLayout {
+  int N, N2, N3;       // NDIM, 2*NDIM, 3*NDIM
+  int Ndel, N5, N6;
+  int I9, J9;
+  bool nodeUnknown;    // the continuation unknown is a node value (not QMOD)
+  int R;               // right-hand-side columns: 3 for a node value, 2 for QMOD
+};
+
+BlockLayout LayoutOf(const ProblemState& s) {
+  BlockLayout L;
+  L.N = s.NDIM;
+  L.N2 = 2 * s.NDIM;
+  L.N3 = 3 * s.NDIM;
+  L.Ndel = s.Ndel;
+  L.N5 = s.N5;
+  L.N6 = s.N6;
+  L.I9 = s.I9;
+  L.J9 = s.J9;
+  L.nodeUnknown = s.I9 < s.Ndel + 2;
+  L.R = L.nodeUnknown ? 3 : 2;
+  return L;
+}
+
+// Pivot columns of interval i: node i loses u's column when I9 = i.
+int PivotsOf(const BlockLayout& L, int i) { return L.I9 == i ? L.N - 1 : L.N; }
+
+// A[r] = (dg_r/dy_1 | 0 | dg_r/dy_N5 | dg_r/dQMOD, g_r, 0), r = 1..N.
+void LoadBoundaryRows(ProblemState& s, const BlockLayout& L) {
+  auto& A = s.EliminationMatrix;
+  const auto& BR = s.BoundaryRows;
+  for (int r = 1; r <= L.N; ++r) {
+    for (int j = 1; j <= L.N; ++j) A[r][j] = BR[r][j];
+    for (int j = 1; j <= L.N; ++j) A[r][L.N2 + j] = BR[r][L.N + j];
+    A[r][L.N3 + 1] = BR[r][L.N2 + 1];
+    A[r][L.N3 + 2] = BR[r][L.N2 + 2];
+    A[r][L.N3 + 3] = 0;
+  }
+}
+
+// Removes entry `at` of row[at..last]: the entries after it move one place
+// left and a 0 enters at `last`.
+void CloseGap(TD& row, int at, int last) {
+  for (int j = at; j <= last - 1; ++j) row[j] = row[j + 1];
+  row[last] = 0;
+}
+
+// Takes u = y_I9[J9] out of the boundary rows (I9 = 1 or N5) and out of the
+// interval blocks I9-1 and I9, and puts its column into set 3 (column 3N+3 of
+// the boundary rows, rows N6+I9-1 and N6+I9 of RhsSets).
+void RemoveContinuationColumn(ProblemState& s, const BlockLayout& L) {
+  auto& A = s.EliminationMatrix;
+  auto& B = s.IntervalBlocks;
+  auto& RS = s.RhsSets;
+  const auto& BR = s.BoundaryRows;
+  const int N = L.N, N2 = L.N2, N3 = L.N3, I9 = L.I9, J9 = L.J9;
+  for (int i = 1; i <= L.Ndel; ++i)
+    for (int k = 1; k <= N; ++k) RS[L.N6 + i][k] = 0;
+  // The boundary rows hold node 1 in columns 1..N and node N5 in 2N+1..3N.
+  if (I9 == 1) {
+    for (int r = 1; r <= N; ++r) {
+      A[r][N3 + 3] = BR[r][J9];
+      CloseGap(A[r], J9, N);
+    }
+  }
+  if (I9 != L.N5) {  // u is the left node of interval I9
+    for (int k = 1; k <= N; ++k) {
+      const int off = N3 * (k - 1);
+      RS[L.N6 + I9][k] = B[I9][off + J9];
+      CloseGap(B[I9], off + J9, off + N2);
+    }
+  }
+  if (I9 != 1) {  // u is the right node of interval I9-1
+    for (int k = 1; k <= N; ++k) {
+      const int off = N3 * (k - 1);
+      RS[L.N6 + I9 - 1][k] = B[I9 - 1][off + N + J9];
+      CloseGap(B[I9 - 1], off + N + J9, off + N2);
+    }
+  }
+  if (I9 == L.N5) {
+    for (int r = 1; r <= N; ++r) {
+      A[r][N3 + 3] = BR[r][N + J9];
+      CloseGap(A[r], N2 + J9, N3);
+    }
+  }
+}
+
+// Loads interval i below the c carried rows: A[c+k] = (block row k | 0 |
+// set entries k of rows N5*(q-1)+i), and sets PivotCount and RowCount.
+void LoadInterval(ProblemState& s, const BlockLayout& L, int i, int c) {
+  auto& A = s.EliminationMatrix;
+  const auto& B = s.IntervalBlocks;
+  const auto& RS = s.RhsSets;
+  const int N = L.N, N2 = L.N2, N3 = L.N3;
+  for (int r = 1; r <= c; ++r)
+    for (int j = N + 1; j <= N2; ++j) A[r][j] = 0;
+  for (int k = 1; k <= N; ++k) {
+    TD& Ar = A[c + k];
+    const TD& Bi = B[i];
+    const int off = N3 * (k - 1);
+    for (int j = 1; j <= N2; ++j) Ar[j] = Bi[off + j];
+    for (int j = N2 + 1; j <= N3; ++j) Ar[j] = 0;
+    for (int q = 1; q <= L.R; ++q) Ar[N3 + q] = RS[L.N5 * (q - 1) + i][k];
+  }
+  s.PivotCount = PivotsOf(L, i);
+  s.RowCount = N + c;
+}
+
+// Condenses intervals 1..Ndel-1 from left to right; leaves interval Ndel
+// loaded below the carried rows and returns the carried-row count c.
+int ForwardSweep(ProblemState& s, const BlockLayout& L) {
+  auto& A = s.EliminationMatrix;
+  auto& B = s.IntervalBlocks;
+  auto& RS = s.RhsSets;
+  const int N = L.N, N3 = L.N3;
+  s.ColumnCount = N3 + L.R;
+  int c = N;
+  for (int i = 1; i <= L.Ndel; ++i) {
+    c = L.I9 < i ? N + 1 : N;
+    LoadInterval(s, L, i, c);
+    if (i == L.Ndel) break;
+    EliminateColumns(s);
+    const int P = s.PivotCount;
+    // Keep the pivot rows of node i.
+    for (int k = 1; k <= P; ++k) {
+      const int off = N3 * (k - 1);
+      for (int j = 1; j <= N3; ++j) B[i][off + j] = A[k][j];
+      for (int q = 1; q <= L.R; ++q) RS[L.N5 * (q - 1) + i][k] = A[k][N3 + q];
+      if (L.R == 2) RS[L.N6 + i][k] = RS[i][k];
+    }
+    // Carry the reduced rows: node i+1 into columns 1..N.
+    const int carried = s.RowCount - P;
+    for (int r = 1; r <= carried; ++r) {
+      TD& Ar = A[r];
+      const TD& As = A[P + r];
+      for (int j = 1; j <= N; ++j) Ar[j] = As[P + j];
+      for (int j = L.N2 + 1; j <= N3 + L.R; ++j) Ar[j] = As[j];
+    }
+  }
+  return c;
+}
+
+// Moves entries from..to of row one place left.
+void ShiftLeft(TD& row, int from, int to) {
+  for (int j = from; j <= to; ++j) row[j - 1] = row[j];
+}
+
+// Final block of nodes Ndel and N5 (columns 1..2N, then QMOD when u is a
+// node value, then the right-hand sides); eliminates every row.
+void FinalBlock(ProblemState& s, const BlockLayout& L, int c) {
+  auto& A = s.EliminationMatrix;
+  const int N = L.N, N2 = L.N2, N3 = L.N3;
+  s.ColumnCount = N2 + L.R;
+  s.PivotCount = s.RowCount;
+  for (int r = 1; r <= c; ++r)
+    for (int j = N + 1; j <= s.ColumnCount; ++j) A[r][j] = A[r][j + N];
+  for (int r = c + 1; r <= c + N; ++r)
+    for (int q = 1; q <= L.R; ++q) A[r][N2 + q] = A[r][N3 + q];
+  if (L.nodeUnknown && L.I9 >= L.Ndel) {
+    s.ColumnCount = N2 + 2;
+    if (L.I9 == L.Ndel) {
+      for (int r = 1; r <= N; ++r) ShiftLeft(A[r], N + 1, N2 + 3);
+      for (int r = N + 1; r <= N2; ++r) ShiftLeft(A[r], N2 + 1, N2 + 3);
+    } else {
+      for (int r = 1; r <= N2; ++r) ShiftLeft(A[r], N2 + 1, N2 + 3);
+    }
+  }
+  EliminateColumns(s);
+}
+
+// Column of the final block holding right-hand side v (1: residual, 2: the
+// tangent's right-hand side).
+int SolutionColumn(const BlockLayout& L, int v) {
+  if (!L.nodeUnknown) return v == 1 ? L.N2 + 2 : L.N2 + 1;
+  if (L.I9 >= L.Ndel) return v == 1 ? L.N2 + 1 : L.N2 + 2;
+  return v == 1 ? L.N2 + 2 : L.N2 + 3;
+}
+
+// Known part of interval i for solution v: every pivot row's coupling to
+// node N5 (x[a+1..a+N] of the final block, the last entry being QMOD when u
+// is at node N5, through the slot u freed) and to QMOD (x[M]).
+void RemoveKnownPart(ProblemState& s, const BlockLayout& L, int i, int v, int col, int a) {
+  auto& A = s.EliminationMatrix;
+  TD& Bi = s.IntervalBlocks[i];
+  const TD& set1 = s.RhsSets[i];
+  TD& z = s.RhsSets[L.N5 * v + i];
+  const int N = L.N, N2 = L.N2, N3 = L.N3, M = s.RowCount;
+  const int K = PivotsOf(L, i);
+  for (int k = 1; k <= K; ++k) {
+    if (L.I9 == L.N5) Bi[N3 * k] = set1[k];  // QMOD's column in the slot u freed
+    double sum = 0;
+    for (int j = 1; j <= N; ++j) sum += Bi[N3 * (k - 1) + N2 + j] * A[a + j][col];
+    z[k] -= sum;
+    if (L.I9 <= L.Ndel) z[k] -= set1[k] * A[M][col];
+  }
+}
+
+// Node i of solution v from the pivot rows of interval i (upper triangle in
+// positions 1..K, node i+1 in K+1..K+K') and node i+1 (row N5*v+i+1).
+void SolveNode(ProblemState& s, const BlockLayout& L, int i, int v) {
+  const int N3 = L.N3;
+  const int K = PivotsOf(L, i);
+  const int Kn = PivotsOf(L, i + 1);
+  const TD& Bi = s.IntervalBlocks[i];
+  TD& z = s.RhsSets[L.N5 * v + i];
+  const TD& zn = s.RhsSets[L.N5 * v + i + 1];
+  for (int k = 1; k <= K; ++k) {
+    double sum = 0;
+    for (int j = 1; j <= Kn; ++j) sum += Bi[N3 * (k - 1) + K + j] * zn[j];
+    z[k] -= sum;
+  }
+  if (K < 1) return;  // NDIM = 1 and u at node i: node i has no unknown left
+  z[K] = z[K] / Bi[N3 * (K - 1) + K];
+  for (int k = K - 1; k >= 1; --k) {
+    double sum = 0;
+    for (int j = K; j >= k + 1; --j) sum += Bi[N3 * (k - 1) + j] * z[j];
+    z[k] = (z[k] - sum) / Bi[N3 * (k - 1) + k];
+  }
+}
+
+// Solution v: x = U^-1 (column) in the final block, nodes Ndel and N5 into
+// RhsSets rows N5*v+Ndel, N5*v+N5, the QMOD component into WorkVector[N2+v],
+// then the stored pivot rows from right to left, then u's entry restored.
+void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
+  auto& A = s.EliminationMatrix;
+  auto& RS = s.RhsSets;
+  const int N = L.N, N2 = L.N2, I9 = L.I9;
+  const int M = s.RowCount;
+  const int col = SolutionColumn(L, v);
+
+  // Final block: x[r] kept in place in column col.
+  A[M][col] = A[M][col] / A[M][M];
+  for (int r = M - 1; r >= 1; --r) {
+    double sum = 0;
+    for (int j = M; j >= r + 1; --j) sum += A[r][j] * A[j][col];
+    A[r][col] = (A[r][col] - sum) / A[r][r];
+  }
+  auto x = [&](int r) -> double { return A[r][col]; };
+
+  const int a = I9 == L.Ndel ? N - 1 : N;
+  const int b = I9 == L.N5 ? N - 1 : N;
+  for (int j = 1; j <= a; ++j) RS[L.N5 * v + L.Ndel][j] = x(j);
+  for (int j = 1; j <= b; ++j) RS[L.N5 * v + L.N5][j] = x(a + j);
+  if (L.nodeUnknown)
+    s.WorkVector[N2 + v] = x(M);
+  else
+    s.WorkVector[N2 + v] = v == 1 ? 0.0 : -1.0;
+
+  // Right to left over the stored pivot rows. The known part of interval i
+  // (its coupling to node N5 and QMOD) touches no other interval, so removing
+  // it just before node i is solved performs on every entry exactly the
+  // operations of a separate left-to-right removal sweep, with one pass over
+  // the stored rows instead of two.
+  for (int i = L.Ndel - 1; i >= 1; --i) {
+    RemoveKnownPart(s, L, i, v, col, a);
+    SolveNode(s, L, i, v);
+  }
+
+  if (L.nodeUnknown) {
+    TD& u = RS[L.N5 * v + I9];
+    for (int m = N; m >= L.J9 + 1; --m) u[m] = u[m - 1];
+    u[L.J9] = v == 1 ? 0.0 : -1.0;
+  }
+}
+
+}  // namespace
+
+void SolveBlockSystem(ProblemState& s) {
+  const BlockLayout L = LayoutOf(s);
+  LoadBoundaryRows(s, L);
+  if (L.nodeUnknown) RemoveContinuationColumn(s, L);
+  const int c = ForwardSweep(s, L);
+  FinalBlock(s, L, c);
+  for (int v = 1; v <= s.SolutionCount; ++v) BackSubstitute(s, L, v);
+}

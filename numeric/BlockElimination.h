@@ -1,12 +1,37 @@
 // Dense elimination kernel and block elimination of the discretized system.
+//
+// Operations, in the order one Newton pass calls them:
+//   SolveBlockSystem   after AssembleSystem: Newton correction (and tangent)
+//     EliminateColumns once per condensed interval and once for the final block
+//
+// The discrete system has NDIM boundary rows coupling node 1, node N5 and
+// QMOD, and NDIM rows per interval coupling its two nodes. The continuation
+// unknown (a node value y_I9[J9], or QMOD when I9 = Ndel+2, J9 = 0) is held
+// fixed: its column leaves the matrix (and QMOD's column Psi_Q enters) or,
+// when it is QMOD, the matrix is J itself.
 #pragma once
 
 #include "state/ProblemState.h"
 
-// Gaussian forward elimination with row pivoting on EliminationMatrix
-// (rows 1..RowCount, columns 1..ColumnCount, pivot columns 1..PivotCount).
+// Forward Gaussian elimination with row pivoting, in place, on
+// A = EliminationMatrix (rows 1..RowCount, columns 1..ColumnCount), pivot
+// columns 1..PivotCount. For c = 1..K: the pivot row p is the last row r >= c
+// with the largest |A[r][c]| (ties go to the later row); the pivot b is
+// nudged to b + 1e-14 (b >= 0) or b - 1e-14 and stored in A[p][c]; rows p and
+// c are exchanged over columns c..C through WorkVector[c..C]; every row r > c
+// gets A[r][j] -= (A[r][c]/b') * WorkVector[j] for j = c+1..C. The
+// multipliers are discarded (column c below the pivot keeps stale values).
+// Reads and writes EliminationMatrix and WorkVector[PivotCount..ColumnCount].
 void EliminateColumns(ProblemState& s);
 
 // Newton correction (and, with SolutionCount = 2, the tangent) of the
-// assembled system, into RhsSets and WorkVector[N2+1], [N2+2].
+// assembled system J dz + Psi_Q dQ = rhs with the continuation unknown fixed:
+//   solution 1: correction of the node values in RhsSets rows N5+1..N6 and of
+//               QMOD in WorkVector[N2+1] (0 when QMOD is the unknown held fixed),
+//               the fixed unknown's entry 0;
+//   solution 2: tangent J dz + Psi_Q dQ = 0 in rows N6+1..3*N5 and
+//               WorkVector[N2+2], normalised to -1 at the continuation unknown.
+// Reads BoundaryRows, IntervalBlocks, RhsSets sets 1 and 2, I9, J9, Ndel,
+// N5, N6, SolutionCount; overwrites IntervalBlocks and set 1 rows 1..Ndel-1
+// with the eliminated pivot rows.
 void SolveBlockSystem(ProblemState& s);

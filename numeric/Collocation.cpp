@@ -1,4 +1,107 @@
 #include "numeric/Collocation.h"
 
-// Placeholder until the assembly lands.
-void AssembleSystem(ProblemState&) {}
+#include "numeric/Derivatives.h"
+#include "numeric/MeshAdaptation.h"
+#include "plugin/Calls.h"
+
+namespace {
+
+// The right-end data of the interval just evaluated: f, f^Q into columns 2, 4
+// of EndValues, A into columns N+1..2N of EndJacobians.
+void KeepRightEnd(ProblemState& s) {
+  const int N = s.NDIM;
+  for (int k = 1; k <= N; ++k) {
+    s.EndValues[k][2] = s.RhsValues[k];
+    s.EndValues[k][4] = s.RhsParDerivs[k];
+    for (int j = 1; j <= N; ++j) s.EndJacobians[k][N + j] = s.RhsJacobian[k][j];
+  }
+}
+
+// Interval i from its end data (EndValues, EndJacobians) and the midpoint
+// evaluation (RhsValues = f_M, RhsParDerivs = f^Q_M, RhsJacobian = A_M), with
+// a = h/2, b = h/6: blocks into IntervalJacobian, Phi_i into RhsSets row
+// N5+i, dPhi_i/dQMOD into row i.
+void AssembleInterval(ProblemState& s, int i, double a, double b) {
+  const int N = s.NDIM;
+  const auto& AM = s.RhsJacobian;
+  const auto& EJ = s.EndJacobians;
+  const auto& EV = s.EndValues;
+  auto& IJ = s.IntervalJacobian;
+  for (int k = 1; k <= N; ++k) {
+    double sq = 0;
+    for (int j = 1; j <= N; ++j) {
+      double s1 = 0, s2 = 0;
+      for (int m = 1; m <= N; ++m) {
+        s1 += AM[k][m] * EJ[m][j];
+        s2 += AM[k][m] * EJ[m][N + j];
+      }
+      IJ[k][j] = (2 * AM[k][j] + EJ[k][j] + a * s1) * b;
+      IJ[k][N + j] = (2 * AM[k][j] + EJ[k][N + j] - a * s2) * b;
+      sq = sq + (EV[j][3] - EV[j][4]) * AM[k][j];
+    }
+    IJ[k][k] += 1;
+    IJ[k][N + k] -= 1;
+    s.RhsSets[s.N5 + i][k] =
+        (4 * s.RhsValues[k] + EV[k][1] + EV[k][2]) * b + s.V[i][k] - s.V[i + 1][k];
+    s.RhsSets[i][k] = (4 * s.RhsParDerivs[k] + EV[k][3] + EV[k][4] + a * sq) * b;
+  }
+}
+
+// Stores interval i's blocks and moves the right-end data to the left end.
+void StoreBlocksAndShift(ProblemState& s, int i) {
+  const int N = s.NDIM, N2 = 2 * s.NDIM, N3 = 3 * s.NDIM;
+  TD& Bi = s.IntervalBlocks[i];
+  for (int k = 1; k <= N; ++k) {
+    const int off = N3 * (k - 1);
+    for (int j = 1; j <= N2; ++j) Bi[off + j] = s.IntervalJacobian[k][j];
+    for (int j = 1; j <= N; ++j) s.EndJacobians[k][j] = s.EndJacobians[k][N + j];
+    s.EndValues[k][1] = s.EndValues[k][2];
+    s.EndValues[k][3] = s.EndValues[k][4];
+  }
+}
+
+}  // namespace
+
+void AssembleSystem(ProblemState& s) {
+  if (s.RestartMark == s.N7 && s.I0 == 0) {
+    AdaptMesh(s);
+    if (s.ISTOP > 0) return;
+  }
+  if (NumericBoundary(s.JN)) {
+    DifferentiateBoundary(s);
+    if (s.ISTOP > 0) return;
+  } else {
+    CallBond(s);
+  }
+
+  const int N = s.NDIM;
+  const auto& D = s.D;
+  const auto& V = s.V;
+  auto& W = s.WorkVector;
+
+  // Node 1 is the left end of interval 1.
+  for (int k = 1; k <= N; ++k) W[k] = V[1][k];
+  if (!EvaluateRhs(s, D[1], D[1], D[2])) return;
+  for (int k = 1; k <= N; ++k) {
+    s.EndValues[k][1] = s.RhsValues[k];
+    s.EndValues[k][3] = s.RhsParDerivs[k];
+    for (int j = 1; j <= N; ++j) s.EndJacobians[k][j] = s.RhsJacobian[k][j];
+  }
+
+  for (int i = 1; i <= s.Ndel; ++i) {
+    const double h = D[i + 1] - D[i];
+    const double a = 0.5 * h;
+    const double b = a / 3;
+    const double c = 0.25 * a;
+    // Right node y_(i+1).
+    for (int k = 1; k <= N; ++k) W[k] = V[i + 1][k];
+    if (!EvaluateRhs(s, D[i + 1], D[i], D[i + 1])) return;
+    KeepRightEnd(s);
+    // Midpoint y_M = (y_i + y_(i+1))/2 + (h/8)(f_L - f_R).
+    for (int k = 1; k <= N; ++k)
+      W[k] = (V[i][k] + W[k]) * 0.5 + (s.EndValues[k][1] - s.EndValues[k][2]) * c;
+    if (!EvaluateRhs(s, (D[i + 1] + D[i]) * 0.5, D[i], D[i + 1])) return;
+    AssembleInterval(s, i, a, b);
+    StoreBlocksAndShift(s, i);
+  }
+}

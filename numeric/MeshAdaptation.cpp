@@ -1,0 +1,161 @@
+#include "numeric/MeshAdaptation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numeric/Derivatives.h"
+
+namespace {
+
+// YDot[j] = f(t_j, y_j) and YDot[N5+j] = df/dt + (df/dy) f at every node.
+// The last node has no interval to its right; it is evaluated with the last
+// interval [D[Ndel], D[N5]] as its neighbourhood.
+void NodeDerivatives(ProblemState& s) {
+  const int N = s.NDIM, N5 = s.N5;
+  auto& W = s.WorkVector;
+  auto& YD = s.YDot;
+  for (int j = 1; j <= N5; ++j) {
+    for (int k = 1; k <= N; ++k) W[k] = s.V[j][k];
+    const double ta = j < N5 ? s.D[j] : s.D[N5 - 1];
+    const double tb = j < N5 ? s.D[j + 1] : s.D[N5];
+    EvaluateRhs(s, s.D[j], ta, tb);
+    for (int k = 1; k <= N; ++k) YD[j][k] = s.RhsValues[k];
+    for (int k = 1; k <= N; ++k) {
+      double second = s.RhsJacobian[k][N + 1];
+      for (int m = 1; m <= N; ++m) second += s.RhsJacobian[k][m] * s.RhsValues[m];
+      YD[N5 + j][k] = second;
+    }
+  }
+}
+
+// Cubic Hermite interpolant at fraction theta of [y0, y1] with slopes
+// h*m0, h*m1 written as p = h m0 - (y1 - y0), q = (y1 - y0) - h m1.
+double Hermite(double theta, double y0, double y1, double p, double q) {
+  const double c = (1 - theta) * theta;
+  return ((1 - theta) * p + theta * q) * c + ((1 - theta) * y0 + theta * y1);
+}
+
+// Equidistribution of the monitor of component I7 over Ndel intervals.
+void Redistribute(ProblemState& s) {
+  const int N = s.NDIM, N5 = s.N5, Ndel = s.Ndel, w = s.I7;
+  auto& D = s.D;
+  auto& V = s.V;
+  auto& YD = s.YDot;
+  auto& Y = s.Y;
+  auto M = [&s](int j) -> double& { return s.RhsSets[j][1]; };
+
+  M(1) = 0;
+  for (int i = 1; i <= Ndel; ++i) {
+    const double h = D[i + 1] - D[i];
+    const double e = YD[i][w] - YD[i + 1][w] + 0.5 * h * (YD[N5 + i][w] + YD[N5 + i + 1][w]);
+    M(i + 1) = M(i) + std::sqrt(std::sqrt(12 * h * std::fabs(e)));
+  }
+  const double step = M(N5) / Ndel;
+
+  // New interior nodes into D[Ndel+3..2Ndel+1], their values into Y[2..Ndel].
+  for (int n = 1; n <= Ndel - 1; ++n) {
+    const double target = step * n;
+    int j = 1;
+    while (j < Ndel && !(M(j) <= target && target <= M(j + 1))) ++j;
+    const double dm = M(j + 1) - M(j);
+    double theta = dm > 1e-7 ? (target - M(j)) / dm : 1.0;
+    if (!(theta <= 1)) theta = 1;  // only past the monitor's end (rounding): stay in interval j
+    const double h = D[j + 1] - D[j];
+    // Never past the interval's right end, so that the nodes stay in order.
+    D[Ndel + 2 + n] = std::min(D[j] + h * theta, D[j + 1]);
+    for (int k = 1; k <= N; ++k) {
+      const double p = h * YD[j][k] - V[j + 1][k] + V[j][k];
+      const double q = V[j + 1][k] - V[j][k] - h * YD[j + 1][k];
+      Y[n + 1][k] = Hermite(theta, V[j][k], V[j + 1][k], p, q);
+    }
+  }
+
+  // Install them, with f at each new node.
+  auto& W = s.WorkVector;
+  for (int n = 1; n <= Ndel - 1; ++n) {
+    D[n + 1] = D[Ndel + 2 + n];
+    for (int k = 1; k <= N; ++k) W[k] = Y[n + 1][k];
+    for (int k = 1; k <= N; ++k) V[n + 1][k] = W[k];
+    EvaluateRhs(s, D[n + 1], D[n], D[n + 1]);
+    for (int k = 1; k <= N; ++k) YD[n + 1][k] = s.RhsValues[k];
+  }
+}
+
+// Splits every interval with h >= Dmax into m+1 equal pieces, m = trunc(h/Dmax),
+// while Ndel + m stays within Nmax - 1; the first split that does not fit
+// ends the splitting. A Dmax that is not positive asks for unboundedly many
+// pieces and so splits nothing.
+void SplitLongIntervals(ProblemState& s) {
+  const int N = s.NDIM;
+  auto& D = s.D;
+  auto& V = s.V;
+  auto& YD = s.YDot;
+  auto& Y = s.Y;
+  int i = 1;
+  while (i <= s.Ndel) {
+    const double h = D[i + 1] - D[i];
+    if (h < s.Dmax) {
+      ++i;
+      continue;
+    }
+    const int Ndel = s.Ndel;
+    for (int k = 1; k <= N; ++k) {
+      Y[i][k] = h * YD[i][k] - V[i + 1][k] + V[i][k];
+      Y[Ndel + 2 + i][k] = V[i + 1][k] - V[i][k] - h * YD[i + 1][k];
+    }
+    const double pieces = std::trunc(h / s.Dmax);
+    if (!(pieces >= 1) || Ndel + pieces > s.Nmax - 1) return;
+    const int m = static_cast<int>(pieces);
+    for (int c = Ndel + 1; c >= i + 1; --c) {
+      D[c + m] = D[c];
+      for (int k = 1; k <= N; ++k) {
+        V[c + m][k] = V[c][k];
+        YD[c + m][k] = YD[c][k];
+      }
+    }
+    for (int c = 1; c <= m; ++c) {
+      D[i + c] = D[i] + c * (h / (m + 1));
+      const double theta = static_cast<double>(c) / (m + 1);
+      for (int k = 1; k <= N; ++k)
+        V[i + c][k] = (1 - theta) * V[i][k] + theta * V[i + 1 + m][k] +
+                      (1 - theta) * theta * ((1 - theta) * Y[i][k] + theta * Y[Ndel + 2 + i][k]);
+    }
+    s.Ndel = Ndel + m;
+    i = i + m + 1;
+  }
+}
+
+// I9 follows its abscissa x9 (or stays 1, or is Ndel+2 for QMOD), N5 and N6
+// follow Ndel, and V is clamped to [Ql, Qr].
+void UpdateBookkeeping(ProblemState& s, bool haveX9, double x9) {
+  const auto& D = s.D;
+  if (s.I9 == 1) {
+    // the left end stays the left end
+  } else if (s.J9 <= 0) {
+    s.I9 = s.Ndel + 2;
+  } else if (haveX9) {
+    int j = 1;
+    while (j < s.Ndel && !(D[j] <= x9 && x9 <= D[j + 1])) ++j;
+    s.I9 = (D[j] + D[j + 1]) * 0.5 < x9 ? j + 1 : j;
+  }
+  s.N5 = s.Ndel + 1;
+  s.N6 = 2 * s.N5;
+  for (int j = 1; j <= s.N5; ++j) {
+    for (int k = 1; k <= s.NDIM; ++k) {
+      double& v = s.V[j][k];
+      if (v < s.Ql[k]) v = s.Ql[k];
+      if (v > s.Qr[k]) v = s.Qr[k];
+    }
+  }
+}
+
+}  // namespace
+
+void AdaptMesh(ProblemState& s) {
+  const bool haveX9 = 2 <= s.I9 && s.I9 <= s.N5;
+  const double x9 = haveX9 ? s.D[s.I9] : 0.0;
+  NodeDerivatives(s);
+  Redistribute(s);
+  SplitLongIntervals(s);
+  UpdateBookkeeping(s, haveX9, x9);
+}

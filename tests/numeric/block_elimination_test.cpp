@@ -1,0 +1,284 @@
+// The dense elimination kernel on small matrices with known outcomes, and the
+// block solve against a plain dense solve of the same bordered system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numeric/BlockElimination.h"
+#include "numeric/NumericFixture.h"
+
+namespace {
+
+using Matrix = std::vector<std::vector<double>>;
+
+// ------------------------------------------------------------ the kernel
+
+class Kernel : public ::testing::Test {
+ protected:
+  ProblemState s;
+  RunContext rc;
+  void SetUp() override { numfix::Dimension(s, rc, 2, 4, 2); }  // matrix 6 x 10
+  // Loads rows (1-based in the matrix) and sets the counts.
+  void Load(const Matrix& rows, int pivots) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t j = 0; j < rows[r].size(); ++j) s.EliminationMatrix[r + 1][j + 1] = rows[r][j];
+    s.RowCount = static_cast<int>(rows.size());
+    s.ColumnCount = static_cast<int>(rows[0].size());
+    s.PivotCount = pivots;
+  }
+  double A(int r, int c) const { return s.EliminationMatrix[r][c]; }
+};
+
+TEST_F(Kernel, NoPivotColumnLeavesTheMatrix) {
+  Load({{1, 2, 3}, {4, 5, 6}}, 0);
+  EliminateColumns(s);
+  EXPECT_EQ(A(1, 1), 1);
+  EXPECT_EQ(A(2, 3), 6);
+}
+
+TEST_F(Kernel, EveryPivotIsNudgedAwayFromZero) {
+  struct Case {
+    double b, nudged;
+  } cases[] = {{-1e-15, -1.1e-14}, {1e-15, 1.1e-14}, {0.0, 1e-14}, {2.0, 2.0 + 1e-14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b);
+    Load({{c.b, 1.0}}, 1);
+    EliminateColumns(s);
+    EXPECT_EQ(A(1, 1), c.nudged);
+  }
+}
+
+TEST_F(Kernel, TiesGoToTheLaterRowAndItsSignDecidesTheNudge) {
+  // Column 1: 3, -3 (equal magnitude): row 2 wins, pivot -3 - 1e-14.
+  Load({{3, 1, 10}, {-3, 2, 20}}, 1);
+  EliminateColumns(s);
+  EXPECT_EQ(A(1, 1), -3 - 1e-14);
+  EXPECT_EQ(A(1, 2), 2);
+  EXPECT_EQ(A(1, 3), 20);
+  const double m = 3 / (-3 - 1e-14);
+  EXPECT_EQ(A(2, 2), 1 - m * 2);
+  EXPECT_EQ(A(2, 3), 10 - m * 20);
+  EXPECT_EQ(A(2, 1), 3);  // multiplier discarded: column 1 below the pivot keeps its value
+}
+
+TEST_F(Kernel, ZeroColumnSelectsTheLastRow) {
+  Load({{0, 1, 5}, {0, 2, 6}, {0, 3, 7}}, 1);
+  EliminateColumns(s);
+  EXPECT_EQ(A(1, 1), 1e-14);
+  EXPECT_EQ(A(1, 2), 3);  // row 3 moved up
+  EXPECT_EQ(A(3, 2), 1);  // row 1 moved down, unchanged (multiplier 0)
+  EXPECT_EQ(A(3, 3), 5);
+}
+
+TEST_F(Kernel, ExchangeTouchesOnlyColumnsFromThePivotOn) {
+  // After column 1, column 2's pivot is in row 3: rows 2 and 3 swap columns
+  // 2..C, column 1 stays where it was.
+  Load({{4, 0, 0, 1}, {1, 1, 0, 2}, {2, 5, 1, 3}}, 2);
+  const double a21 = 1, a31 = 2;
+  EliminateColumns(s);
+  EXPECT_EQ(A(2, 1), a21);
+  EXPECT_EQ(A(3, 1), a31);
+  EXPECT_DOUBLE_EQ(A(2, 2), 5 + 1e-14);
+}
+
+TEST_F(Kernel, FullEliminationGivesATriangleForBackSubstitution) {
+  const Matrix rows = {{2, 1, -1, 8}, {-3, -1, 2, -11}, {-2, 1, 2, -3}};  // x = (2, 3, -1)
+  Load(rows, 3);
+  EliminateColumns(s);
+  double x[4];
+  for (int r = 3; r >= 1; --r) {
+    double v = A(r, 4);
+    for (int j = r + 1; j <= 3; ++j) v -= A(r, j) * x[j];
+    x[r] = v / A(r, r);
+  }
+  EXPECT_NEAR(x[1], 2, 1e-12);
+  EXPECT_NEAR(x[2], 3, 1e-12);
+  EXPECT_NEAR(x[3], -1, 1e-12);
+}
+
+// ------------------------------------------------ block solve vs dense
+
+// Where the continuation unknown sits.
+enum class Place { Qmod, First, Middle, Last, End };
+const char* Name(Place p) {
+  switch (p) {
+    case Place::Qmod: return "QMOD";
+    case Place::First: return "I9=1";
+    case Place::Middle: return "1<I9<Ndel";
+    case Place::Last: return "I9=Ndel";
+    case Place::End: return "I9=N5";
+  }
+  return "";
+}
+
+// Random blocks of a well-conditioned system: interval blocks I + h R and
+// -I + h R' (a discretized ODE with step h = 1/Ndel), boundary rows 2I + R/2
+// at the left end and R/2 at the right, O(1) parameter columns and residuals.
+// The free positions of the interval blocks and set 3 hold garbage.
+void FillRandom(ProblemState& s, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  const int N = s.NDIM;
+  const double h = 1.0 / s.Ndel;
+  for (int r = 1; r <= N; ++r) {
+    for (int j = 1; j <= N; ++j) {
+      s.BoundaryRows[r][j] = (r == j ? 2 : 0) + 0.5 * u(rng);
+      s.BoundaryRows[r][N + j] = 0.5 * u(rng);
+    }
+    s.BoundaryRows[r][2 * N + 1] = u(rng);
+    s.BoundaryRows[r][2 * N + 2] = u(rng);
+  }
+  for (int i = 1; i <= s.Ndel; ++i) {
+    for (int k = 1; k <= N; ++k) {
+      const int off = 3 * N * (k - 1);
+      for (int j = 1; j <= N; ++j) {
+        s.IntervalBlocks[i][off + j] = (j == k ? 1 : 0) + h * u(rng);
+        s.IntervalBlocks[i][off + N + j] = (j == k ? -1 : 0) + h * u(rng);
+        s.IntervalBlocks[i][off + 2 * N + j] = 1e6 * u(rng);
+      }
+      s.RhsSets[i][k] = u(rng);
+      s.RhsSets[s.N5 + i][k] = u(rng);
+      s.RhsSets[s.N6 + i][k] = 1e6 * u(rng);
+    }
+  }
+}
+
+// The full Jacobian of the discrete system (rows: boundary conditions, then
+// intervals; columns: node values node by node, then QMOD) and its residual.
+struct DenseSystem {
+  Matrix J;
+  std::vector<double> psi;
+};
+DenseSystem BuildDense(const ProblemState& s) {
+  const int N = s.NDIM, n = N * s.N5;
+  DenseSystem d{Matrix(n, std::vector<double>(n + 1, 0.0)), std::vector<double>(n, 0.0)};
+  for (int r = 1; r <= N; ++r) {
+    for (int j = 1; j <= N; ++j) {
+      d.J[r - 1][j - 1] = s.BoundaryRows[r][j];
+      d.J[r - 1][(s.N5 - 1) * N + j - 1] = s.BoundaryRows[r][N + j];
+    }
+    d.J[r - 1][n] = s.BoundaryRows[r][2 * N + 1];
+    d.psi[r - 1] = s.BoundaryRows[r][2 * N + 2];
+  }
+  for (int i = 1; i <= s.Ndel; ++i) {
+    for (int k = 1; k <= N; ++k) {
+      const int row = N + (i - 1) * N + k - 1, off = 3 * N * (k - 1);
+      for (int j = 1; j <= N; ++j) {
+        d.J[row][(i - 1) * N + j - 1] = s.IntervalBlocks[i][off + j];
+        d.J[row][i * N + j - 1] = s.IntervalBlocks[i][off + N + j];
+      }
+      d.J[row][n] = s.RhsSets[i][k];
+      d.psi[row] = s.RhsSets[s.N5 + i][k];
+    }
+  }
+  return d;
+}
+
+// Reference solutions (node values node by node, then QMOD): the Newton
+// correction and the tangent normalised to -1 at the unknown held fixed
+// (column `fixed` of the full Jacobian).
+void ReferenceSolutions(const DenseSystem& d, int fixed, std::vector<double>& corr,
+                        std::vector<double>& tangent) {
+  const int n = static_cast<int>(d.psi.size());
+  Matrix A(n, std::vector<double>(n)), B(n, std::vector<double>(2));
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0, col = 0; c <= n; ++c)
+      if (c != fixed) A[r][col++] = d.J[r][c];
+    B[r][0] = d.psi[r];
+    B[r][1] = d.J[r][fixed];
+  }
+  numfix::DenseSolve(A, B);
+  corr.assign(n + 1, 0.0);
+  tangent.assign(n + 1, 0.0);
+  for (int c = 0, col = 0; c <= n; ++c) {
+    if (c == fixed) {
+      tangent[c] = -1;
+      continue;
+    }
+    corr[c] = B[col][0];
+    tangent[c] = B[col][1];
+    ++col;
+  }
+}
+
+// Solution `set` (2: correction, 3: tangent) of the block solve in the same
+// order, with its QMOD component from WorkVector.
+std::vector<double> BlockSolution(const ProblemState& s, int set) {
+  const int N = s.NDIM;
+  std::vector<double> x;
+  for (int j = 1; j <= s.N5; ++j)
+    for (int k = 1; k <= N; ++k) x.push_back(s.RhsSets[s.N5 * (set - 1) + j][k]);
+  x.push_back(s.WorkVector[2 * N + set - 1]);
+  return x;
+}
+
+void ExpectClose(const std::vector<double>& got, const std::vector<double>& ref, double rel) {
+  double scale = 0;
+  for (double v : ref) scale = std::max(scale, std::fabs(v));
+  ASSERT_EQ(got.size(), ref.size());
+  for (std::size_t i = 0; i < ref.size(); ++i)
+    ASSERT_NEAR(got[i], ref[i], rel * scale) << "entry " << i << " of " << ref.size();
+}
+
+TEST(BlockSolve, AgreesWithADenseSolveForEveryPlacement) {
+  std::mt19937 rng(20240611);
+  int solves = 0;
+  for (int n : {1, 2, 4, 9}) {
+    for (int ndel : {1, 2, 5, 40}) {
+      for (Place place : {Place::Qmod, Place::First, Place::Middle, Place::Last, Place::End}) {
+        int i9 = 0;
+        switch (place) {
+          case Place::Qmod: i9 = ndel + 2; break;
+          case Place::First: i9 = 1; break;
+          case Place::Middle: i9 = (ndel + 2) / 2; break;
+          case Place::Last: i9 = ndel; break;
+          case Place::End: i9 = ndel + 1; break;
+        }
+        if (place == Place::Middle && !(1 < i9 && i9 < ndel)) continue;
+        std::vector<int> j9s = {0};
+        if (place != Place::Qmod) j9s = {1, (n + 1) / 2, n};
+        j9s.erase(std::unique(j9s.begin(), j9s.end()), j9s.end());
+        for (int j9 : j9s) {
+          for (int count : {1, 2}) {
+            SCOPED_TRACE("NDIM " + std::to_string(n) + ", Ndel " + std::to_string(ndel) + ", " +
+                         Name(place) + ", J9 " + std::to_string(j9) + ", SolutionCount " +
+                         std::to_string(count));
+            ProblemState s;
+            RunContext rc;
+            numfix::Dimension(s, rc, n, ndel, ndel);
+            s.I9 = i9;
+            s.J9 = j9;
+            s.SolutionCount = count;
+            FillRandom(s, rng);
+            const DenseSystem d = BuildDense(s);
+            const int fixed = place == Place::Qmod ? n * s.N5 : (i9 - 1) * n + j9 - 1;
+            std::vector<double> corr, tangent;
+            ReferenceSolutions(d, fixed, corr, tangent);
+
+            SolveBlockSystem(s);
+            ++solves;
+            ExpectClose(BlockSolution(s, 2), corr, 1e-10);
+            if (count == 2) ExpectClose(BlockSolution(s, 3), tangent, 1e-10);
+            if (place != Place::Qmod) {
+              EXPECT_EQ(s.RhsSets[s.N5 + i9][j9], 0.0);
+              if (count == 2) {
+                EXPECT_EQ(s.RhsSets[s.N6 + i9][j9], -1.0);
+              }
+            } else {
+              EXPECT_EQ(s.WorkVector[2 * n + 1], 0.0);
+              if (count == 2) {
+                EXPECT_EQ(s.WorkVector[2 * n + 2], -1.0);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(solves, 200);
+}
+
+}  // namespace
