@@ -28,11 +28,19 @@ class QtBatchPicture : public BatchPicture {
   QtCanvas canvas_;
 };
 
+// Qt's messages go to stderr, except its note that XDG_RUNTIME_DIR is unset,
+// which concerns nothing a batch run does (it only draws off screen).
+void QtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  std::cerr << text.toStdString() << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QtMessage);
   // Qt sees only the program name, so that no option of vexa-batch is taken
   // for one of Qt's.
   static int qtArgc = 1;
