@@ -1,0 +1,46 @@
+// The number format of tables and plot texts, and the sign with a dead zone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "report/Func.h"
+
+namespace {
+
+TEST(FormatExp, Table) {
+  struct Case {
+    double x;
+    int p, d;
+    const char* text;
+  } cases[] = {
+      {1.5, 6, 2, " 1.50000E+00"},
+      {-0.00234568, 6, 2, "-2.34568E-03"},
+      {0.0, 6, 2, " 0.00000E+00"},
+      {-0.0, 6, 2, " 0.00000E+00"},       // x >= 0 holds for negative zero
+      {2.5e-7, 4, 2, " 2.500E-07"},        // the iteration line's correction
+      {123456789.0, 4, 2, " 1.235E+08"},   // rounded to p digits
+      {9.999996, 6, 2, " 1.00000E+01"},    // rounding carries into the exponent
+      {-1e100, 6, 2, "-1.00000E+100"},     // three exponent digits when needed
+      {1e-300, 6, 2, " 1.00000E-300"},
+      {1.0, 6, 4, " 1.00000E+0000"},       // at least d exponent digits
+      {1.0, 6, 1, " 1.00000E+0"},
+      {12.0, 1, 2, " 1E+01"},              // one significant digit: no point
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatExp(c.x, c.p, c.d), c.text);
+  }
+  // Table values take 12 characters for exponents below 100.
+  for (double x : {3.14159, -2.0, 1e-99, -9.9e98}) EXPECT_EQ(FormatExp(x, 6, 2).size(), 12u) << x;
+}
+
+TEST(DeadZoneSign, Table) {
+  const std::pair<double, double> cases[] = {
+      {0.0, 0.0},     {1e-6, 0.0},    {-1e-6, 0.0},  {1.0000001e-6, 1.0},
+      {-1.0000001e-6, -1.0}, {5.0, 1.0}, {-5.0, -1.0}, {1e300, 1.0},
+  };
+  for (const auto& [x, sign] : cases) EXPECT_EQ(DeadZoneSign(x), sign) << x;
+  EXPECT_EQ(DeadZoneSign(-INFINITY), -1.0);
+}
+
+}  // namespace
