@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <random>
 
 #include "platform/Canvas.h"
 #include "platform/Error.h"
@@ -31,7 +31,7 @@ struct Bytes {
 
 const std::filesystem::path& GrafPath() {
   static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("vexa-fuzz-graf-" + std::to_string(getpid()) + ".rsl");
+      std::filesystem::temp_directory_path() / ("vexa-fuzz-graf-" + std::to_string(std::random_device{}()) + ".rsl");
   return file;
 }
 

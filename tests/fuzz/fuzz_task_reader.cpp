@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <random>
 
 #include "platform/Error.h"
 #include "state/InputReader.h"
@@ -19,7 +19,7 @@ const char* const kFiles[7] = {"Global.dat", "Graph.dat", "Dimns.dat", "Methd.da
 
 const std::filesystem::path& Folder() {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("vexa-fuzz-reader-" + std::to_string(getpid()));
+    auto d = std::filesystem::temp_directory_path() / ("vexa-fuzz-reader-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(d);
     return d;
   }();
