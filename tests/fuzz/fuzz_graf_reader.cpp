@@ -29,10 +29,19 @@ struct Bytes {
   }
 };
 
+// The snapshot file of this process, removed when the process ends.
+struct Scratch {
+  std::filesystem::path file = std::filesystem::temp_directory_path() /
+                               ("vexa-fuzz-graf-" + std::to_string(std::random_device{}()) + ".rsl");
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+};
+
 const std::filesystem::path& GrafPath() {
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("vexa-fuzz-graf-" + std::to_string(std::random_device{}()) + ".rsl");
-  return file;
+  static const Scratch scratch;
+  return scratch.file;
 }
 
 }  // namespace

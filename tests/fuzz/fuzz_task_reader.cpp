@@ -17,13 +17,20 @@ namespace {
 const char* const kFiles[7] = {"Global.dat", "Graph.dat", "Dimns.dat", "Methd.dat",
                                "Model.dat",  "Stand.dat", "Comp.dat"};
 
+// A scratch folder of this process, removed when the process ends.
+struct Scratch {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("vexa-fuzz-reader-" + std::to_string(std::random_device{}()));
+  Scratch() { std::filesystem::create_directories(dir); }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("vexa-fuzz-reader-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch scratch;
+  return scratch.dir;
 }
 
 }  // namespace
