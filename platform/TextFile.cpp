@@ -88,22 +88,28 @@ std::string TextReader::ReadText(int n) {
   return Cp1251ToUtf8(text);
 }
 
+namespace {
+// Drops the one leading '+' a number may have; false when another sign follows.
+bool DropPlus(std::string_view& token) {
+  if (token.empty() || token.front() != '+') return true;
+  token.remove_prefix(1);
+  return token.empty() || (token.front() != '+' && token.front() != '-');
+}
+}  // namespace
+
 bool ParseInteger(std::string_view token, int32_t& value) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  if (token.empty() || token.front() == '+') return false;
+  if (!DropPlus(token) || token.empty()) return false;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
   return ec == std::errc() && end == token.data() + token.size();
 }
 
 bool ParseReal(std::string_view token, double& value) {
-  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-  if (token.empty()) return false;
+  if (!DropPlus(token) || token.empty()) return false;
   // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
   for (char c : token)
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
           c == '+' || c == '-'))
       return false;
-  if (token.front() == '+') return false;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
                                          std::chars_format::general);
   return ec == std::errc() && end == token.data() + token.size() && std::isfinite(value);
@@ -163,11 +169,13 @@ std::string FormatReal(double x) {
     const std::string word = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
     return std::string(23 - word.size(), ' ') + word;
   }
-  // "%.14E" gives d.ddddddddddddddE+XX with at least two exponent digits.
+  // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
+  // locale must never change the files).
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14E", std::fabs(x));
-  std::string text(buffer);
-  const std::size_t e = text.find('E');
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
+                                       std::chars_format::scientific, 14);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  const std::size_t e = text.find('e');
   const std::string mantissa = text.substr(0, e);
   const char sign = text[e + 1];
   std::string digits = text.substr(e + 2);

@@ -110,6 +110,7 @@ void SetStartValues(ProblemState& s) {
   s.ISOLV = 0;
   s.IBIF = 0;
   s.ISTOP = 0;
+  s.StopDetail.clear();
 }
 
 void CheckInpNstResult(const ProblemState& s) {

@@ -2,6 +2,7 @@
 // the plot picture on a QtCanvas (on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise) and can save it as PNG; without Qt it runs
 // with no picture.
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   static int qtArgc = 1;
   static char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
+  // Qt takes the user's locale for the C library too; numbers in files and
+  // messages always use the point.
+  std::setlocale(LC_NUMERIC, "C");
   QtBatchPicture picture;
   return RunBatch(args, std::cout, std::cerr, &picture);
 }

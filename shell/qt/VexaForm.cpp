@@ -329,7 +329,10 @@ void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
   }
   const QLocale locale = QLocale::system();
   StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
-  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), QLocale::LongFormat));
+  // The long time format without the time zone that some systems add ("t").
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
 }
 
 void TVexaForm::FormShow() { hintHandlerInstalled_ = true; }

@@ -2,6 +2,7 @@
 // program reads no options of its own.
 #include <QApplication>
 #include <QEventLoop>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);  // 1
+  // Qt takes the user's locale for the C library too; numbers in files and
+  // messages always use the point (the axis bounds alone follow the user's
+  // separator, through SystemLocale).
+  std::setlocale(LC_NUMERIC, "C");
   app.setApplicationName("VEXA");
   app.setWindowIcon(ProgramIcon());
 

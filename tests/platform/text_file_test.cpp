@@ -3,6 +3,8 @@
 // and the text-copy rule of the task workspace.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -162,6 +164,41 @@ TEST(TextCopyRule, MissingSourceLeavesDestinationAlone) {
   WriteBytes(dir / "dest.dat", "keep");
   EXPECT_THROW(CopyTextFile(dir / "missing.dat", dir / "dest.dat"), VexaError);
   EXPECT_EQ(ReadBytes(dir / "dest.dat"), "keep");
+}
+
+}  // namespace
+
+namespace {
+
+// The user's locale never changes the numbers written to files.
+TEST(FormatReal, IgnoresTheCLibrarysLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "ru_RU.UTF-8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_NUMERIC, name)) {
+      comma = true;
+      break;
+    }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  const std::string real = FormatReal(-0.025);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(real, "-2.50000000000000E-0002");
+}
+
+TEST(TextReader, SignsAfterAPlusAreInvalid) {
+  int32_t i = 0;
+  double x = 0;
+  EXPECT_FALSE(ParseInteger("+-5", i));
+  EXPECT_FALSE(ParseInteger("++5", i));
+  EXPECT_FALSE(ParseReal("+-5", x));
+  EXPECT_FALSE(ParseReal("+", x));
+  EXPECT_TRUE(ParseInteger("+5", i));
+  EXPECT_EQ(i, 5);
+  EXPECT_TRUE(ParseReal("+2.5E-1", x));
+  EXPECT_EQ(x, 0.25);
+  EXPECT_TRUE(ParseReal("-2", x));
+  EXPECT_EQ(x, -2.0);
 }
 
 }  // namespace
