@@ -17,7 +17,7 @@ function(vexa_add_task_plugin task)
   target_include_directories(${ARG_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/plugin)
   target_compile_definitions(${ARG_TARGET} PRIVATE VEXA_BUILDING_PLUGIN)
   set_target_properties(${ARG_TARGET} PROPERTIES
-    PREFIX "" OUTPUT_NAME Special AUTOMOC OFF
+    PREFIX "" OUTPUT_NAME Special
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}
     RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
