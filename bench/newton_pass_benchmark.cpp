@@ -42,16 +42,7 @@ void ChainBond(int32_t N, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaTV* B) {
 
 // NDIM = n, Nmax = Ndel = ndel, the mesh uniform, V a smooth profile.
 void SetUp(ProblemState& s, RunContext& rc, int n, int ndel) {
-  s.NDIM = n;
-  s.N1 = n + 1;
-  s.N2 = 2 * n;
-  s.Nmax = ndel;
-  s.NM5 = ndel + 1;
-  s.NM6 = 2 * s.NM5;
-  s.NMF = 3 * s.NM5;
-  s.Ndel = ndel;
-  s.N5 = ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetDimensions(s, n, ndel, ndel);
   s.NPAR = 1;
   Resize(s.SPar, 1);
   Resize(s.D, s.NM6 + 1);

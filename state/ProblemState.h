@@ -204,6 +204,22 @@ struct ProblemState {
   VexaInpNstFn InpNst = nullptr;
 };
 
+// Sets NDIM, Nmax, Ndel and the dimensions derived from them: N1 = NDIM+1,
+// N2 = 2*NDIM, N5 = Ndel+1, N6 = 2*N5, NM5 = Nmax+1, NM6 = 2*NM5, NMF = 3*NM5
+// (for tools and tests that set up a state without the task files).
+inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
+  s.NDIM = NDIM;
+  s.N1 = NDIM + 1;
+  s.N2 = 2 * NDIM;
+  s.Nmax = Nmax;
+  s.NM5 = Nmax + 1;
+  s.NM6 = 2 * s.NM5;
+  s.NMF = 3 * s.NM5;
+  s.Ndel = Ndel;
+  s.N5 = Ndel + 1;
+  s.N6 = 2 * s.N5;
+}
+
 // The file name fileName in the working folder.
 inline std::filesystem::path WorkFile(const ProblemState& s, const char* fileName) {
   return s.WorkDir / fileName;

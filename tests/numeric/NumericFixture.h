@@ -23,16 +23,7 @@ namespace numfix {
 // array sized as a run sizes it, the counters at their start values, V = 0,
 // QMOD = 0, bounds +-1e30, and the continuation unknown QMOD.
 inline void Dimension(ProblemState& s, RunContext& rc, int n, int nmax, int ndel) {
-  s.NDIM = n;
-  s.N1 = n + 1;
-  s.N2 = 2 * n;
-  s.Nmax = nmax;
-  s.NM5 = nmax + 1;
-  s.NM6 = 2 * s.NM5;
-  s.NMF = 3 * s.NM5;
-  s.Ndel = ndel;
-  s.N5 = ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetDimensions(s, n, nmax, ndel);
   s.NPAR = 1;
   Resize(s.SPar, 1);
   Resize(s.D, s.NM6 + 1);
