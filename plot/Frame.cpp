@@ -73,9 +73,7 @@ void DrawLegendRow(Canvas& c, const RunContext& rc, int y, const FixedText<12>& 
 // Marker of Qsolv: x = trunc((BifRight - BifLeft)/(Qmax - Qmin)*(Qsolv - Qmin) + BifLeft),
 // a lime line of width 2 from PlotTop to PlotBottom; x is not limited to the area.
 void DrawQsolvMarker(Canvas& c, const ProblemState& s, const RunContext& rc) {
-  if (!(s.Qmax != s.Qmin))
-    throw VexaError("Methd.dat: Qmin = Qmax = " + FormatReal(s.Qmin) +
-                    ": the parameter range of the diagram is empty");
+  RequireParameterRange(s.Qmin, s.Qmax);
   SetPen(c, PlotLime, 2, PenStyle::Solid);
   const double scale = static_cast<double>(rc.BifRight - rc.BifLeft) / (s.Qmax - s.Qmin);
   const int x = PixelOf(scale, rc.BifLeft, s.Qsolv - s.Qmin);

@@ -1,5 +1,8 @@
 #include "plot/Mapping.h"
 
+#include "platform/Error.h"
+#include "platform/TextFile.h"
+
 #include <array>
 #include <cmath>
 
@@ -42,4 +45,10 @@ int PixelOfEdge(double scale, double offset, double value, int edgePixel) {
 
 void PresentPlot(RunContext& rc) {
   if (rc.canvas) rc.canvas->Present();
+}
+
+void RequireParameterRange(double Qmin, double Qmax) {
+  if (!(Qmax != Qmin))
+    throw VexaError("Methd.dat: Qmin = Qmax = " + FormatReal(Qmin) +
+                    ": the parameter range of the diagram is empty");
 }

@@ -29,5 +29,9 @@ int PixelOfLow(double scale, double offset, double value, double lowValue);
 // last mesh node is drawn one column left of ProfRight.
 int PixelOfEdge(double scale, double offset, double value, int edgePixel);
 
+// Raises VexaError naming Methd.dat when Qmin = Qmax, before any division by
+// the width of the diagram's parameter axis.
+void RequireParameterRange(double Qmin, double Qmax);
+
 // Shows PlotBitmap on the plot window: rc.canvas->Present() (no canvas: nothing).
 void PresentPlot(RunContext& rc);

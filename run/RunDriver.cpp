@@ -8,6 +8,7 @@
 #include "numeric/Collocation.h"
 #include "platform/Error.h"
 #include "plot/Frame.h"
+#include "plot/Mapping.h"
 #include "plugin/Calls.h"
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
@@ -61,9 +62,7 @@ void RunLoop(ProblemState& s, RunContext& rc) {
 }  // namespace
 
 void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
-  if (!(s.Qmax != s.Qmin))
-    throw VexaError("Methd.dat: Qmin = Qmax = " + FormatReal(s.Qmin) +
-                    ": the parameter range of the diagram is empty");
+  RequireParameterRange(s.Qmin, s.Qmax);
   s.BifScaleX = static_cast<double>(rc.BifRight - rc.BifLeft) / (s.Qmax - s.Qmin);
   s.BifOffsetX = rc.BifLeft - s.BifScaleX * s.Qmin;
   for (int i = 1; i <= s.MGrB; ++i) {
