@@ -108,6 +108,10 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   CallVychBi(s, s.QMOD, s.V);
   DrawDiagramPoint(s, rc, 0);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
+  if (rc.stopRequested && rc.stopRequested()) {  // Stop of the window or of vexa-batch
+    StopAtAcceptedPoint(s);
+    return false;
+  }
   if (s.ISTEP == s.EStep) {
     rc.dialogs->Message("IStep = EStep ... END");
     return false;

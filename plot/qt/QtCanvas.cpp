@@ -78,26 +78,31 @@ int QtCanvas::CellWidth() {
 }
 
 // The largest pixel size whose line height (ascent + descent) fits the cell.
-// Resolved on first use, so that a canvas can be made before the application.
-void QtCanvas::ResolveFont() {
-  if (fontReady_) return;
-  fontReady_ = true;
-  QFont font(FamilyFor(fontName_));
-  font.setBold(fontBold_);
+PlotFont ResolvePlotFont(const std::string& name, bool bold, int cellHeight) {
+  QFont font(FamilyFor(name));
+  font.setBold(bold);
   font.setFixedPitch(true);
   font.setStyleHint(QFont::TypeWriter);
   font.setStyleStrategy(QFont::NoAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
-  int size = cellHeight_;
+  int size = cellHeight;
   for (; size > 1; --size) {
     font.setPixelSize(size);
-    if (QFontMetrics(font).height() <= cellHeight_) break;
+    if (QFontMetrics(font).height() <= cellHeight) break;
   }
   font.setPixelSize(size);
   const QFontMetrics metrics(font);
-  font_ = font;
-  cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-  ascent_ = metrics.ascent();
+  return {font, std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), metrics.ascent()};
+}
+
+// Resolved on first use, so that a canvas can be made before the application.
+void QtCanvas::ResolveFont() {
+  if (fontReady_) return;
+  fontReady_ = true;
+  const PlotFont f = ResolvePlotFont(fontName_, fontBold_, cellHeight_);
+  font_ = f.font;
+  cellWidth_ = f.cellWidth;
+  ascent_ = f.ascent;
 }
 
 void QtCanvas::MoveTo(int x, int y) {

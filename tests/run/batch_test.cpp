@@ -10,7 +10,7 @@ namespace {
 
 struct Batch {
   std::ostringstream out, err;
-  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, nullptr); }
+  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, VEXA_BIN_DIR "/vexa-worker"); }
 };
 
 TEST(Batch, UsageErrorsExitWithTwo) {

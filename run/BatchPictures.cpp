@@ -1,0 +1,62 @@
+#include "run/BatchPictures.h"
+
+#include <cstdio>
+#include <filesystem>
+
+BatchPictures::~BatchPictures() = default;
+
+Canvas& BatchPictures::RunCanvas() {
+  if (WantsPicture(o_)) return recorder_;
+  return null_;
+}
+
+void BatchPictures::Add(std::string_view ops) {
+  if (WantsPicture(o_)) pending_.append(ops);
+}
+
+bool BatchPictures::Render(std::ostream& err) {
+  pending_ += recorder_.Take();
+  if (failed_) return false;
+  if (!renderer_) {
+    std::string why;
+    renderer_ = LoadPictureRenderer(why);
+    if (!renderer_) {
+      failed_ = true;
+      err << "vexa-batch: no picture: " << why << '\n';
+      return false;
+    }
+  }
+  renderer_->Draw(pending_);
+  pending_.clear();
+  return true;
+}
+
+void BatchPictures::AtAcceptedPoint(std::ostream& err) {
+  if (!o_.pngEach || !Render(err)) return;
+  std::error_code ec;
+  std::filesystem::create_directories(*o_.pngEach, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "step%05d.png", frame_++);
+  std::string why;
+  if (!renderer_->SavePng(*o_.pngEach / name, why)) err << "vexa-batch: " << why << '\n';
+}
+
+void BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
+  if (!(o_.png || o_.svg) || !Render(err)) return;
+  auto shown = [](const std::filesystem::path& f) {
+    return std::filesystem::absolute(f).lexically_normal().string();
+  };
+  std::string why;
+  if (o_.png) {
+    if (renderer_->SavePng(*o_.png, why))
+      out << "Picture: " << shown(*o_.png) << '\n';
+    else
+      err << "vexa-batch: " << why << '\n';
+  }
+  if (o_.svg) {
+    if (renderer_->SaveSvg(*o_.svg, why))
+      out << "SVG: " << shown(*o_.svg) << '\n';
+    else
+      err << "vexa-batch: " << why << '\n';
+  }
+}
