@@ -317,6 +317,7 @@ void CatchStopSignals() {
 
 void IgnoreInterrupt() {
   std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);  // sent to the whole group by timeout(1), service managers
   std::signal(SIGPIPE, SIG_IGN);  // a supervisor gone is a failed write, then a stop
 }
 

@@ -75,6 +75,7 @@ std::filesystem::path ProgramPath();
 void CatchStopSignals();
 // The signal caught (SIGINT, SIGTERM), 0 when none.
 int StopSignalCaught();
-// The default reaction to SIGINT again ignored in a worker: the supervisor
-// decides when the run stops.
+// In a worker: SIGINT and SIGTERM, which a terminal or a service manager
+// sends to the whole process group, are ignored (the supervisor stops the
+// run), and so is SIGPIPE.
 void IgnoreInterrupt();

@@ -62,6 +62,7 @@ void PainterCanvas::TextOut(int x, int y, const std::string& utf8) {
               ColorOf(brush_));
   p_.setFont(font_);
   p_.setPen(ColorOf(fontColor_));
-  for (qsizetype i = 0; i < text.size(); ++i)
-    p_.drawText(QPointF(x + cellWidth_ * static_cast<double>(i), y + ascent_), QString(text[i]));
+  // One run of text (a fixed-pitch font at the cell's advance), so that an
+  // SVG keeps it as one text element.
+  p_.drawText(QPointF(x, y + ascent_), text);
 }
