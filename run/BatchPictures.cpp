@@ -42,7 +42,11 @@ void BatchPictures::AtAcceptedPoint(std::ostream& err) {
 }
 
 void BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
-  if (!(o_.png || o_.svg) || !Render(err)) return;
+  if (!(o_.png || o_.svg)) return;
+  // Only the final picture is drawn from here on: what it hides is left out.
+  pending_ += recorder_.Take();
+  pending_ = PruneHiddenOps(pending_);
+  if (!Render(err)) return;
   auto shown = [](const std::filesystem::path& f) {
     return std::filesystem::absolute(f).lexically_normal().string();
   };

@@ -63,3 +63,12 @@ class CanvasRecorder : public Canvas {
 // Draws the recorded operations ops onto canvas, in order. Raises CborError
 // for a sequence that is not one of recorded operations.
 void ReplayCanvasOps(std::string_view ops, Canvas& canvas);
+
+// The operations of ops without those whose every pixel a later operation
+// paints over opaquely, so that a picture saved only at the end draws what
+// it shows: a line or rectangle inside a later rectangle's fill (a panel
+// cleared for the next step), a text under a later text of at least as many
+// cells at the same place and in the same font (a value rewritten), or
+// under a later fill with a margin of a cell. A dropped line becomes the
+// move to its end, so the pen position stays. The picture is unchanged.
+std::string PruneHiddenOps(std::string_view ops);

@@ -4,25 +4,17 @@
 #include <cstring>
 
 void CborWriter::Head(int major, uint64_t v) {
+  char head[9];
   const auto m = static_cast<char>(major << 5);
-  auto bytes = [&](int n) {
-    for (int i = n - 1; i >= 0; --i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
+  int n = 0;  // bytes of the argument after the initial byte
   if (v < 24) {
-    out_.push_back(static_cast<char>(m | static_cast<char>(v)));
-  } else if (v <= 0xff) {
-    out_.push_back(static_cast<char>(m | 24));
-    bytes(1);
-  } else if (v <= 0xffff) {
-    out_.push_back(static_cast<char>(m | 25));
-    bytes(2);
-  } else if (v <= 0xffffffffu) {
-    out_.push_back(static_cast<char>(m | 26));
-    bytes(4);
+    head[0] = static_cast<char>(m | static_cast<char>(v));
   } else {
-    out_.push_back(static_cast<char>(m | 27));
-    bytes(8);
+    n = v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffu ? 4 : 8;
+    head[0] = static_cast<char>(m | (n == 1 ? 24 : n == 2 ? 25 : n == 4 ? 26 : 27));
+    for (int i = 0; i < n; ++i) head[1 + i] = static_cast<char>((v >> (8 * (n - 1 - i))) & 0xff);
   }
+  out_.append(head, static_cast<std::size_t>(n + 1));
 }
 
 void CborWriter::Int(int64_t v) {

@@ -50,6 +50,7 @@ class CborReader {
 
   CborType Peek() const;
   bool AtEnd() const { return pos_ >= data_.size(); }
+  std::size_t Position() const { return pos_; }
   uint64_t UInt();
   int64_t Int();  // major type 0 or 1 within int64
   std::string Text();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,25 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, doub
   y1 = y0 + t1 * dy;
   x0 = ax;
   y0 = ay;
+  return true;
+}
+
+// Whether the image has at most 256 distinct colours (then an indexed copy
+// holds it exactly).
+bool CountColorsAtMost256(const QImage& image) {
+  QRgb seen[256];
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb last = line[0] ^ 1u;
+    for (int x = 0; x < image.width(); ++x) {
+      if (line[x] == last) continue;
+      last = line[x];
+      if (std::find(seen, seen + n, last) != seen + n) continue;
+      if (n == 256) return false;
+      seen[n++] = last;
+    }
+  }
   return true;
 }
 
@@ -155,15 +175,25 @@ void QtCanvas::Present() {
   if (presenter_) presenter_();
 }
 
+// Light compression: the pixels are the same, and the picture is saved in a
+// fraction of the time of zlib's default level.
+// The picture has only the few colours of its palette, so it is saved as an
+// indexed image: the same pixels in a quarter of the data.
 bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) const {
-  if (image_.save(QString::fromStdString(file.string()), "PNG")) return true;
+  QImage indexed;
+  if (CountColorsAtMost256(image_)) indexed = image_.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  const QImage& out = indexed.isNull() ? image_ : indexed;
+  if (out.save(QString::fromStdString(file.string()), "PNG", 80)) return true;
   error = "Cannot save the picture to " + file.string();
   return false;
 }
 
 void QtCanvas::Plot(int x, int y, Rgb color) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return;
-  reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToQRgb(color);
+  // The image's own rows (constBits never detaches; the image is not shared
+  // while a line is drawn).
+  auto* rows = const_cast<uchar*>(std::as_const(image_).constBits());
+  reinterpret_cast<QRgb*>(rows + static_cast<qsizetype>(y) * image_.bytesPerLine())[x] = ToQRgb(color);
 }
 
 void QtCanvas::Stamp(int x, int y, Rgb color) {
