@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -50,9 +52,11 @@ std::string DescribeExit(const ExitStatus& status) {
     if (code == 0xC0000094ul) text += ", integer division by zero";
     return text;
   }
+  if (status.signaled) return "ended by a signal";
   return "exit status " + std::to_string(status.code);
 #else
   if (!status.signaled) return "exit status " + std::to_string(status.code);
+  if (status.code < 0) return "ended by a signal";
   std::string text = "signal " + std::to_string(status.code);
   if (const char* name = SignalName(status.code)) {
     text += ", ";
@@ -82,6 +86,15 @@ bool ParsePipeEnds(const std::string& text, PipeEnds& ends) {
 
 #if defined(_WIN32)
 // ------------------------------------------------------------- Windows ----
+
+intptr_t TakeStandardOutputForFrames() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE mine = nullptr;
+  DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+  _dup2(_fileno(stderr), _fileno(stdout));
+  return reinterpret_cast<intptr_t>(mine);
+}
 
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n) {
   while (n > 0) {
@@ -207,6 +220,13 @@ void IgnoreInterrupt() { SetConsoleCtrlHandler(nullptr, TRUE); }
 
 #else
 // --------------------------------------------------------------- POSIX ----
+
+intptr_t TakeStandardOutputForFrames() {
+  std::fflush(stdout);
+  const int mine = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+  ::dup2(2, 1);
+  return mine;
+}
 
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n) {
   while (n > 0) {

@@ -30,6 +30,11 @@ struct PipeEnds {
   intptr_t out = -1;  // frames to the supervisor
 };
 bool ParsePipeEnds(const std::string& text, PipeEnds& ends);
+// For a worker whose frames go out on its standard output ("--frames 0,1",
+// as a QProcess gives it): a handle of its own for the frames, and the
+// standard output sent to the standard error from now on, so that what the
+// plug-in prints never mixes with the frames.
+intptr_t TakeStandardOutputForFrames();
 // Writes all n bytes (blocking); false when the other end is gone.
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n);
 // Reads at most n bytes (blocking): the count, 0 at the end, -1 on error.

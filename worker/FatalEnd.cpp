@@ -50,7 +50,11 @@ void SendFault(const char* kind, const char* detail) {
 }
 
 void OnFatalSignal(int sig) {
-  SendFault("signal", "");
+  char number[8] = {};
+  int n = 0;
+  for (int v = sig; v > 0 && n < 7; v /= 10) ++n;
+  for (int i = n - 1, v = sig; i >= 0; --i, v /= 10) number[i] = static_cast<char>('0' + v % 10);
+  SendFault("signal", number);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }

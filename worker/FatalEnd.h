@@ -2,7 +2,8 @@
 // ended it and the entry point of the plug-in being called, written straight
 // to the supervisor's pipe by
 //   - the handlers of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (which
-//     then end the process with the signal, as without them),
+//     then end the process with the signal, as without them; the detail
+//     is the signal's number),
 //   - the terminate handler (an exception that escaped: its what()),
 //   - an atexit handler (exit() called before the run was over).
 // The supervisor takes the status itself from the operating system; the

@@ -149,3 +149,13 @@ std::string WorkerSession::KilledAfterStop(int graceSeconds) const {
   return "The model plug-in did not stop within " + std::to_string(graceSeconds) +
          " seconds and was ended" + Where() + ResultsSoFar();
 }
+
+int WorkerSession::FaultSignal() const {
+  if (faultKind_ != "signal" || faultDetail_.empty()) return -1;
+  int sig = 0;
+  for (char c : faultDetail_) {
+    if (c < '0' || c > '9') return -1;
+    sig = sig * 10 + (c - '0');
+  }
+  return sig;
+}

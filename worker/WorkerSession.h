@@ -48,6 +48,8 @@ class WorkerSession {
   int ExitCode() const { return exitCode_; }
   const std::optional<WorkerProgress>& LastProgress() const { return last_; }
   const std::string& Entry() const { return entry_; }
+  // The signal named by the worker's Fault frame; -1 when it named none.
+  int FaultSignal() const;
 
   // "The model plug-in ended the run (signal 11, segmentation fault) in
   // Jacob at step 7; the results up to step 7 are in the working folder".
