@@ -7,6 +7,7 @@
 //   7 an endless loop in VychBi from step 3 on, after 20 ms per point
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -18,10 +19,15 @@ int gStep = -1;  // ISTEP of the last accepted point reported
 int Fault(VexaTD SPar) { return SPar.len > 0 ? static_cast<int>(SPar.at[0]) : 0; }
 
 void Strike(int fault) {
-  volatile int* nowhere = nullptr;
   volatile bool forever = true;
   switch (fault) {
-    case 1: *nowhere = 1; break;
+    case 1:
+#if defined(__SANITIZE_ADDRESS__)
+      std::raise(SIGSEGV);  // the sanitizers would take a real one for their own report
+#else
+      *static_cast<volatile int*>(nullptr) = 1;
+#endif
+      break;
     case 2: std::exit(0);
     case 3: throw std::runtime_error("the model's table is empty");
     case 4: while (forever) {} break;

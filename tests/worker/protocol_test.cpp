@@ -39,7 +39,8 @@ TEST(Cbor, WritesAndReadsTheItemsOfTheStandardsExamples) {
     CborWriter w;
     w.Int(c.value);
     EXPECT_EQ(Hex(w.Data()), c.hex) << c.value;
-    CborReader r(Unhex(c.hex));
+    const std::string bytes = Unhex(c.hex);
+    CborReader r(bytes);
     EXPECT_EQ(r.Int(), c.value);
     EXPECT_TRUE(r.AtEnd());
   }
@@ -67,7 +68,8 @@ TEST(Cbor, WritesAndReadsTheItemsOfTheStandardsExamples) {
   } floats[] = {{"f93c00", 1.0}, {"f97bff", 65504.0}, {"f90001", 5.960464477539063e-8},
                 {"fa47c35000", 100000.0}, {"f9c400", -4.0}, {"fb7e37e43c8800759c", 1.0e300}};
   for (const Float& f : floats) {
-    CborReader fr(Unhex(f.hex));
+    const std::string bytes = Unhex(f.hex);
+    CborReader fr(bytes);
     EXPECT_EQ(fr.Double(), f.value) << f.hex;
   }
 }
@@ -75,13 +77,15 @@ TEST(Cbor, WritesAndReadsTheItemsOfTheStandardsExamples) {
 TEST(Cbor, RefusesWhatDoesNotRead) {
   for (const char* hex : {"", "18", "6449", "1f", "5b0000000000000010", "60"}) {
     SCOPED_TRACE(hex);
-    CborReader r(Unhex(hex));
+    const std::string bytes = Unhex(hex);
+    CborReader r(bytes);
     EXPECT_THROW({
       r.Int();
       r.Text();
     }, CborError);
   }
-  CborReader wrong(Unhex("6449455446"));
+  const std::string text = Unhex("6449455446");
+  CborReader wrong(text);
   EXPECT_THROW(wrong.UInt(), CborError);
 }
 
