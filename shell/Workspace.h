@@ -41,7 +41,12 @@ void LoadTaskData(const ProblemState& s);
 
 // "Write" of the Data menu: archive the working data files, after asking.
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Data menu: delete the working data files.
+// The confirmations before the deletes.
+inline constexpr const char* DeleteDataQuestion = "Delete the data files from the working directory?";
+inline constexpr const char* DeleteResultsQuestion =
+    "Delete the results files from the working directory?";
+
+// "Delete" of the Data menu: delete the working data files, after asking.
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Rslts menu: delete the result files.
+// "Delete" of the Rslts menu: delete the result files, after asking.
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs);
