@@ -29,12 +29,12 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   HelpToolBar->setObjectName("HelpToolBar");
   actBack = HelpToolBar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "&Back");
   actBack->setObjectName("actBack");
-  actBack->setShortcut(QKeySequence::Back);
+  actBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
   actBack->setToolTip("Back (Alt+Left)");
   actBack->setEnabled(false);
   actForward = HelpToolBar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward");
   actForward->setObjectName("actForward");
-  actForward->setShortcut(QKeySequence::Forward);
+  actForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
   actForward->setToolTip("Forward (Alt+Right)");
   actForward->setEnabled(false);
   connect(actBack, &QAction::triggered, HelpBrowser, &QTextBrowser::backward);

@@ -1,6 +1,7 @@
 // The menu bar of the main window: Task, Data, Results, Run and Help with
 // their mnemonics, holding the tool bar's commands and the window's own, and
-// the standard shortcuts (Ctrl+O, Ctrl+S, F5, Ctrl+Q, F1).
+// the standard shortcuts of Linux desktops (Ctrl+O, Ctrl+S, F5, Ctrl+Q, F1),
+// spelt out so that they do not depend on the platform theme.
 #include <QDir>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -29,23 +30,23 @@ void TVexaForm::CreateMenuBar() {
   mnuTask = bar->addMenu("&Task");
   mnuTask->setObjectName("mnuTask");
   actNewTask = Command(mnuTask, "actNewTask", "&New task...",
-                       "Create a task folder from a template", QKeySequence::New);
+                       "Create a task folder from a template", QKeySequence(Qt::CTRL | Qt::Key_N));
   actOpenWorkDir = Command(mnuTask, "actOpenWorkDir", "&Open working folder...",
                            "Choose the working folder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   mnuRecent = mnuTask->addMenu("&Recent working folders");
   mnuRecent->setObjectName("mnuRecent");
   connect(mnuRecent, &QMenu::aboutToShow, this, &TVexaForm::FillRecentMenu);
   mnuTask->addSeparator();
-  actExit = Command(mnuTask, "actExit", "E&xit", "Exit Program", QKeySequence::Quit);
+  actExit = Command(mnuTask, "actExit", "E&xit", "Exit Program", QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(actNewTask, &QAction::triggered, this, &TVexaForm::NewTaskClick);
   connect(actOpenWorkDir, &QAction::triggered, this, &TVexaForm::OpenWorkDirClick);
   connect(actExit, &QAction::triggered, this, &TVexaForm::btnExitClick);
 
   mnuData = bar->addMenu("&Data");
   mnuData->setObjectName("mnuData");
-  actOpenData = Command(mnuData, "actOpenData", "&Open...", "Data File Open", QKeySequence::Open);
+  actOpenData = Command(mnuData, "actOpenData", "&Open...", "Data File Open", QKeySequence(Qt::CTRL | Qt::Key_O));
   actSave = Command(mnuData, "actSave", "&Save", "Saving of data files in the working directory",
-                    QKeySequence::Save);
+                    QKeySequence(Qt::CTRL | Qt::Key_S));
   actEquationsFile = Command(mnuData, "actEquationsFile", "&Equations",
                              "Equations file Model.eqn of the chosen task");
   actClose = Command(mnuData, "actClose", "&Close", "Close Text Window");
@@ -75,7 +76,7 @@ void TVexaForm::CreateMenuBar() {
 
   mnuHelp = bar->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
-  actHelp = Command(mnuHelp, "actHelp", "&Contents", "Help", QKeySequence::HelpContents);
+  actHelp = Command(mnuHelp, "actHelp", "&Contents", "Help", QKeySequence(Qt::Key_F1));
   actEquations = Command(mnuHelp, "actEquations", "&Equations",
                          "Mathematical model of the chosen task");
   connect(actEquations, &QAction::triggered, this, &TVexaForm::pumEquations1Click);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "platform/Canvas.h"
 #include "platform/Error.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/ScriptedDialogs.h"
+#include "plot/Mapping.h"
 #include "plugin/PluginLoader.h"
 #include "run/RunDriver.h"
 #include "shell/TaskFolders.h"
@@ -146,6 +148,34 @@ TEST(TaskFolders, ATaskFromTheTemplatesRunsToTheClosedForm) {
     EXPECT_NEAR(s.V[i][1], s.QMOD * x * (1 - x) / 2, 1e-9) << "node " << i;
     EXPECT_NEAR(s.V[i][2], s.QMOD * (0.5 - x), 1e-9) << "node " << i;
   }
+}
+
+// WCAG relative luminance of an sRGB colour, and the contrast of two.
+double Luminance(Rgb c) {
+  const auto linear = [](int v) {
+    const double x = v / 255.0;
+    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+double Contrast(Rgb a, Rgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The panel colour of the shipped Global.dat files (line 4) carries the lime
+// live texts and the black fixed texts with a contrast of at least 3:1.
+TEST(TaskFolders, ShippedPanelColoursKeepTheTextsReadable) {
+  for (const fs::path& file : {SourceExamples() / "Global.dat", Templates() / "Global.dat"}) {
+    SCOPED_TRACE(file.string());
+    std::istringstream lines(ReadBytes(file));
+    std::string line;
+    for (int i = 0; i < 4; ++i) std::getline(lines, line);
+    const Rgb panel = PaletteColor(std::stoi(line));
+    EXPECT_GE(Contrast(panel, PlotLime), 3.0);
+    EXPECT_GE(Contrast(panel, PlotBlack), 3.0);
+  }
+  EXPECT_LT(Contrast(PaletteColor(17), PlotLime), 1.5);  // silver, the colour before
 }
 
 }  // namespace
