@@ -69,6 +69,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # Plug-in projects built against the installed header need a compiler and CMake.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake, g++")
 include(CPack)

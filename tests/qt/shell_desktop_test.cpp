@@ -165,6 +165,25 @@ TEST_F(Desktop, HelpWindowGoesBackAndForwardAndClosesOnEscOrCtrlW) {
   }
 }
 
+// The help found from a working folder without it (in the build tree's
+// share/vexa, as an installed program's) names every command of the menus
+// and every section the program's users look for.
+TEST_F(Desktop, TheHelpIsFoundAnywhereAndNamesEveryCommand) {
+  Open();
+  form->btnHelp->click();
+  ASSERT_NE(form->HelpWindow(), nullptr) << (Said().empty() ? "" : Said().back());
+  const QString help = form->HelpWindow()->HelpBrowser->toPlainText();
+  for (QAction* menu : form->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions()) {
+      const QString name = item->text().remove('&').remove("...");
+      if (name.isEmpty()) continue;  // a separator
+      EXPECT_TRUE(help.contains(name)) << name.toStdString();
+    }
+  for (const char* topic : {"vexa-batch", "find_package(Vexa)", "vexa_add_task_plugin", "Bif1_.rsl",
+                            "Methd.dat", "Qsolv", "IPAUS", "cmake --install"})
+    EXPECT_TRUE(help.contains(topic)) << topic;
+}
+
 // ------------------------------------------------------------ task list ----
 
 TEST_F(Desktop, TheLastTaskAndTheRecentFoldersAreRemembered) {
