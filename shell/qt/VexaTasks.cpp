@@ -22,6 +22,16 @@ constexpr const char* kLastTask = "lastTask";
 constexpr const char* kRecentWorkDirs = "recentWorkDirs";
 constexpr int kRecentCount = 8;
 
+// Runs command; a VexaError it raises goes to the error box.
+template <class Command>
+void ShowingErrors(Dialogs& dialogs, Command&& command) {
+  try {
+    command();
+  } catch (const VexaError& e) {
+    dialogs.Error(e.what());
+  }
+}
+
 }  // namespace
 
 void TVexaForm::FillTaskList() {
@@ -156,28 +166,12 @@ void TVexaForm::NewTaskClick() {
 
 // ------------------------------------------------------------ archive ----
 
-void TVexaForm::pumWriteClick() {
-  try {
-    ::pumWriteClick(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
+void TVexaForm::pumWriteClick() { ShowingErrors(*dialogs_, [&] { ::pumWriteClick(s_, *dialogs_); }); }
 
-void TVexaForm::pumDeleteClick() {
-  try {
-    ::pumDeleteClick(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
+void TVexaForm::pumDeleteClick() { ShowingErrors(*dialogs_, [&] { ::pumDeleteClick(s_, *dialogs_); }); }
 
 void TVexaForm::pumDelete1Click() {
-  try {
-    ::pumDelete1Click(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
+  ShowingErrors(*dialogs_, [&] { ::pumDelete1Click(s_, *dialogs_); });
 }
 
 void TVexaForm::AboutClick() {
