@@ -109,7 +109,7 @@ void TVexaForm::RememberWorkDir() {
 bool TVexaForm::OpenWorkDir(const std::filesystem::path& dir) {
   if (!MayDropEdits()) return false;
   s_.WorkDir = std::filesystem::absolute(dir).lexically_normal();
-  if (s_.WorkDir.has_filename() == false) s_.WorkDir = s_.WorkDir.parent_path();
+  if (!s_.WorkDir.has_filename()) s_.WorkDir = s_.WorkDir.parent_path();  // "dir/" -> "dir"
   SelectStartTask();
   RememberWorkDir();
   ReloadReplacedViewerFile();
