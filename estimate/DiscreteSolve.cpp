@@ -55,6 +55,7 @@ void CopyMesh(const ProblemState& s, const TV& Y, double Q, ProblemState& w) {
 }
 
 bool RefineMesh(ProblemState& w, ProblemState& fine) {
+  if (!HasModel(w)) return false;
   const int N = w.NDIM;
   auto& W = w.WorkVector;
   // f at the nodes of w, kept in YDot rows 1..N5 of w (scratch there).
@@ -116,8 +117,19 @@ double ApplyNewtonCorrection(ProblemState& w) {
 
 }  // namespace
 
+// The entry points the assembly calls (by JN) are all there.
+bool HasModel(const ProblemState& w) {
+  const bool boundary = NumericBoundary(w.JN) ? w.BoList != nullptr : w.Bond != nullptr;
+  const bool rhs = NumericRhs(w.JN) ? w.JaList != nullptr : w.Jacob != nullptr;
+  return boundary && rhs;
+}
+
 FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantTangent) {
   FixedSolveResult r;
+  if (!HasModel(w)) {
+    r.failure = "the model has no entry points for the assembly";
+    return r;
+  }
   w.I9 = J9 == 0 ? w.Ndel + 2 : I9;
   w.J9 = J9;
   w.ISTOP = 0;

@@ -23,6 +23,9 @@
 // ISTEP = 0 with a diagram history of one entry; no result file.
 ProblemState MakeScratch(const ProblemState& s, int Ndel);
 
+// True when the entry points that AssembleSystem calls (by JN) are there.
+bool HasModel(const ProblemState& w);
+
 // w (made for s.Ndel intervals) receives the mesh D[1..N5] of s, the node
 // values Y[1..N5] and the parameter Q.
 void CopyMesh(const ProblemState& s, const TV& Y, double Q, ProblemState& w);
@@ -32,7 +35,8 @@ void CopyMesh(const ProblemState& s, const TV& Y, double Q, ProblemState& w);
 // old nodes (node i -> 2i-1) and, at each midpoint, the collocation's own
 // cubic through the interval's ends with slopes f:
 //   y_M = (y_i + y_(i+1))/2 + (h_i/8) (f(t_i, y_i) - f(t_(i+1), y_(i+1))).
-// QMOD is copied. False (ISTOP of w set) when numerical differentiation fails.
+// QMOD is copied. False when numerical differentiation fails (ISTOP of w
+// set) or the model is missing.
 bool RefineMesh(ProblemState& w, ProblemState& fine);
 
 // half (made for Ndel/2 intervals, Ndel even) receives the nodes 1, 3, 5, ...

@@ -34,6 +34,7 @@ double SolutionDifference(const ProblemState& w, const ProblemState& fine) {
 // estimate = c - f, improved = (16 f - c)/15, order = log2(|h - c| / |c - f|).
 EstimatedValue Combine(std::string name, double c, double f, bool haveHalf, double h) {
   EstimatedValue v;
+  name.erase(name.find_last_not_of(' ') + 1);
   v.name = std::move(name);
   v.value = c;
   v.fine = f;
