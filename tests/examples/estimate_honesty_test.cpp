@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,26 +17,6 @@
 #include "support/TaskRun.h"
 
 namespace {
-
-// Replaces the value in front of the name key on its line of a data file
-// ("10        Ndel   start number ..." -> "20        Ndel   ...").
-void SetData(TaskRun& run, const char* file, const std::string& key, const std::string& value) {
-  std::istringstream in(ReadBytes(run.dir / file));
-  std::string text, line;
-  bool found = false;
-  while (std::getline(in, line)) {
-    std::istringstream tokens(line);
-    std::string first, second;
-    tokens >> first >> second;
-    if (!found && second == key) {
-      line = value + line.substr(line.find(first) + first.size());
-      found = true;
-    }
-    text += line + "\n";
-  }
-  ASSERT_TRUE(found) << key << " in " << file;
-  WriteBytes(run.dir / file, text);
-}
 
 // The estimates of a whole run's turning points.
 std::vector<EventEstimate> TurningPointEstimates(TaskRun& run) {
@@ -71,10 +50,10 @@ TEST(EstimateHonesty, LussTurningPointOnUniformAndAdaptedMeshes) {
       SCOPED_TRACE(std::string(adapted ? "adapted" : "uniform") + " mesh, Ndel = " +
                    std::to_string(Ndel));
       TaskRun run("LUSS");
-      SetData(run, "Dimns.dat", "Nmax", std::to_string(std::max(40, Ndel)));
-      SetData(run, "Methd.dat", "Ndel", std::to_string(Ndel));
-      SetData(run, "Methd.dat", "I9", std::to_string(Ndel + 2));
-      if (!adapted) SetData(run, "Methd.dat", "E4", "1E30");
+      run.SetValue("Dimns.dat", "Nmax", std::to_string(std::max(40, Ndel)));
+      run.SetValue("Methd.dat", "Ndel", std::to_string(Ndel));
+      run.SetValue("Methd.dat", "I9", std::to_string(Ndel + 2));
+      if (!adapted) run.SetValue("Methd.dat", "E4", "1E30");
       const std::vector<EventEstimate> turns = TurningPointEstimates(run);
       ASSERT_EQ(turns.size(), 1u);
       ExpectHonest(turns[0], lamStar);
@@ -97,8 +76,8 @@ TEST(EstimateHonesty, ZernoAndReactorTurningPoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.task) + ", Ndel = " + std::to_string(c.Ndel));
     TaskRun run(c.task);
-    SetData(run, "Methd.dat", "Ndel", std::to_string(c.Ndel));
-    SetData(run, "Methd.dat", "I9", std::to_string(c.Ndel + 2));
+    run.SetValue("Methd.dat", "Ndel", std::to_string(c.Ndel));
+    run.SetValue("Methd.dat", "I9", std::to_string(c.Ndel + 2));
     const std::vector<EventEstimate> turns = TurningPointEstimates(run);
     ASSERT_EQ(turns.size(), 2u);
     for (int k = 0; k < 2; ++k) {
