@@ -14,13 +14,10 @@ namespace {
 
 const char* const EstimTitle = "Оценка при ";
 
-// The diagram functions 1..MGrB of w's solution (VychBi into w's entry 1).
-void DiagramValues(ProblemState& w, int MGrB, std::array<double, 3>& f) {
+// The two diagram functions of w's solution (VychBi into w's entry 1).
+std::array<double, 2> DiagramValues(ProblemState& w) {
   CallVychBi(w, w.QMOD, w.V);
-  f[0] = w.BifY1[1];
-  f[1] = w.BifY2[1];
-  f[2] = 0;
-  (void)MGrB;
+  return {w.BifY1[1], w.BifY2[1]};
 }
 
 // max |V_w[i][j] - V_fine[2i-1][j]| over the nodes of w.
@@ -95,15 +92,14 @@ EventEstimate EstimateCrossing(ProblemState& s) {
       return e;
     }
     const bool haveHalf = HalfMeshExists(s);
-    std::array<double, 3> c{}, f{}, h{};
-    DiagramValues(w, s.MGrB, c);
-    DiagramValues(fine, s.MGrB, f);
+    const std::array<double, 2> c = DiagramValues(w), f = DiagramValues(fine);
+    std::array<double, 2> h{};
     bool halfOk = false;
     if (haveHalf) {
       ProblemState half = MakeScratch(s, s.Ndel / 2);
       CoarsenMesh(w, half);
       halfOk = SolveAtFixedUnknown(half, 0, 0, false).converged;
-      if (halfOk) DiagramValues(half, s.MGrB, h);
+      if (halfOk) h = DiagramValues(half);
     }
     e.count = std::min(s.MGrB, 2);
     for (int L = 1; L <= e.count; ++L)

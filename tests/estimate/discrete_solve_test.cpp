@@ -1,6 +1,6 @@
 // The discretized problem solved at a held unknown, on meshes of its own:
-// LUSS (u'' + lam exp(u) = 0, u(0) = u(1) = 0) linked in as static entry
-// points, against its closed form. The scheme is of fourth order, so the
+// LUSS (u'' + lam exp(u) = 0, u(0) = u(1) = 0) with its plug-in, against its
+// closed form. The scheme is of fourth order, so the
 // discrete solution's error falls 16-fold when the mesh is halved; the error
 // constants are not assumed, only that ratio and the size of the error.
 #include <gtest/gtest.h>
@@ -11,42 +11,17 @@
 #include "estimate/DiscreteSolve.h"
 #include "estimate/Estimate.h"
 #include "examples/References.h"
+#include "support/TaskRun.h"
 
 namespace {
 
-void Bond(int32_t NDIM, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaTV* B) {
-  for (int r = 1; r <= NDIM; ++r)
-    for (int c = 1; c <= N2 + 2; ++c) B->at[r][c] = 0.0;
-  B->at[1][1] = 1.0;
-  B->at[1][N2 + 2] = V.at[1][1];
-  B->at[2][NDIM + 1] = 1.0;
-  B->at[2][N2 + 2] = V.at[N5][1];
-}
-
-void Jacob(int32_t, VexaTD Y, VexaTD, double, double, double, double lam, VexaTD* F, VexaTD* Fq,
-           VexaTV* A) {
-  const double e = std::exp(Y.at[1]);
-  F->at[1] = Y.at[2];
-  F->at[2] = -lam * e;
-  Fq->at[1] = 0.0;
-  Fq->at[2] = -e;
-  A->at[1][1] = 0.0;
-  A->at[1][2] = 1.0;
-  A->at[1][3] = 0.0;
-  A->at[2][1] = -lam * e;
-  A->at[2][2] = 0.0;
-  A->at[2][3] = 0.0;
-}
-
-// u at the node nearest x = 1/2.
-void VychBi(int32_t Ndel, int32_t ISTEP, VexaTD D, double Q, VexaTV Y, VexaTD, VexaTD* BifQ,
-            VexaTD* BifY1, VexaTD* BifY2) {
-  int middle = 1;
-  for (int i = 1; i <= Ndel + 1; ++i)
-    if (std::fabs(D.at[i] - 0.5) < std::fabs(D.at[middle] - 0.5)) middle = i;
-  BifQ->at[ISTEP + 1] = Q;
-  BifY1->at[ISTEP + 1] = Y.at[middle][1];
-  BifY2->at[ISTEP + 1] = 0.0;
+// The task LUSS's own plug-in (y1' = y2, y2' = -lam exp(y1), g = (y1(0), y1(1)),
+// VychBi: BifY1 = u at the node nearest x = 1/2), loaded once.
+const ProblemState& LussPlugin() {
+  static TaskRun run("LUSS");
+  static const bool loaded = LoadPlugin(run.s, run.loader, run.dialogs);
+  EXPECT_TRUE(loaded);
+  return run.s;
 }
 
 // theta of the lower branch at lam: lam = theta^2 / (2 cosh^2(theta/4)), theta < theta*.
@@ -72,9 +47,10 @@ ProblemState Luss(int Ndel, double lam, double theta) {
   Resize(t.SPar, 1);
   for (TD* a : {&t.H, &t.Ys, &t.Ql, &t.Qr}) Resize(*a, 3);
   t.Ys[1] = t.Ys[2] = 1.0;
-  t.Bond = &Bond;
-  t.Jacob = &Jacob;
-  t.VychBi = &VychBi;
+  const ProblemState& plugin = LussPlugin();
+  t.Bond = plugin.Bond;
+  t.Jacob = plugin.Jacob;
+  t.VychBi = plugin.VychBi;
   ProblemState s = MakeScratch(t, Ndel);
   for (int i = 1; i <= s.N5; ++i) {
     s.D[i] = double(i - 1) / Ndel;
