@@ -165,8 +165,8 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
     return;
   }
   file.WriteLine(
-      "____________  ______value_______  _______fine_______  __estimate__  _____improved_____  "
-      "__order__");
+      "____________  ______value_______  _______fine_______  _____estimate_____  "
+      "_____improved_____  __order__");
   auto name = [](const std::string& n) {
     std::string t = n.substr(0, 12);
     return t + std::string(12 - t.size(), ' ');
@@ -174,12 +174,12 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
   for (int k = 0; k < e.count; ++k) {
     const EstimatedValue& v = e.values[k];
     file.WriteLine(name(v.name) + "  " + FormatExp(v.value, 12, 2) + "  " + FormatExp(v.fine, 12, 2) +
-                   "  " + FormatExp(v.estimate, 6, 2) + "  " + FormatExp(v.improved, 12, 2) + "  " +
+                   "  " + FormatExp(v.estimate, 12, 2) + "  " + FormatExp(v.improved, 12, 2) + "  " +
                    (std::isnan(v.order) ? std::string("      ---") : FormatExp(v.order, 3, 2)));
   }
   if (crossing)
     file.WriteLine(name("solution") + std::string(2 + 18 + 2 + 18 + 2, ' ') +
-                   FormatExp(e.solutionEstimate, 6, 2));
+                   FormatExp(e.solutionEstimate, 12, 2));
   file.Flush();
 }
 
@@ -199,10 +199,10 @@ std::string EstimateSummary(const EventEstimate& e) {
   for (int k = 0; k < e.count; ++k) {
     const EstimatedValue& v = e.values[k];
     line += " " + v.name + " =" + FormatExp(v.value, 12, 2) + "  estimate" +
-            FormatExp(v.estimate, 3, 2) + "  improved" + FormatExp(v.improved, 12, 2);
+            FormatExp(v.estimate, 12, 2) + "  improved" + FormatExp(v.improved, 12, 2);
     if (!std::isnan(v.order)) line += "  order" + FormatExp(v.order, 3, 2);
     if (k + 1 < e.count) line += ";";
   }
-  if (e.kind == "crossing") line += "  solution estimate" + FormatExp(e.solutionEstimate, 3, 2);
+  if (e.kind == "crossing") line += "  solution estimate" + FormatExp(e.solutionEstimate, 12, 2);
   return line;
 }

@@ -35,9 +35,9 @@ EventEstimate EstimateTurningPoint(ProblemState& s, const RunContext& rc);
 
 // The record of e in EstimFile: "ISOLV = n" or "IBIF = n", "Оценка при "
 // ImyaQ " = " FormatExp(q, 6, 2) "    (" I9 "," J9 ")", then a heading line
-// and one row per value: name (12 characters), value, fine and improved in
-// FormatExp(x, 12, 2), estimate in FormatExp(x, 6, 2), order in
-// FormatExp(x, 3, 2) (" ---" without it); a crossing's last row gives the
+// and one row per value: name (12 characters), value, fine, estimate and
+// improved in FormatExp(x, 12, 2), order in FormatExp(x, 3, 2) ("---"
+// without it), two blanks between the cells; a crossing's last row gives the
 // solution's estimate; an unavailable estimate is one line with the reason.
 void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
 
@@ -46,5 +46,6 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
 void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind);
 
 // One line of text for e: the values with 12 significant digits
-// ("turning point 1: lam = 3.51395083262E+00  estimate  1.2E-04  improved ...").
+// ("turning point 1: lam = 3.51395295615E+00  estimate 1.14609749999E-04
+// improved 3.51383070575E+00  order 3.54E+00").
 std::string EstimateSummary(const EventEstimate& e);

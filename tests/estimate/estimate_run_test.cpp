@@ -76,7 +76,7 @@ TEST(EstimateOutput, SummaryAndEstimFile) {
   TempDir dir;
   CopyExampleTask("LUSS", dir.path());
   const std::string out = BatchRun(dir.path());
-  EXPECT_TRUE(std::regex_search(out, std::regex("estimate of the turning point 1: lam = 3\\.51[0-9]{9}E\\+00 ")))
+  EXPECT_TRUE(std::regex_search(out, std::regex("estimate of the turning point 1: lam = 3\\.51[0-9]{9}E\\+00  estimate 1\\.[0-9]{11}E-04  improved 3\\.51383[0-9]{6}E\\+00")))
       << out;
   EXPECT_EQ(Count(out, "estimate of the crossing "), 2);
 
@@ -85,8 +85,8 @@ TEST(EstimateOutput, SummaryAndEstimFile) {
   EXPECT_EQ(Count(bytes, "\n"), Count(bytes, "\r\n"));
   const std::string text = Cp1251ToUtf8(bytes);
   const std::string heading =
-      "____________  ______value_______  _______fine_______  __estimate__  _____improved_____  "
-      "__order__\r\n";
+      "____________  ______value_______  _______fine_______  _____estimate_____  "
+      "_____improved_____  __order__\r\n";
   EXPECT_EQ(Count(text, heading), 3);
   EXPECT_EQ(Count(text, "IBIF = 1\r\nОценка при lam =  3.51395E+00    ("), 1) << text;
   const auto row = text.find("\r\nlam           ");
@@ -98,7 +98,7 @@ TEST(EstimateOutput, SummaryAndEstimFile) {
   const double lamStar = reference::LussTurningPoint().lambda;
   EXPECT_NEAR(improved, lamStar, 1e-7);
   EXPECT_GT(std::fabs(value - lamStar), 1e-5);
-  EXPECT_NEAR(estimate, value - fine, 1e-5 * std::fabs(estimate));  // 6 digits
+  EXPECT_NEAR(estimate, value - fine, 1e-11);  // 12 digits each
 }
 
 // --no-estimates: nothing but the header in Estim_.rsl, no summary lines, and
