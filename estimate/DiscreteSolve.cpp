@@ -104,15 +104,17 @@ double ResidualNorm(const ProblemState& w) {
 double ApplyNewtonCorrection(ProblemState& w) {
   const double dQ = w.WorkVector[w.N2 + 1];
   double norm = std::fabs(dQ), M = std::max(1.0, std::fabs(w.QMOD));
+  bool finite = std::isfinite(dQ);
   for (int i = 1; i <= w.N5; ++i)
     for (int j = 1; j <= w.NDIM; ++j) {
       const double d = w.RhsSets[w.N5 + i][j];
+      finite = finite && std::isfinite(d);
       norm = std::max(norm, std::fabs(d));
       M = std::max(M, std::fabs(w.V[i][j]));
       w.V[i][j] -= d;
     }
   w.QMOD -= dQ;
-  return std::isfinite(norm) ? norm / M : std::nan("");
+  return finite && std::isfinite(M) ? norm / M : std::nan("");
 }
 
 }  // namespace

@@ -77,16 +77,23 @@ void CorrectCrossing(ProblemState& s) {
   }
 }
 
-EventEstimate EstimateCrossing(ProblemState& s) {
+EventEstimate EstimateCrossing(const ProblemState& s) {
   EventEstimate e;
   e.kind = "crossing";
   try {
     ProblemState w = MakeScratch(s, s.Ndel);
     CopyMesh(s, s.Y, s.QOld, w);
     FixedSolveResult r = SolveAtFixedUnknown(w, 0, 0, false);
+    if (!r.converged) {
+      e.failure = "the run's mesh: " + r.failure;
+      return e;
+    }
     ProblemState fine = MakeScratch(s, 2 * s.Ndel);
-    if (r.converged && !RefineMesh(w, fine)) r = {false, 0, 0, "numerical differentiation reached HMIN"};
-    if (r.converged) r = SolveAtFixedUnknown(fine, 0, 0, false);
+    if (!RefineMesh(w, fine)) {
+      e.failure = "the refined mesh: numerical differentiation reached HMIN";
+      return e;
+    }
+    r = SolveAtFixedUnknown(fine, 0, 0, false);
     if (!r.converged) {
       e.failure = "the refined mesh: " + r.failure;
       return e;
@@ -112,7 +119,7 @@ EventEstimate EstimateCrossing(ProblemState& s) {
   return e;
 }
 
-EventEstimate EstimateTurningPoint(ProblemState& s, const RunContext&) {
+EventEstimate EstimateTurningPoint(const ProblemState& s) {
   EventEstimate e;
   e.kind = "turning point";
   try {
@@ -185,7 +192,7 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
 
 void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind) {
   if (!rc.estimates) return;
-  EventEstimate e = std::string(kind) == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, rc);
+  EventEstimate e = std::string(kind) == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s);
   e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
   e.q = s.QOld;
   WriteEstimRecord(s, e);

@@ -28,10 +28,17 @@
 // interpolated point stays. The branch's state is not touched otherwise.
 void CorrectCrossing(ProblemState& s);
 
-// The estimates of the event in the event slot (Y, YDot rows 1..N5, QOld,
-// QOldDot in rc); the crossing's values are the diagram functions of VychBi.
-EventEstimate EstimateCrossing(ProblemState& s);
-EventEstimate EstimateTurningPoint(ProblemState& s, const RunContext& rc);
+// The estimate of the crossing in the event slot (Y rows 1..N5 at QOld),
+// solved at QMOD = QOld on the run's mesh, the refined and the coarsened one;
+// its values are the diagram functions 1..MGrB of VychBi.
+EventEstimate EstimateCrossing(const ProblemState& s);
+// The estimate of the turning point in the event slot (Y, YDot rows 1..N5,
+// QOld): SolveFold on the run's mesh from there, with the node value (I, J)
+// of the largest |YDot[i][j]|/Ys[j] held (odd i when Ndel is even), then on
+// the refined mesh (node 2I-1) from that fold interpolated, and on the
+// coarsened one (node (I+1)/2); its value is the parameter at the fold. The
+// first probe is 1/100 of the step's increment of V[I][J].
+EventEstimate EstimateTurningPoint(const ProblemState& s);
 
 // The record of e in EstimFile: "ISOLV = n" or "IBIF = n", "Оценка при "
 // ImyaQ " = " FormatExp(q, 6, 2) "    (" I9 "," J9 ")", then a heading line
