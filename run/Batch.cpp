@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "estimate/Estimate.h"
 #include "platform/Error.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
@@ -48,6 +49,8 @@ Options:
   --in-process       run the task in this process, without a worker process
                      (to debug a plug-in, e.g. under gdb)
   --quiet            print no progress lines
+  --no-estimates     skip the error estimates of the turning points and the
+                     crossings (Estim_.rsl keeps only its header line)
   --help             show this text
 
 Every question and message of the run is printed with its answer.
@@ -114,6 +117,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.frames = next();
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--no-estimates") {
+      o.estimates = false;
     } else if (!a.empty() && a[0] == '-') {
       throw BatchUsageError("unknown option " + a);
     } else if (o.task.empty()) {
@@ -180,6 +185,9 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
   services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
+  std::vector<std::string> estimates;
+  services.estimates = o.estimates;
+  services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
@@ -202,6 +210,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
   for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
 }

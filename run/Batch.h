@@ -38,6 +38,7 @@ struct BatchOptions {
   bool inProcess = false;
   std::string frames;  // the worker's pipe ends (given by the supervisor)
   bool quiet = false;
+  bool estimates = true;
   bool help = false;
 };
 

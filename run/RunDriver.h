@@ -4,7 +4,7 @@
 // in as parameters.
 //
 // Order of a run:
-//   1 open the nine result files and write their header line
+//   1 open the result files and write their header line
 //   2 empty ColHead[1..40]
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
@@ -43,6 +43,10 @@ struct RunServices {
   // Asked after every accepted point: true ends the run there as a No to
   // "Continue calculations?" would (ISTOP 8, Cont_.rsl); may be empty.
   std::function<bool()> stopRequested = {};
+  // Called for every event's error estimate, after onEvent; may be empty.
+  std::function<void(const EventEstimate&)> onEstimate = {};
+  // False: no error estimates (Estim_.rsl keeps only its header line).
+  bool estimates = true;
 };
 
 enum class RunOutcome {
@@ -65,7 +69,7 @@ struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[9];
+extern const ResultFileSlot ResultFileSlots[10];
 
 // The header line of every result file: " --- " + TaskName + " --- ".
 std::string ResultHeader(const ProblemState& s);

@@ -14,6 +14,7 @@
 #include "state/FixedText.h"
 
 struct ProblemState;
+struct EventEstimate;
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -54,4 +55,9 @@ struct RunContext {
   std::function<void(const char* kind, double q)> onEvent;
   // Asked after each accepted point: true ends the run there (ISTOP 8).
   std::function<bool()> stopRequested;
+
+  // ------------------------------------------------- event estimates
+  bool estimates = true;  // estimate the error of every event (estimate/)
+  // Called with the estimate of every event, right after onEvent.
+  std::function<void(const EventEstimate&)> onEstimate;
 };
