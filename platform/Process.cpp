@@ -96,6 +96,8 @@ intptr_t TakeStandardOutputForFrames() {
   return reinterpret_cast<intptr_t>(mine);
 }
 
+intptr_t StandardInputHandle() { return reinterpret_cast<intptr_t>(GetStdHandle(STD_INPUT_HANDLE)); }
+
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n) {
   while (n > 0) {
     DWORD written = 0;
@@ -227,6 +229,8 @@ intptr_t TakeStandardOutputForFrames() {
   ::dup2(2, 1);
   return mine;
 }
+
+intptr_t StandardInputHandle() { return 0; }
 
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n) {
   while (n > 0) {

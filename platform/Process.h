@@ -35,6 +35,8 @@ bool ParsePipeEnds(const std::string& text, PipeEnds& ends);
 // standard output sent to the standard error from now on, so that what the
 // plug-in prints never mixes with the frames.
 intptr_t TakeStandardOutputForFrames();
+// The handle of the standard input (for "--frames 0,1").
+intptr_t StandardInputHandle();
 // Writes all n bytes (blocking); false when the other end is gone.
 bool PipeWrite(intptr_t handle, const char* data, std::size_t n);
 // Reads at most n bytes (blocking): the count, 0 at the end, -1 on error.

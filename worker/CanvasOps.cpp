@@ -107,7 +107,7 @@ struct DecodedOp {
   CanvasOpCode code{};
   std::size_t begin = 0, end = 0;  // its bytes in the sequence
   Box box{};               // pixels it may paint (lines, rectangles, texts)
-  Box fill{};              // pixels it surely paints (rectangles)
+  Box fill{};              // pixels it surely paints (rectangles: all of its box)
   int endX = 0, endY = 0;  // a line's end
   std::string textKey;     // a text's place and font
   std::size_t cells = 0;   // a text's characters
@@ -156,10 +156,9 @@ std::vector<DecodedOp> Decode(std::string_view ops) {
         int64_t l = r.Int(), t = r.Int(), rr = r.Int(), b = r.Int();
         if (rr < l) std::swap(l, rr);
         if (b < t) std::swap(t, b);
-        if (rr > l && b > t) {
-          op.box = {l, t, rr + w - 1, b + w - 1};
-          op.fill = {l, t, rr, b};
-        }
+        // The fill and the pen's squares along the outline (opaque in
+        // either pen style) paint every pixel of the box.
+        if (rr > l && b > t) op.box = op.fill = {l, t, rr + w - 1, b + w - 1};
         break;
       }
       case CanvasOpCode::TextOut: {

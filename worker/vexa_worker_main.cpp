@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     std::cerr << "vexa-worker: runs only under vexa-batch or vexa (no --frames R,W)\n";
     return ExitUsage;
   }
+  if (ends.in == 0) ends.in = StandardInputHandle();
   if (ends.out == 1) ends.out = TakeStandardOutputForFrames();
   IgnoreInterrupt();  // Ctrl+C reaches the supervisor, which stops the run
   InstallFatalEndHandlers(ends.out);
