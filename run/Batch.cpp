@@ -154,6 +154,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kUsage;
     return ExitNormal;
   }
+  if (!o.frames.empty()) {
+    err << "vexa-batch: --frames is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
+    return ExitUsage;
+  }
   if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker.empty() ? WorkerPath() : worker);
   return RunBatchInProcess(o, out, err);
 }

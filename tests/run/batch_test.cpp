@@ -22,6 +22,9 @@ TEST(Batch, UsageErrorsExitWithTwo) {
       {"--add-steps"},
       {"--frobnicate", "LUSS"},
       {"LUSS", "ZERNO_P"},
+      {"--timeout", "0", "LUSS"},
+      {"--timeout", "soon", "LUSS"},
+      {"--frames", "3,4", "LUSS"},
   };
   for (const auto& args : cases) {
     Batch b;
@@ -35,7 +38,7 @@ TEST(Batch, HelpDocumentsTheOptions) {
   Batch b;
   EXPECT_EQ(b.Run({"--help"}), ExitNormal);
   for (const char* word : {"--keep-data", "--start=", "--continue=", "--add-steps", "--png", "--png-each",
-                           "--quiet", "--no-estimates", "-C DIR", "Exit status"})
+                           "--quiet", "--no-estimates", "-C DIR", "--timeout", "--in-process", "--svg", "Exit status"})
     EXPECT_NE(b.out.str().find(word), std::string::npos) << word;
 }
 
