@@ -124,12 +124,15 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
         break;
       }
     }
-    if (!session.Done() && killAt == Clock::time_point::max() && watch.Due()) {
+    // Nothing follows Done; the worker exits next (a process the plug-in
+    // started may still hold the pipe open, so its end is not waited for).
+    if (session.Done()) break;
+    if (killAt == Clock::time_point::max() && watch.Due()) {
       const std::string stop = WorkerSession::StopFrame();
       child.Write(stop.data(), stop.size());
       killAt = Clock::now() + std::chrono::seconds(kStopGraceSeconds);
     }
-    if (Clock::now() >= killAt && !session.Done()) {
+    if (Clock::now() >= killAt) {
       child.Kill();
       killed = true;
       break;
