@@ -5,20 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 
 // ---------------------------------------------------------------- reading --
 
 TextReader::TextReader(const std::filesystem::path& path, std::string name)
     : name_(std::move(name)) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw VexaError("File not found: " + name_, name_);
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VexaError("Read error in " + name_, name_);
+  data_ = ReadFileBytes(path, name_);
   if (const auto eof = data_.find('\x1A'); eof != std::string::npos) data_.resize(eof);
 }
 
@@ -127,14 +123,12 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   CloseQuietly();
   path_ = path;
   name_ = std::move(name);
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_) Fail("Cannot create file");
+  file_ = OpenForWriting(path_, name_);
 }
 
 void TextWriter::Rewrite() {
   CloseQuietly();
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_) Fail("Cannot create file");
+  file_ = OpenForWriting(path_, name_);
 }
 
 void TextWriter::Write(std::string_view utf8) {

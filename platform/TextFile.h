@@ -23,8 +23,10 @@
 
 class TextReader {
  public:
-  // Opens path; name is how messages call the file (usually its bare name).
-  // Raises VexaError("File not found: name") when it cannot be opened.
+  // Reads path whole (ReadFileBytes: a regular file of at most 64 MiB); name
+  // is how messages call the file (usually its bare name). Raises
+  // VexaError("File not found: name") when it does not exist, and VexaError
+  // with the reason when it cannot be read.
   TextReader(const std::filesystem::path& path, std::string name);
 
   int32_t ReadInteger();
@@ -72,7 +74,8 @@ class TextWriter {
   }
   ~TextWriter();
 
-  // Creates or empties the file; name is how messages call it.
+  // Creates or empties the file (a symbolic link of that name is replaced by
+  // a regular file, never followed); name is how messages call it.
   void Open(const std::filesystem::path& path, std::string name);
   // Empties the file again and writes from its start.
   void Rewrite();

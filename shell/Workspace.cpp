@@ -1,11 +1,11 @@
 #include "shell/Workspace.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 
 std::string CopyText(const std::string& source) {
@@ -29,34 +29,8 @@ std::string CopyText(const std::string& source) {
 }
 
 void CopyTextFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw VexaError("File not found: " + source.string(), source.string());
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VexaError("Read error in " + source.string(), source.string());
-  // The copy is written to a temporary file beside the destination and then
-  // renamed over it, so that a failure half-way never leaves a truncated file.
-  std::filesystem::path temporary = destination;
-  temporary += ".vexa-tmp";
-  const std::string copy = CopyText(text);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw VexaError("Cannot create file " + destination.string(), destination.string());
-    out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw VexaError("Cannot write file " + destination.string(), destination.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, destination, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw VexaError("Cannot replace file " + destination.string() + ": " + ec.message(),
-                    destination.string());
-  }
+  const std::string text = ReadFileBytes(source, source.string());
+  WriteFileReplacing(destination, CopyText(text), destination.string());
 }
 
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {
@@ -72,8 +46,16 @@ void LoadTaskData(const ProblemState& s) {
   for (const char* name : DataFiles) CopyFromTask(s, name);
 }
 
+namespace {
+bool Exists(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
+}  // namespace
+
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Comp.dat")) {
+  if (!Exists(s.WorkDir / "Comp.dat")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
@@ -83,29 +65,47 @@ void pumWriteClick(const ProblemState& s, Dialogs& dialogs) {
 }
 
 namespace {
+
+// Deletes the files names of the working folder in their order (a missing one
+// is passed over) and returns the ones that are still there, each with the
+// system's reason.
 template <std::size_t N>
-void DeleteAll(const ProblemState& s, const std::array<const char*, N>& names) {
+std::vector<std::string> DeleteAll(const ProblemState& s, const std::array<const char*, N>& names) {
+  std::vector<std::string> left;
   for (const char* name : names) {
     std::error_code ec;
-    std::filesystem::remove(s.WorkDir / name, ec);  // a missing file is no error
+    std::filesystem::remove(s.WorkDir / name, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      left.push_back(std::string(name) + " (" + ec.message() + ")");
   }
+  return left;
 }
+
+// "The files are REMOVED", or an error naming every file that was not.
+void ReportDeletion(Dialogs& dialogs, const std::vector<std::string>& left) {
+  if (left.empty()) {
+    dialogs.Message("The files are REMOVED");
+    return;
+  }
+  std::string list;
+  for (const std::string& item : left) list += (list.empty() ? "" : ", ") + item;
+  dialogs.Error("The files were NOT all removed; still there: " + list);
+}
+
 }  // namespace
 
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Comp.dat")) {
+  if (!Exists(s.WorkDir / "Comp.dat")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
-  DeleteAll(s, DataFiles);
-  dialogs.Message("The files are REMOVED");
+  ReportDeletion(dialogs, DeleteAll(s, DataFiles));
 }
 
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Bif1_.rsl")) {
+  if (!Exists(s.WorkDir / "Bif1_.rsl")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
-  DeleteAll(s, ResultFiles);
-  dialogs.Message("The files are REMOVED");
+  ReportDeletion(dialogs, DeleteAll(s, ResultFiles));
 }
