@@ -168,7 +168,7 @@ bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) co
     WriteFileReplacing(file, std::string(png.constData(), static_cast<std::size_t>(png.size())),
                        file.string());
   } catch (const VexaError& e) {
-    error = "Cannot save the picture to " + file.string() + ": " + e.what();
+    error = e.what();
     return false;
   }
   return true;
