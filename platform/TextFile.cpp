@@ -18,6 +18,20 @@ TextReader::TextReader(const std::filesystem::path& path, std::string name)
   if (const auto eof = data_.find('\x1A'); eof != std::string::npos) data_.resize(eof);
 }
 
+TextReader TextReader::FromBytes(std::string bytes, std::string name) {
+  TextReader r;
+  r.name_ = std::move(name);
+  r.data_ = std::move(bytes);
+  if (const auto eof = r.data_.find('\x1A'); eof != std::string::npos) r.data_.resize(eof);
+  return r;
+}
+
+void TextReader::Use(LineUse use) {
+  if (!track_ || pos_ >= data_.size()) return;
+  if (uses_.size() < static_cast<std::size_t>(line_)) uses_.resize(line_, LineUse::Searched);
+  uses_[line_ - 1] = use;
+}
+
 bool TextReader::AtLineBreak() const {
   return pos_ < data_.size() && (data_[pos_] == '\n' || data_[pos_] == '\r');
 }
@@ -34,7 +48,15 @@ void TextReader::SkipRestOfLine() {
 }
 
 void TextReader::SkipLines(int k) {
-  for (int i = 0; i < k && pos_ < data_.size(); ++i) SkipRestOfLine();
+  for (int i = 0; i < k && pos_ < data_.size(); ++i) {
+    Use(LineUse::Skipped);
+    SkipRestOfLine();
+  }
+}
+
+void TextReader::SkipValue() {
+  Token(64);
+  SkipRestOfLine();
 }
 
 std::string TextReader::Token(std::size_t maxLength) {
@@ -75,6 +97,7 @@ double TextReader::ReadReal() {
 }
 
 std::string TextReader::ReadText(int n) {
+  Use(LineUse::Text);
   lastLine_ = line_;
   const std::size_t start = pos_;
   while (pos_ < data_.size() && !AtLineBreak()) ++pos_;

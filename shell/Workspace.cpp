@@ -1,44 +1,93 @@
 #include "shell/Workspace.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "state/DataLayout.h"
 
-std::string CopyText(const std::string& source) {
-  std::string out;
-  out.reserve(source.size() + 2);
-  std::size_t i = 0;
+namespace {
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
+  return line.substr(first);
+}
+
+}  // namespace
+
+std::string CopyText(const std::string& source, const std::vector<LineUse>& uses) {
   // A character with code 26 ends a text file, wherever it stands.
-  const std::size_t n = std::min(source.find('\x1A'), source.size());
-  while (true) {
-    while (i < n && static_cast<unsigned char>(source[i]) <= 32) ++i;
-    if (i >= n) break;
+  const std::string_view text = std::string_view(source).substr(0, std::min(source.find('\x1A'), source.size()));
+  struct Kept {
+    std::string_view text;
+    LineUse use;
+  };
+  std::vector<Kept> kept;
+  std::size_t i = 0;
+  for (std::size_t line = 0; i < text.size(); ++line) {
     const std::size_t start = i;
-    while (i < n && source[i] != '\n' && source[i] != '\r') ++i;
-    out.append(source, start, i - start);
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    const std::string_view content = text.substr(start, i - start);
+    if (i < text.size()) i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    const LineUse use = line < uses.size() ? uses[line] : LineUse::Searched;
+    if (use == LineUse::Text || (use == LineUse::Skipped && IsBlank(content)))
+      kept.push_back({content, use});
+    else if (!IsBlank(content))
+      kept.push_back({WithoutLeadingBlanks(content), use});
+  }
+  // Lines at the end that read as the end of the file does go: an empty line,
+  // or a blank one that is not a text value.
+  while (!kept.empty() && (kept.back().text.empty() ||
+                           (kept.back().use != LineUse::Text && IsBlank(kept.back().text))))
+    kept.pop_back();
+  std::string out;
+  out.reserve(text.size() + 2 * kept.size() + 2);
+  for (const Kept& k : kept) {
+    out += k.text;
     out += "\r\n";
-    if (i < n && source[i] == '\r') ++i;
-    if (i < n && source[i] == '\n') ++i;
   }
   out += "\r\n";
   return out;
 }
+
+std::string CopyText(const std::string& source) { return CopyText(source, {}); }
 
 void CopyTextFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
   const std::string text = ReadFileBytes(source, source.string());
   WriteFileReplacing(destination, CopyText(text), destination.string());
 }
 
+void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                  const std::string& fileName) {
+  const std::string text = ReadFileBytes(source, source.string());
+  std::optional<DataDimensions> dims;
+  if (fileName == "Stand.dat" || fileName == "Comp.dat") {
+    const std::filesystem::path dimns = source.parent_path() / "Dimns.dat";
+    try {
+      dims = DimensionsOf(ReadFileBytes(dimns, dimns.string()));
+    } catch (const VexaError&) {
+    }
+  }
+  WriteFileReplacing(destination, CopyText(text, DataFileLineUse(fileName, text, dims)),
+                     destination.string());
+}
+
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {
-  CopyTextFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName);
+  CopyDataFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName, fileName);
 }
 
 void CopyToTask(const ProblemState& s, const std::string& fileName) {
-  CopyTextFile(s.WorkDir / fileName, TaskFile(s.WorkDir, s.TaskName, fileName));
+  CopyDataFile(s.WorkDir / fileName, TaskFile(s.WorkDir, s.TaskName, fileName), fileName);
 }
 
 void LoadTaskData(const ProblemState& s) {
