@@ -23,7 +23,11 @@ int Shell(const std::string& command, const fs::path& output) {
 
 TEST(Examples, ACommaLocaleWritesTheSameResultFiles) {
   TempDir locales;
-  const std::string env = "env LOCPATH=\"" + locales.path().string() + "\" LC_ALL=de_DE.UTF-8 ";
+  // glibc keeps the search path of a locale loaded through LOCPATH for the
+  // life of the process, which LeakSanitizer would report as a leak.
+  WriteBytes(locales / "lsan.supp", "leak:__argz_add_sep\n");
+  const std::string env = "env LOCPATH=\"" + locales.path().string() +
+                          "\" LC_ALL=de_DE.UTF-8 LSAN_OPTIONS=suppressions=\"" + (locales / "lsan.supp").string() + "\" ";
   if (Shell("localedef -i de_DE -f UTF-8 \"" + (locales / "de_DE.UTF-8").string() + "\"", locales / "log") != 0 &&
       !fs::exists(locales / "de_DE.UTF-8" / "LC_NUMERIC"))
     GTEST_SKIP() << "no comma locale: localedef cannot generate de_DE.UTF-8 here\n"
