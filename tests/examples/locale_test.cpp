@@ -5,8 +5,6 @@
 // machine cannot generate one, the test says so and is skipped.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -18,10 +16,13 @@ namespace {
 // Runs command with its output in file; the exit status.
 int Shell(const std::string& command, const fs::path& output) {
   const int status = std::system((command + " > \"" + output.string() + "\" 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status >= 0 && (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
 }
 
 TEST(Examples, ACommaLocaleWritesTheSameResultFiles) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "locales are generated with localedef, which Windows does not have";
+#endif
   TempDir locales;
   // glibc keeps the search path of a locale loaded through LOCPATH for the
   // life of the process, which LeakSanitizer would report as a leak.

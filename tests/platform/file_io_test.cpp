@@ -1,11 +1,17 @@
 // The one read path and the replacing writer of the platform.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
+#endif
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
@@ -30,23 +36,23 @@ std::string ErrorOf(const fs::path& file) {
 TEST(ReadFileBytes, RefusesWhatIsNotARegularFileOfBoundedSize) {
   TempDir dir;
   fs::create_directories(dir / "folder");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", dir / "zero");
-  std::FILE* big = std::fopen((dir / "big").c_str(), "wb");  // sparse: no disk used
-  ASSERT_NE(big, nullptr);
-  std::fseek(big, static_cast<long>(MaxReadBytes), SEEK_SET);
-  std::fputc('x', big);
-  std::fclose(big);
+  WriteBytes(dir / "big", "x");
+  fs::resize_file(dir / "big", MaxReadBytes + 1);  // sparse where the file system can
   struct Case {
     const char* file;
     const char* message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"folder", "Cannot read Comp.dat: it is a folder, not a file"},
-      {"fifo", "Cannot read Comp.dat: it is not a regular file (a device, a pipe or a socket)"},
-      {"zero", "Cannot read Comp.dat: it is not a regular file (a device, a pipe or a socket)"},
       {"big", "Cannot read Comp.dat: the file has 67108865 bytes, more than the 64 MiB"},
       {"missing", "File not found: Comp.dat"},
   };
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  cases.push_back({"fifo", "Cannot read Comp.dat: it is not a regular file (a device, a pipe or a socket)"});
+  cases.push_back({"zero", "Cannot read Comp.dat: it is not a regular file (a device, a pipe or a socket)"});
+#endif
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(dir / c.file).rfind(c.message, 0), 0u) << ErrorOf(dir / c.file);
 
   WriteBytes(dir / "ok", std::string("a\0b", 3));
@@ -56,6 +62,9 @@ TEST(ReadFileBytes, RefusesWhatIsNotARegularFileOfBoundedSize) {
 // A result file name that is a symbolic link is replaced by a regular file;
 // the file it pointed to is never written.
 TEST(TextWriter, ReplacesASymbolicLinkInsteadOfFollowingIt) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
   TempDir dir;
   WriteBytes(dir / "victim", "precious");
   fs::create_symlink(dir / "victim", dir / "Check.rsl");
@@ -102,6 +111,7 @@ TEST(FolderLock, ASecondHolderIsRefusedAtOnce) {
   }
   EXPECT_NO_THROW(FolderLock again(dir.path()));
 
+#if !defined(_WIN32)
   // A holder that dies without a word leaves no stale lock.
   const pid_t child = fork();
   if (child == 0) {
@@ -112,6 +122,7 @@ TEST(FolderLock, ASecondHolderIsRefusedAtOnce) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NO_THROW(FolderLock after(dir.path()));
+#endif
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // vexa-batch's options, answers and exit status.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <sstream>
+
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/FolderLock.h"
 #include "run/Batch.h"
@@ -82,6 +87,9 @@ TEST(Batch, AnswersTheStartQuestionAndCopiesTheTaskData) {
 
 // -C to a folder that cannot be looked at is a usage error.
 TEST(Batch, AnUnusableWorkingFolderIsAUsageError) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
   TempDir dir;
   fs::create_symlink(dir / "loop", dir / "loop");
   const std::string cases[] = {(dir / "loop").string(), dir.path().string() + "/" + std::string(5000, 'x')};
@@ -103,12 +111,14 @@ TEST(Batch, ADataFileThatIsNotAFileExitsWithOne) {
   EXPECT_EQ(copy.Run({"-C", dir.path().string(), "LUSS"}), ExitError);
   EXPECT_NE(copy.err.str().find("Comp.dat: it is a folder, not a file"), std::string::npos) << copy.err.str();
 
+#if !defined(_WIN32)
   fs::remove(dir / "Stand.dat");
   fs::create_symlink("/dev/zero", dir / "Stand.dat");
   Batch read;
   EXPECT_EQ(read.Run({"-C", dir.path().string(), "--keep-data", "LUSS"}), ExitError);
   EXPECT_NE(read.err.str().find("Cannot read Stand.dat: it is not a regular file"), std::string::npos)
       << read.err.str();
+#endif
 }
 
 // While a run holds the working folder, a second one is refused at once,
@@ -131,6 +141,9 @@ TEST(Batch, ASecondRunInTheSameFolderIsRefused) {
 // progress lines only: the run goes to its end and writes the same result
 // files as a run whose output is read.
 TEST(Batch, AClosedOutputDoesNotCutTheRun) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no SIGPIPE on Windows";
+#endif
   TempDir read, closed;
   CopyExampleTask("LUSS", read.path());
   CopyExampleTask("LUSS", closed.path());
