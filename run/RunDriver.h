@@ -5,7 +5,7 @@
 //
 // Order of a run:
 //   0 lock the working folder, start clean
-//   1 open the nine result files and write their header line
+//   1 open the result files and write their header line
 //   2 empty ColHead[1..40]
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
@@ -44,6 +44,10 @@ struct RunServices {
   // Take the working folder's lock (FolderLock) for the run; false when the
   // caller already holds it, for the run and what it does around it.
   bool lockFolder = true;
+  // Called for every event's error estimate, after onEvent; may be empty.
+  std::function<void(const EventEstimate&)> onEstimate = {};
+  // False: no error estimates (Estim_.rsl keeps only its header line).
+  bool estimates = true;
 };
 
 enum class RunOutcome {
@@ -68,7 +72,7 @@ struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[9];
+extern const ResultFileSlot ResultFileSlots[10];
 
 // The header line of every result file: " --- " + TaskName + " --- ".
 std::string ResultHeader(const ProblemState& s);

@@ -148,6 +148,7 @@ void pumDeleteClick(const ProblemState& s, Dialogs& dialogs) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
+  if (dialogs.Confirm(DeleteDataQuestion) == Answer::No) return;
   ReportDeletion(dialogs, DeleteAll(s, DataFiles));
 }
 
@@ -156,5 +157,6 @@ void pumDelete1Click(const ProblemState& s, Dialogs& dialogs) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
+  if (dialogs.Confirm(DeleteResultsQuestion) == Answer::No) return;
   ReportDeletion(dialogs, DeleteAll(s, ResultFiles));
 }
