@@ -197,7 +197,7 @@ TEST_F(ShellWindow, StartUpInAFolderWithoutTheFirstTaskShowsNoError) {
   Open();
   EXPECT_TRUE(Said().empty());
   EXPECT_EQ(s.TaskName, "REACTOR");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
 
   fs::remove_all(dir / "REACTOR");
   fs::remove(dir / "Comp.dat");
