@@ -27,8 +27,10 @@ constexpr int kPictureModuleVersion = 1;
 extern "C" using VexaPictureFactoryFn = PictureRenderer* (*)(int version);
 constexpr const char* kPictureFactory = "VexaCreatePictureRenderer";
 
-// The module's file: beside the program, else in ../lib/vexa from it.
-std::filesystem::path PictureModulePath();
+// The module's file: in programs (the folder of vexa-batch and vexa-worker),
+// else in ../lib/vexa from there.
+std::filesystem::path PictureModulePath(const std::filesystem::path& programs);
 // Loads the module (once per process; it stays loaded) and makes a
 // renderer; nullptr with the reason when it cannot.
-std::unique_ptr<PictureRenderer> LoadPictureRenderer(std::string& reason);
+std::unique_ptr<PictureRenderer> LoadPictureRenderer(const std::filesystem::path& programs,
+                                                     std::string& reason);

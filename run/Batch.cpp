@@ -5,6 +5,8 @@
 
 #include "estimate/Estimate.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -128,6 +130,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
+  // A folder that cannot even be looked at (a loop of symbolic links, a path
+  // too long) is a usage error; one that does not exist is found later.
+  std::error_code ec;
+  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw BatchUsageError("-C " + o.workDir.string() + ": " + ec.message());
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -158,8 +166,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "vexa-batch: --frames is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
     return ExitUsage;
   }
-  if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker.empty() ? WorkerPath() : worker);
-  return RunBatchInProcess(o, out, err);
+  // The worker and the picture module are found beside the program.
+  const std::filesystem::path workerProgram = worker.empty() ? WorkerPath() : worker;
+  if (!o.inProcess) return SuperviseBatch(o, args, out, err, workerProgram);
+  return RunBatchInProcess(o, out, err, workerProgram.parent_path());
 }
 
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host) {
@@ -170,10 +180,14 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   SystemLocale locale;
   LibraryLoader& loader = host.loader;
 
+  IgnoreBrokenPipe();  // a closed output stops the progress lines, not the run
+  std::optional<FolderLock> lock;  // the working folder is this run's from the copy to the end
   try {
     CheckTaskName(s.TaskName);
-    if (!std::filesystem::is_directory(s.WorkDir))
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.WorkDir, ec))
       throw VexaError("The working folder " + s.WorkDir.string() + " does not exist");
+    lock.emplace(s.WorkDir);
     if (!o.keepData) LoadTaskData(s);
   } catch (const VexaError& e) {
     err << "vexa-batch: " << e.what() << '\n';
@@ -188,6 +202,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   std::vector<std::pair<std::string, double>> events;
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
+  services.lockFolder = false;
   services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
   std::vector<std::string> estimates;
   services.estimates = o.estimates;

@@ -66,6 +66,7 @@ struct BatchHost {
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host);
 
 // Runs vexa-batch with the arguments after the program name. worker is the
-// vexa-worker program (empty: the one beside this program).
+// vexa-worker program (empty: the one beside this program); the picture
+// module is looked for beside it.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const std::filesystem::path& worker = {});

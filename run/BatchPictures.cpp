@@ -18,8 +18,14 @@ bool BatchPictures::Render(std::ostream& err) {
   pending_ += recorder_.Take();
   if (failed_) return false;
   if (!renderer_) {
+    // A build without Qt has no module: it saves no picture, as it always did.
+    std::error_code ec;
+    if (!std::filesystem::exists(PictureModulePath(programs_), ec)) {
+      failed_ = absent_ = true;
+      return false;
+    }
     std::string why;
-    renderer_ = LoadPictureRenderer(why);
+    renderer_ = LoadPictureRenderer(programs_, why);
     if (!renderer_) {
       failed_ = true;
       err << "vexa-batch: no picture: " << why << '\n';
@@ -41,26 +47,29 @@ void BatchPictures::AtAcceptedPoint(std::ostream& err) {
   if (!renderer_->SavePng(*o_.pngEach / name, why)) err << "vexa-batch: " << why << '\n';
 }
 
-void BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
-  if (!(o_.png || o_.svg)) return;
+bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
+  if (!(o_.png || o_.svg) || absent_) return true;
   // Only the final picture is drawn from here on: what it hides is left out.
   pending_ += recorder_.Take();
   pending_ = PruneHiddenOps(pending_);
-  if (!Render(err)) return;
+  if (!Render(err)) return absent_;
   auto shown = [](const std::filesystem::path& f) {
     return std::filesystem::absolute(f).lexically_normal().string();
   };
   std::string why;
+  bool saved = true;
   if (o_.png) {
     if (renderer_->SavePng(*o_.png, why))
       out << "Picture: " << shown(*o_.png) << '\n';
     else
-      err << "vexa-batch: " << why << '\n';
+      saved = false;
   }
-  if (o_.svg) {
+  if (saved && o_.svg) {
     if (renderer_->SaveSvg(*o_.svg, why))
       out << "SVG: " << shown(*o_.svg) << '\n';
     else
-      err << "vexa-batch: " << why << '\n';
+      saved = false;
   }
+  if (!saved) err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+  return saved;
 }

@@ -67,17 +67,18 @@ std::filesystem::path WorkerPath() {
 #endif
 }
 
-int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err) {
+int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
+                      const std::filesystem::path& programs) {
   CatchStopSignals();
   BatchDialogs dialogs(o, out);
-  BatchPictures pictures(o);
+  BatchPictures pictures(o, programs);
   NativeLibraryLoader loader;
   StopWatch watch(o);
   BatchHost host{dialogs, pictures.RunCanvas(), loader};
   host.onAcceptedPoint = [&](const ProblemState&) { pictures.AtAcceptedPoint(err); };
   host.stopRequested = [&] { return watch.Due(); };
   int code = RunBatchTask(o, out, err, host);
-  if (PictureSaved(code)) pictures.SaveFinal(out, err);
+  if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
   return watch.Finish(code, err);
 }
 
@@ -85,7 +86,7 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
                    std::ostream& err, const std::filesystem::path& worker) {
   CatchStopSignals();
   BatchDialogs dialogs(o, out);
-  BatchPictures pictures(o);
+  BatchPictures pictures(o, worker.parent_path());
   WorkerSession session({dialogs,
                          [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
                          [&](std::string_view ops) { pictures.Add(ops); },
@@ -148,7 +149,7 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
     err << "vexa-batch: " << session.UnexpectedEnd(status) << '\n';
     return ExitError;
   }
-  const int code = session.ExitCode();
-  if (PictureSaved(code)) pictures.SaveFinal(out, err);
+  int code = session.ExitCode();
+  if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
   return watch.Finish(code, err);
 }

@@ -23,5 +23,6 @@ std::filesystem::path WorkerPath();
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, const std::filesystem::path& worker);
 
-// The run in this process.
-int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err);
+// The run in this process; programs is the folder of the picture module.
+int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
+                      const std::filesystem::path& programs);

@@ -2,6 +2,7 @@
 // loaded by vexa-batch only when a picture is saved. The PNG is QtCanvas's
 // 792 x 573 bitmap (the pixels of the plot window's picture); the SVG is the
 // same operations drawn as vectors (PainterCanvas on a QSvgGenerator).
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QtGlobal>
@@ -13,6 +14,8 @@
 #endif
 
 #include "picture/PictureModule.h"
+#include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "plot/qt/PainterCanvas.h"
 #include "plot/qt/QtCanvas.h"
 #include "worker/Cbor.h"
@@ -57,8 +60,12 @@ class QtPictureRenderer : public PictureRenderer {
 
   bool SaveSvg(const std::filesystem::path& file, std::string& error) override {
 #if defined(VEXA_HAVE_QTSVG)
+    // Drawn in memory and written through a temporary file, as the PNG.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(file.string()));
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(QtCanvas::Width, QtCanvas::Height));
     svg.setViewBox(QRect(0, 0, QtCanvas::Width, QtCanvas::Height));
     svg.setTitle(QStringLiteral("VEXA plot"));
@@ -72,6 +79,13 @@ class QtPictureRenderer : public PictureRenderer {
     ReplayCanvasOps(ops_, canvas);
     if (!painter.end()) {
       error = "Cannot save the picture to " + file.string();
+      return false;
+    }
+    try {
+      WriteFileReplacing(file, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                         file.string());
+    } catch (const VexaError& e) {
+      error = e.what();
       return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "plot/qt/QtCanvas.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -7,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+
+#include "platform/Error.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -180,12 +184,26 @@ void QtCanvas::Present() {
 // The picture has only the few colours of its palette, so it is saved as an
 // indexed image: the same pixels in a quarter of the data.
 bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) const {
+  // Encoded in memory and written by the platform's checked writer through a
+  // temporary file: a full disk is an error, never an empty picture.
   QImage indexed;
-  if (CountColorsAtMost256(image_)) indexed = image_.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-  const QImage& out = indexed.isNull() ? image_ : indexed;
-  if (out.save(QString::fromStdString(file.string()), "PNG", 80)) return true;
-  error = "Cannot save the picture to " + file.string();
-  return false;
+  if (CountColorsAtMost256(image_))
+    indexed = image_.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!(indexed.isNull() ? image_ : indexed).save(&buffer, "PNG", 80)) {
+    error = "Cannot save the picture to " + file.string() + ": the PNG could not be encoded";
+    return false;
+  }
+  try {
+    WriteFileReplacing(file, std::string(png.constData(), static_cast<std::size_t>(png.size())),
+                       file.string());
+  } catch (const VexaError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
 }
 
 void QtCanvas::Plot(int x, int y, Rgb color) {
