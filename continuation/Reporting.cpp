@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "continuation/Scales.h"
 #include "continuation/Spline.h"
 #include "platform/TextFile.h"
 #include "plot/Curves.h"
@@ -25,12 +26,13 @@
 
 namespace {
 
-// The crossing of Qsolv on the step of increment ds, when
-//   DeadZoneSign(Qsolv - QMOD) - DeadZoneSign(Qsolv - QLast) != 0 and QLast != Qsolv:
+// The crossing of Qsolv on the step of increment ds, when (z = Qmods)
+//   DeadZoneSign(Qsolv - QMOD, z) - DeadZoneSign(Qsolv - QLast, z) != 0 and QLast != Qsolv:
 // interpolated into the event slot, written to Solv_ (and Sold_ when NDop != 0),
 // given its diagram values by VychBi and drawn in event mode.
 void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.Qsolv - s.QMOD) - DeadZoneSign(s.Qsolv - s.QLast);
+  const double z = UnknownScale(s, 0);
+  const double c = DeadZoneSign(s.Qsolv - s.QMOD, z) - DeadZoneSign(s.Qsolv - s.QLast, z);
   if (c == 0 || s.QLast == s.Qsolv) return;
   const double t = FindCrossing(s, ds);
   ++s.ISOLV;
@@ -39,14 +41,18 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
   if (s.NDop != 0) WriteSoldRecord(s);
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
-  DrawDiagramPoint(s, rc, 1);
+  // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
+  // sets ISTOP = 8, which ends the run after this point has been completed.
+  DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
 }
 
 // The turning point on the step, when the dead-zone signs of the parameter's
-// derivative differ at its ends: DeadZoneSign(TQ) + DeadZoneSign(QLastDot) != 0
+// derivative differ at its ends (z = ParameterSlopeScale):
+//   DeadZoneSign(TQ, z) + DeadZoneSign(QLastDot, z) != 0
 // (TQ is the raw tangent, minus that derivative). Written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2]) + DeadZoneSign(s.QLastDot);
+  const double z = ParameterSlopeScale(s);
+  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2], z) + DeadZoneSign(s.QLastDot, z);
   if (c == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
@@ -95,9 +101,12 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
     }
   }
   WriteStepRecord(s);
+  rc.RecordI9 = s.I9;
+  rc.RecordJ9 = s.J9;
 }
 
-// Outputs of the accepted point, its diagram entry ISTEP+1, then the budget:
+// Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints
+// then counts it for the final report's table), then the budget:
 // ISTEP = EStep ends the run with a message; ISTEP = MSTEP asks for more
 // steps (0 ends the run, otherwise MSTEP += AddSteps). Going on presents the
 // picture and advances ISTEP.
@@ -106,7 +115,8 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   WriteProfileSnapshot(s);
   DrawProfiles(s, rc);
   CallVychBi(s, s.QMOD, s.V);
-  DrawDiagramPoint(s, rc, 0);
+  rc.CompletedPoints = s.ISTEP + 1;
+  DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
   if (s.ISTEP == s.EStep) {
     rc.dialogs->Message("IStep = EStep ... END");

@@ -34,7 +34,7 @@ void EliminateColumns(ProblemState& s) {
         p = r;
       }
     }
-    const double pivot = b >= 0 ? b + 1e-14 : b - 1e-14;
+    const double pivot = std::fabs(b) >= 1e-14 ? b : (b >= 0 ? 1e-14 : -1e-14);
     A[p][c] = pivot;
     TD& Ap = A[p];
     TD& Ac = A[c];

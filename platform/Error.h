@@ -18,3 +18,10 @@ struct VexaError : std::runtime_error {
   int line;          // 1-based line number, or 0
   std::string text;  // the offending token or value, or empty
 };
+
+// A NaN or an infinity returned by the plug-in. While the run iterates it is
+// a Newton pass that failed (the step processing halves the step); in the
+// outputs of an accepted point it stops the run with its message.
+struct NonFiniteValue : VexaError {
+  using VexaError::VexaError;
+};

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "continuation/StepProcessing.h"
-#include "numeric/BlockElimination.h"
-#include "numeric/Collocation.h"
+#include "continuation/NewtonPass.h"
 #include "platform/Error.h"
 #include "plot/Frame.h"
 #include "plot/Mapping.h"
@@ -49,13 +47,7 @@ double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, 
 }
 
 void RunLoop(ProblemState& s, RunContext& rc) {
-  while (true) {
-    AssembleSystem(s);
-    if (s.ISTOP > 0) break;
-    SolveBlockSystem(s);
-    if (s.ISTOP > 0) break;
-    ProcessIteration(s, rc);
-    if (s.NextAction <= 0) break;
+  while (RunNewtonPass(s, rc)) {
   }
 }
 
