@@ -34,6 +34,7 @@ void EliminateColumns(ProblemState& s) {
         p = r;
       }
     }
+    // Only a pivot too small to divide by is raised to 1e-14 with its sign.
     const double pivot = std::fabs(b) >= 1e-14 ? b : (b >= 0 ? 1e-14 : -1e-14);
     A[p][c] = pivot;
     TD& Ap = A[p];

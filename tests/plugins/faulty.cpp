@@ -1,5 +1,6 @@
 // The LUSS model with a fault chosen by SPar[0]: a non-finite value from one
-// entry point, or an InpNst that leaves an unusable mesh or start unknown.
+// entry point (always, or for Jacob only beyond lam = 2), or an InpNst that
+// leaves an unusable mesh or start unknown.
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,7 @@ VEXA_EXPORT void Jacob(int32_t, VexaTD Y, VexaTD SPar, double, double, double, d
   if (Fault(SPar) == 3) F->at[2] = kNaN;
   if (Fault(SPar) == 4) A->at[2][1] = -kInf;
   if (Fault(SPar) == 5) Fq->at[1] = kNaN;
+  if (Fault(SPar) == 9 && lam > 2) F->at[2] = kNaN;  // only beyond lam = 2: on a step
 }
 
 VEXA_EXPORT void JaList(int32_t k, VexaTD X, VexaTD SPar, double, double, double, double* fk) {
