@@ -22,6 +22,7 @@
 // wrong derivative in the assembly, misses these by orders of magnitude.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 
 #include "examples/References.h"
 #include "platform/Cp1251.h"
+#include "platform/Library.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -90,14 +92,46 @@ struct RunOutput {
   int status = -1;
 };
 
-// Runs vexa-batch on a copy of the task's working folder.
-void RunTask(const std::string& task, RunOutput& r) {
+// Runs vexa-batch on a copy of the task's working folder, after edit(dir)
+// changed the task's own files (dir/task/*.dat, which vexa-batch copies).
+template <class Edit>
+void RunTask(const std::string& task, RunOutput& r, Edit edit) {
   CopyExampleTask(task, r.dir.path());
+  edit(r.dir.path());
   const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + r.dir.path().string() +
                               "\" --quiet --no-png " + task + " > \"" + (r.dir / "out.txt").string() +
                               "\" 2>&1";
   r.status = std::system(command.c_str());
   r.out = ReadBytes(r.dir / "out.txt");
+}
+void RunTask(const std::string& task, RunOutput& r) {
+  RunTask(task, r, [](const fs::path&) {});
+}
+
+// Line `line` (1-based) of a data file with its first token replaced.
+void SetToken(const fs::path& file, int line, const std::string& token) {
+  std::vector<std::string> lines = Lines(ReadBytes(file));
+  ASSERT_LE(line, static_cast<int>(lines.size())) << file;
+  std::string& l = lines[line - 1];
+  l = token + l.substr(std::min(l.find_first_of(" \t"), l.size()));
+  std::string text;
+  for (const std::string& each : lines) text += each + "\n";
+  WriteBytes(file, text);
+}
+
+// The first token of line `line` times factor, written back to 17 digits.
+void ScaleToken(const fs::path& file, int line, double factor) {
+  const std::string old = Lines(ReadBytes(file)).at(line - 1);
+  std::ostringstream value;
+  value.precision(17);
+  value << std::strtod(old.c_str(), nullptr) * factor;
+  SetToken(file, line, value.str());
+}
+
+// The accepted steps of the summary line "Accepted steps: N".
+int AcceptedSteps(const std::string& out) {
+  const auto at = out.find("Accepted steps: ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
 }
 
 // The run ended at the region's edge (stop code 7) or at the step budget (0).
@@ -135,6 +169,47 @@ TEST(WholeRun, LussTurnsAtTheClosedFormTurningPoint) {
   for (const auto& row : Last(steps).rows) umax = std::fmax(umax, row[1]);
   EXPECT_GT(umax, 4.0) << "the run stopped before reaching the upper branch's far part";
   EXPECT_LT(Last(steps).q, 1.0);
+}
+
+// LUSS written in other units: lam = Q / sq and u = y / su (the test plug-in
+// luss_scaled, with sq and su in SPar). Every value of the parameter (H9,
+// HMOD, Qsolv, Qmax, Qmods) is scaled by sq and every value of the solution
+// (H, Ys, Ql, Qr) by su. The dead zones of the sign tests follow the scales
+// Qmods and Ys, so the run takes the same steps as in LUSS's own units and
+// finds the same events, in the new units.
+TEST(WholeRun, LussInOtherUnitsFindsTheSameEventsInTheSameSteps) {
+  struct Units {
+    double sq, su;
+  } cases[] = {{1, 1}, {1e-6, 1}, {1e-6, 1e-6}, {1e3, 1e4}};
+  const reference::LussTurn ref = reference::LussTurningPoint();
+  int unitSteps = -1;
+  for (const Units& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sq = " << c.sq << ", su = " << c.su);
+    RunOutput r;
+    RunTask("LUSS", r, [&](const fs::path& dir) {
+      const fs::path task = dir / "LUSS";
+      fs::copy_file(TestPluginDir("luss_scaled") / (std::string("Special") + LibrarySuffix()),
+                    task / (std::string("Special") + LibrarySuffix()),
+                    fs::copy_options::overwrite_existing);
+      SetToken(task / "Dimns.dat", 3, "2");  // NPAR
+      WriteBytes(task / "Model.dat", "Model constants\n---------------\n" +
+                                         std::to_string(c.sq) + "\n" + std::to_string(c.su) + "\n");
+      for (int line : {8, 10, 26, 28, 29}) ScaleToken(task / "Methd.dat", line, c.sq);
+      for (int line : {7, 8, 10, 11, 13, 14, 16, 17}) ScaleToken(task / "Stand.dat", line, c.su);
+    });
+    ExpectNormalEnd(r);
+    const int steps = AcceptedSteps(r.out);
+    if (unitSteps < 0) unitSteps = steps;
+    EXPECT_GT(steps, 20) << r.out;
+    EXPECT_EQ(steps, unitSteps) << r.out;
+    const std::vector<Record> turns = ReadRecords(r.dir / "Bif1_.rsl", "IBIF = ");
+    ASSERT_EQ(turns.size(), 1u) << r.out;
+    EXPECT_NEAR(turns[0].q / c.sq, ref.lambda, 2.5e-4);
+    // Up the lower branch and back down the upper one: Qsolv = 1 twice.
+    const std::vector<Record> crossings = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
+    ASSERT_EQ(crossings.size(), 2u) << r.out;
+    for (const Record& x : crossings) EXPECT_NEAR(x.q / c.sq, 1.0, 1e-5);
+  }
 }
 
 // ------------------------------------------------------------- ZERNO_P ----
