@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,11 +135,13 @@ int AcceptedSteps(const std::string& out) {
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
 }
 
-// The run ended at the region's edge (stop code 7) or at the step budget (0).
+// The run ended at the region's edge (stop code 7) or at the step budget (0),
+// and vexa-batch says so with exit status 0.
 void ExpectNormalEnd(const RunOutput& r) {
   const bool edge = r.out.find("ISTOP = 7 ") != std::string::npos;
   const bool budget = r.out.find("ISTOP = 0\n") != std::string::npos;
   EXPECT_TRUE(edge || budget) << r.out;
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
 }
 
 const Record& Last(const std::vector<Record>& records) { return records.back(); }
@@ -279,25 +282,39 @@ TEST(WholeRun, ReactorPassesBothTurningPointsOfTheSCurve) {
 // times dT/dmu = 0.8) and the Hermite interpolant along mu (steps of at most
 // E3 * HMOD = 0.2: 0.2^4/384 |T''''| = 1e-6); the rounding is 5e-6.
 // Tolerance of T(1): 5e-5.
+//
+// The same with I7 = 3: the mesh follows the period, whose derivative is 0.
+// Its monitor has no defect, so each restart keeps the uniform mesh, and the
+// run goes through as with I7 = 2 (at mu = 1 the uniform mesh is as good;
+// at mu = 6 its 80 equal intervals resolve the fast jumps of the relaxation
+// cycle only to about half a percent of the period, hence 1e-2 there).
 TEST(WholeRun, VanDerPolPeriodAtMuOne) {
-  RunOutput r;
-  RunTask("VANDERPOL", r);
-  ExpectNormalEnd(r);
-  const reference::VanDerPolCycle ref = reference::VanDerPolLimitCycle(1.0);
-  const std::vector<Record> solv = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
-  ASSERT_EQ(solv.size(), 1u) << r.out;
-  EXPECT_NEAR(solv[0].q, 1.0, 1e-5);
-  ASSERT_FALSE(solv[0].rows.empty());
-  for (const auto& row : solv[0].rows) {
-    ASSERT_GE(row.size(), 4u);
-    EXPECT_NEAR(row[3], ref.period, 5e-5) << "t = " << row[0];
+  int adaptedSteps = -1;
+  for (const char* i7 : {"2", "3"}) {
+    const bool adapted = std::string(i7) == "2";
+    SCOPED_TRACE(std::string("I7 = ") + i7);
+    RunOutput r;
+    RunTask("VANDERPOL", r,
+            [&](const fs::path& dir) { SetToken(dir / "VANDERPOL" / "Methd.dat", 18, i7); });
+    ExpectNormalEnd(r);
+    const reference::VanDerPolCycle ref = reference::VanDerPolLimitCycle(1.0);
+    const std::vector<Record> solv = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
+    ASSERT_EQ(solv.size(), 1u) << r.out;
+    EXPECT_NEAR(solv[0].q, 1.0, 1e-5);
+    ASSERT_FALSE(solv[0].rows.empty());
+    for (const auto& row : solv[0].rows) {
+      ASSERT_GE(row.size(), 4u);
+      EXPECT_NEAR(row[3], ref.period, 5e-5) << "t = " << row[0];
+    }
+    EXPECT_NEAR(solv[0].rows[0][1], ref.amplitude, 1e-4);  // x(0) = max x
+    const std::vector<Record> steps = ReadRecords(r.dir / "Step_.rsl", "ISTEP = ");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_GE(Last(steps).q, 5.0) << "mu did not reach 5";
+    EXPECT_NEAR(Last(steps).rows[0][3], reference::VanDerPolLimitCycle(Last(steps).q).period,
+                (adapted ? 1e-3 : 1e-2) * Last(steps).rows[0][3]);
+    if (adapted) adaptedSteps = AcceptedSteps(r.out);
+    EXPECT_EQ(AcceptedSteps(r.out), adaptedSteps) << r.out;
   }
-  EXPECT_NEAR(solv[0].rows[0][1], ref.amplitude, 1e-4);  // x(0) = max x
-  const std::vector<Record> steps = ReadRecords(r.dir / "Step_.rsl", "ISTEP = ");
-  ASSERT_FALSE(steps.empty());
-  EXPECT_GE(Last(steps).q, 5.0) << "mu did not reach 5";
-  EXPECT_NEAR(Last(steps).rows[0][3], reference::VanDerPolLimitCycle(Last(steps).q).period,
-              1e-3 * Last(steps).rows[0][3]);
 }
 
 }  // namespace
