@@ -26,6 +26,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sys/wait.h>
 #include <sstream>
 #include <string>
@@ -314,6 +315,44 @@ TEST(WholeRun, VanDerPolPeriodAtMuOne) {
                 (adapted ? 1e-3 : 1e-2) * Last(steps).rows[0][3]);
     if (adapted) adaptedSteps = AcceptedSteps(r.out);
     EXPECT_EQ(AcceptedSteps(r.out), adaptedSteps) << r.out;
+  }
+}
+
+// The last point's profiles lie within the bounds of their curves in
+// Graph.dat (as echoed to Check.rsl), so the final picture draws every
+// segment of every profile: Graf_.rsl holds one block per curve, the
+// component curves first, in the order of Graph.dat.
+TEST(WholeRun, FinalProfilesLieWithinTheirCurvesBounds) {
+  for (const char* task : {"LUSS", "ZERNO_P", "REACTOR", "VANDERPOL"}) {
+    SCOPED_TRACE(task);
+    RunOutput r;
+    RunTask(task, r);
+    ExpectNormalEnd(r);
+    std::map<std::string, double> echo;  // "Ymin1[1]" -> its value
+    for (const std::string& line : Lines(Cp1251ToUtf8(ReadBytes(r.dir / "Check.rsl")))) {
+      const auto eq = line.find(" = ");
+      if (eq != std::string::npos && line.rfind("Y", 0) == 0)
+        echo[line.substr(0, line.find_last_not_of(' ', eq) + 1)] = std::strtod(line.c_str() + eq + 3, nullptr);
+    }
+    int component = 0, additional = 0, blocks = 0;
+    std::string curve;
+    double lo = 0, hi = 0;
+    for (const std::string& line : Lines(ReadBytes(r.dir / "Graf_.rsl"))) {
+      if (line.rfind("YS,  NCR =", 0) == 0 || line.rfind("YS,  NDR =", 0) == 0) {
+        const bool own = line[6] == 'C';
+        const std::string k = std::to_string(own ? ++component : ++additional);
+        curve = own ? "1[" + k + "]" : "D[" + k + "]";
+        ASSERT_TRUE(echo.count("Ymin" + curve) && echo.count("Ymax" + curve)) << curve;
+        lo = echo["Ymin" + curve];
+        hi = echo["Ymax" + curve];
+        ++blocks;
+      } else if (!curve.empty()) {
+        const double v = std::strtod(line.c_str(), nullptr);
+        EXPECT_TRUE(lo <= v && v <= hi) << "curve " << curve << ": " << v << " outside " << lo
+                                        << ".." << hi;
+      }
+    }
+    EXPECT_GE(blocks, 2);
   }
 }
 
