@@ -9,6 +9,7 @@ bool RunNewtonPass(ProblemState& s, RunContext& rc) {
   try {
     AssembleSystem(s);
   } catch (const NonFiniteValue& e) {
+    if (s.ISTOP > 0) return false;  // the user's No at a crossing already ends the run
     ProcessFailedPass(s, rc, e.what());
     return s.ISTOP <= 0 && s.NextAction > 0;
   }
