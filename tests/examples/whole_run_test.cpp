@@ -27,7 +27,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,10 +99,10 @@ template <class Edit>
 void RunTask(const std::string& task, RunOutput& r, Edit edit) {
   CopyExampleTask(task, r.dir.path());
   edit(r.dir.path());
-  const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + r.dir.path().string() +
+  const std::string command = "\"" + BinProgram("vexa-batch").string() + "\" -C \"" + r.dir.path().string() +
                               "\" --quiet --no-png " + task + " > \"" + (r.dir / "out.txt").string() +
                               "\" 2>&1";
-  r.status = std::system(command.c_str());
+  r.status = RunShell(command);
   r.out = ReadBytes(r.dir / "out.txt");
 }
 void RunTask(const std::string& task, RunOutput& r) {
@@ -142,7 +141,7 @@ void ExpectNormalEnd(const RunOutput& r) {
   const bool edge = r.out.find("ISTOP = 7 ") != std::string::npos;
   const bool budget = r.out.find("ISTOP = 0\n") != std::string::npos;
   EXPECT_TRUE(edge || budget) << r.out;
-  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+  EXPECT_EQ(r.status, 0) << "vexa-batch did not exit with status 0";
 }
 
 const Record& Last(const std::vector<Record>& records) { return records.back(); }
