@@ -62,7 +62,8 @@ crashes, calls exit() or hangs ends the run with a message saying so and
 leaves the results written up to then. SIGINT (Ctrl+C) and SIGTERM stop the
 run as --timeout does.
 
-Exit status: 0 the run ended normally (stop code 0, or 8 after --continue=no);
+Exit status: 0 the run ended normally: at the step budget (stop code 0), at
+the edge of the region (7), or by the answer No (8, --continue=no, a Stop);
 3 the run ended with another stop code; 1 an error (a data file, the plug-in,
 a result file, a plug-in that ended the run); 2 a usage error; 4 the time of
 --timeout ran out; 130 or 143 the run was stopped by SIGINT or SIGTERM.
@@ -147,6 +148,12 @@ namespace {
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
 
+// How a branch normally ends: at the step budget (0), at the edge of the
+// region (7), or by the user's No (8).
+bool NormalEnd(int istop) {
+  return istop == StopNone || istop == StopStepRegion || istop == StopUser;
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -207,10 +214,10 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
   services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
-          << st.I9 << "," << st.J9 << ")  iterations " << st.I0;
+          << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
       if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
       if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
       out << '\n';
@@ -228,8 +235,9 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   const std::string message = StopMessage(s.ISTOP);
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
-  for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const auto& [kind, q] : events)
+    out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
-  return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
+  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

@@ -18,10 +18,10 @@
 
 struct ProblemState;
 
-// Exit status: 0 the run ended normally (stop code 0 or 8), 3 another stop
-// code, 1 an error (file, data, plug-in, a worker that ended unexpectedly),
-// 2 a usage error, 4 the time limit of --timeout was reached; 128 + n after
-// the signal n (SIGINT, SIGTERM) stopped the run.
+// Exit status: 0 the run ended normally (stop code 0, 7 or 8), 3 another
+// stop code, 1 an error (file, data, plug-in, a worker that ended
+// unexpectedly), 2 a usage error, 4 the time limit of --timeout was reached;
+// 128 + n after the signal n (SIGINT, SIGTERM) stopped the run.
 enum BatchExit { ExitNormal = 0, ExitError = 1, ExitUsage = 2, ExitStopCode = 3, ExitTimeout = 4 };
 
 struct BatchOptions {

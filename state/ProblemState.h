@@ -40,7 +40,7 @@ enum StopCode : int {
   StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
   StopUser = 8,          // user answered No to "Continue calculations?"
   StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
-  StopNonFinite = 10,    // a correction or tangent was not finite (StopDetail says where)
+  StopNonFinite = 10,    // a step, or an accepted point's plug-in output, was not finite (StopDetail says which)
 };
 
 struct ProblemState {
@@ -177,7 +177,7 @@ struct ProblemState {
   int32_t JDir = 0;           // component of the direction indicator; 0: QMOD
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
-  std::string StopDetail;     // what stop codes 9 and 10 found (shown with their message)
+  std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line

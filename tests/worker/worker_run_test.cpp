@@ -48,7 +48,7 @@ struct WorkerRun {
 const WorkerRun& SoundRun() {
   static WorkerRun run(0);
   static const int code = run.Run({"--in-process"});
-  EXPECT_EQ(code, ExitStopCode) << run.err.str();
+  EXPECT_EQ(code, ExitNormal) << run.err.str();
   return run;
 }
 
@@ -132,8 +132,8 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
 
 TEST(WorkerRun, PrintsAndWritesWhatARunInTheProcessDoes) {
   WorkerRun worker(-1), inProcess(-1);
-  EXPECT_EQ(worker.Run({}), ExitStopCode) << worker.err.str();
-  EXPECT_EQ(inProcess.Run({"--in-process"}), ExitStopCode);
+  EXPECT_EQ(worker.Run({}), ExitNormal) << worker.err.str();
+  EXPECT_EQ(inProcess.Run({"--in-process"}), ExitNormal);
   std::string out = worker.out.str();
   const std::string a = worker.dir.path().string(), b = inProcess.dir.path().string();
   out.replace(out.find(a), a.size(), b);
@@ -166,13 +166,13 @@ TEST(WorkerRun, SigtermStopsTheRunLikeATimeLimit) {
 TEST(WorkerRun, NoPictureLoadsNoQtAndAPictureDoes) {
   WorkerRun run(-1);
   const std::string batch = "LD_DEBUG=libs \"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + run.dir.path().string() + "\" ";
-  EXPECT_EQ(Shell(batch + "--no-png LUSS", run.dir / "libs.txt"), ExitStopCode);
+  EXPECT_EQ(Shell(batch + "--no-png LUSS", run.dir / "libs.txt"), ExitNormal);
   const std::string libs = ReadBytes(run.dir / "libs.txt");
   ASSERT_NE(libs.find("calling init"), std::string::npos) << "LD_DEBUG gave nothing";
   for (const char* lib : {"libQt", "libfontconfig", "libX11", "libxcb", "libfreetype"})
     EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
   if (!fs::exists(VEXA_BIN_DIR "/vexa-picture.so")) GTEST_SKIP() << "built without Qt";
-  EXPECT_EQ(Shell(batch + "LUSS", run.dir / "libs2.txt"), ExitStopCode);
+  EXPECT_EQ(Shell(batch + "LUSS", run.dir / "libs2.txt"), ExitNormal);
   EXPECT_NE(ReadBytes(run.dir / "libs2.txt").find("libQt6Gui"), std::string::npos);
 }
 #endif
