@@ -14,10 +14,15 @@ constexpr int kEntryCount = 8;
 void* gReal[kEntryCount] = {};                 // the plug-in's own entry points
 std::atomic<const char*> gCurrent{nullptr};    // the entry being called
 
+// Plain loads and stores (no locked exchange): the name is read by this
+// thread's signal handlers and, for a Stop, by the reader thread, which
+// needs no ordering with the rest of the computation.
 struct EntryScope {
   const char* previous;
-  explicit EntryScope(const char* name) : previous(gCurrent.exchange(name)) {}
-  ~EntryScope() { gCurrent = previous; }
+  explicit EntryScope(const char* name) : previous(gCurrent.load(std::memory_order_relaxed)) {
+    gCurrent.store(name, std::memory_order_relaxed);
+  }
+  ~EntryScope() { gCurrent.store(previous, std::memory_order_relaxed); }
 };
 
 // The trampoline of entry I with the entry's own signature.
@@ -59,4 +64,4 @@ void* TracingLoader::Resolve(void* handle, const char* name) {
   return real;
 }
 
-const char* CurrentEntry() { return gCurrent.load(); }
+const char* CurrentEntry() { return gCurrent.load(std::memory_order_relaxed); }
