@@ -38,7 +38,7 @@ def plot_result(result, ax=None, **kwargs):
     return axes
 
 
-def plot_sweep(table, ax=None, kind="turning point", x=None):
+def plot_sweep(table, ax=None, kind="turning point", x=None, labels=None):
     """The events of one kind against a swept value: the k-th event of that
     kind of each run joined into one curve (for ZERNO_P the ignition and the
     extinction point)."""
@@ -55,7 +55,8 @@ def plot_sweep(table, ax=None, kind="turning point", x=None):
         curves.setdefault(k, []).append((r[x], r["q"]))
     for k in sorted(curves):
         xs, qs = zip(*sorted(curves[k]))
-        ax.plot(xs, qs, "o-", label=f"{kind} {k + 1}")
+        label = labels[k] if labels and k < len(labels) else f"{kind} {k + 1}"
+        ax.plot(xs, qs, "o-", label=label)
     failed = [r[x] for r in table.rows if r["kind"] == "failed"]
     if failed:
         ax.plot(failed, [np.nan] * len(failed), "x", color="k", label="failed run")

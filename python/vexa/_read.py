@@ -213,7 +213,7 @@ def parse_records(path):
             record.update(parameter=m.group(1).strip(), q=_float(m.group(2)),
                           unknown=(int(m.group(3)), int(m.group(4))))
         elif line.startswith("_I_"):
-            cells = line.split("   ____")[1:]
+            cells = line.split("   ____")[2:]  # after the cells of I and X
             record["names"] += [c.rstrip()[:-2] if c.rstrip().endswith("__") else c.strip()
                                 for c in cells]
             block = 0

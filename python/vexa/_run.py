@@ -73,7 +73,7 @@ def _signal_name(returncode):
         return f"signal {-returncode}"
 
 
-def _batch_failure(proc_returncode, stdout, stderr, workdir):
+def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
     """The exception for a run of vexa-batch that failed."""
     partial = None
     if (workdir / RECORD_NAME).is_file():
@@ -83,7 +83,7 @@ def _batch_failure(proc_returncode, stdout, stderr, workdir):
             partial = None
     text = stderr.strip()
     if proc_returncode < 0:
-        message = f"vexa-batch was ended by {_signal_name(proc_returncode)}"
+        message = f"vexa-batch was ended by {_signal_name(proc_returncode)} in task {task}"
         if text:
             message += ": " + text
     else:
@@ -177,7 +177,7 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         out = out.decode("utf-8", "replace")
         err = err.decode("utf-8", "replace")
         if proc.returncode not in (0, 3):
-            raise _batch_failure(proc.returncode, out, err, scratch)
+            raise _batch_failure(proc.returncode, out, err, scratch, name)
         result = read(scratch)
         result.log = out
         if not keep:

@@ -92,7 +92,7 @@ class SweepTable:
         import pandas
         return pandas.DataFrame(self.rows, columns=self.columns)
 
-    def plot(self, ax=None, kind="turning point", x=None):
+    def plot(self, ax=None, kind="turning point", x=None, labels=None):
         """Draws the events' parameter values against a swept value.
 
         Parameters
@@ -102,13 +102,16 @@ class SweepTable:
             The events drawn ("turning point" or "crossing").
         x : str, optional
             The swept value on the horizontal axis (default: the first one).
+        labels : list of str, optional
+            Names of the curves: the first, second ... event of that kind in
+            each run (for ZERNO_P ["ignition", "extinction"]).
 
         Returns
         -------
         matplotlib Axes
         """
         from ._plot import plot_sweep
-        return plot_sweep(self, ax, kind, x)
+        return plot_sweep(self, ax, kind, x, labels)
 
 
 def _rows(results, swept):
@@ -143,6 +146,14 @@ class _Progress:
         self.done += 1
         self.failed += failed
         if self.stream is None:
+            return
+        if not getattr(self.stream, "isatty", lambda: False)():
+            # A log, not a terminal: a line at every tenth of the runs.
+            step = max(1, self.total // 10)
+            if self.done % step == 0 or self.done == self.total:
+                self.stream.write(f"vexa: {self.done}/{self.total} runs done, "
+                                  f"{self.failed} failed\n")
+                self.stream.flush()
             return
         width = 30
         filled = width * self.done // self.total
@@ -236,7 +247,8 @@ def parse_values(text):
         a, b, n = float(parts[0]), float(parts[1]), int(parts[2])
         if n < 1:
             raise ValueError(f"'{text}': COUNT must be at least 1")
-        return np.linspace(a, b, n).tolist()
+        # Rounded to 12 digits, so that 0.2:0.7:11 gives 0.45, not 0.44999999999999996.
+        return [float(f"{x:.12g}") for x in np.linspace(a, b, n)]
     values = []
     for part in text.split(","):
         x = float(part)
