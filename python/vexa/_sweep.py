@@ -3,6 +3,7 @@ run in parallel on Dask distributed."""
 
 import csv
 import itertools
+import logging
 import math
 import os
 import sys
@@ -211,8 +212,10 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, progress=True
     own = None
     if client is None:
         workers = n_workers or os.cpu_count() or 1
+        # The cluster's own log stays quiet (its notes on closing the workers
+        # are no concern of the sweep's); failures come back as rows.
         own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
-                           dashboard_address=None)
+                           dashboard_address=None, silence_logs=logging.CRITICAL)
         client = Client(own)
     elif isinstance(client, str):
         own = client = Client(client)

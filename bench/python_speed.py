@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Speed of the Python package, measured side by side in one process:
+
+1. 64 runs of ZERNO_P (beta from 0.3 to 0.7) one after another with
+   vexa.run, against the same 64 runs in vexa.sweep on a LocalCluster of N
+   single-threaded workers (N = the cores, or the first argument); the sweep
+   is timed on a running cluster and, separately, with the cluster's start.
+2. One vexa.run of ZERNO_P against the same run of vexa-batch started
+   directly on a prepared working folder (median of 15 interleaved pairs).
+
+    PYTHONPATH=python /usr/bin/python3 bench/python_speed.py [N]
+Uses build/bin/vexa-batch and build/examples.
+"""
+import logging
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import numpy as np
+
+import vexa
+
+ROOT = Path(__file__).resolve().parents[1]
+TASK = ROOT / "build" / "examples" / "ZERNO_P"
+BATCH = ROOT / "build" / "bin" / "vexa-batch"
+
+
+def sweep_speed(n_workers):
+    from distributed import Client, LocalCluster
+    betas = np.linspace(0.3, 0.7, 64)
+    start = time.perf_counter()
+    for b in betas:
+        try:
+            vexa.run(TASK, {"beta": b}, keep=False, batch=BATCH)
+        except vexa.VexaError:
+            pass  # a failed run is one row of the sweep's table too
+    sequential = time.perf_counter() - start
+
+    start = time.perf_counter()
+    cluster = LocalCluster(n_workers=n_workers, threads_per_worker=1, dashboard_address=None,
+                           silence_logs=logging.CRITICAL)
+    client = Client(cluster)
+    started = time.perf_counter() - start
+    client.submit(sum, [1]).result()  # every worker is up
+    start = time.perf_counter()
+    table = vexa.sweep(TASK, over={"beta": betas}, client=client, progress=False, batch=BATCH)
+    parallel = time.perf_counter() - start
+    client.close()
+    cluster.close()
+    failed = sum(1 for r in table.rows if r["kind"] == "failed")
+    print(f"64 runs of ZERNO_P, {n_workers} workers (load average before: "
+          f"{os.getloadavg()[0]:.1f}, {os.cpu_count()} cores)")
+    print(f"  one after another      {sequential:7.2f} s")
+    print(f"  sweep, running cluster {parallel:7.2f} s   speed-up {sequential / parallel:5.2f}"
+          f"  = {sequential / parallel / n_workers:4.2f} N   ({failed} failed)")
+    print(f"  sweep with the start   {parallel + started:7.2f} s   speed-up "
+          f"{sequential / (parallel + started):5.2f}")
+
+
+def single_run_speed(pairs=15):
+    work = Path(tempfile.mkdtemp(prefix="vexa-bench-"))
+    shutil.copytree(TASK.parent, work / "examples")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    direct, through = [], []
+    for _ in range(pairs):
+        start = time.perf_counter()
+        subprocess.run([str(BATCH), "-C", str(work / "examples"), "--quiet", "--no-png",
+                        "ZERNO_P"], stdout=subprocess.DEVNULL, env=env, check=False)
+        direct.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        vexa.run(TASK, keep=False, batch=BATCH)
+        through.append(time.perf_counter() - start)
+    shutil.rmtree(work)
+    d, t = statistics.median(direct), statistics.median(through)
+    print(f"one run of ZERNO_P, median of {pairs} pairs")
+    print(f"  vexa-batch directly    {d * 1000:7.1f} ms")
+    print(f"  vexa.run               {t * 1000:7.1f} ms   ratio {t / d:4.2f}")
+
+
+if __name__ == "__main__":
+    single_run_speed()
+    sweep_speed(int(sys.argv[1]) if len(sys.argv) > 1 else os.cpu_count())
