@@ -206,6 +206,9 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, progress=True
 
     if not over:
         raise VexaError("sweep: nothing to sweep over (over is empty)")
+    shared = sorted(set(options) & {"workdir", "keep", "png"})
+    if shared:  # each run has a scratch folder of its own, removed after reading
+        raise VexaError(f"sweep: {', '.join(shared)} cannot be given for the runs of a sweep")
     swept = list(over)
     points = grid(over)
     jobs = [{**(params or {}), **p} for p in points]
