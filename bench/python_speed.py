@@ -2,9 +2,10 @@
 """Speed of the Python package, measured side by side in one process:
 
 1. 64 runs of ZERNO_P (beta from 0.3 to 0.7) one after another with
-   vexa.run, against the same 64 runs in vexa.sweep on a LocalCluster of N
-   single-threaded workers (N = the cores, or the first argument); the sweep
-   is timed on a running cluster and, separately, with the cluster's start.
+   vexa.run, against the same 64 runs in vexa.sweep with N workers (N = the
+   cores, or the first argument): on a running LocalCluster of N worker
+   processes, and with sweep's own LocalCluster (N threads), its start
+   included.
 2. One vexa.run of ZERNO_P against the same run of vexa-batch started
    directly on a prepared working folder (median of 15 interleaved pairs).
 
@@ -45,21 +46,24 @@ def sweep_speed(n_workers):
     cluster = LocalCluster(n_workers=n_workers, threads_per_worker=1, dashboard_address=None,
                            silence_logs=logging.CRITICAL)
     client = Client(cluster)
-    started = time.perf_counter() - start
     client.submit(sum, [1]).result()  # every worker is up
+    load = os.getloadavg()[0]
     start = time.perf_counter()
     table = vexa.sweep(TASK, over={"beta": betas}, client=client, progress=False, batch=BATCH)
     parallel = time.perf_counter() - start
     client.close()
     cluster.close()
+    start = time.perf_counter()
+    vexa.sweep(TASK, over={"beta": betas}, n_workers=n_workers, progress=False, batch=BATCH)
+    default = time.perf_counter() - start
     failed = sum(1 for r in table.rows if r["kind"] == "failed")
-    print(f"64 runs of ZERNO_P, {n_workers} workers (load average before: "
-          f"{os.getloadavg()[0]:.1f}, {os.cpu_count()} cores)")
-    print(f"  one after another      {sequential:7.2f} s")
-    print(f"  sweep, running cluster {parallel:7.2f} s   speed-up {sequential / parallel:5.2f}"
+    print(f"64 runs of ZERNO_P, {n_workers} workers (load average {load:.1f}, "
+          f"{os.cpu_count()} cores)")
+    print(f"  one after another        {sequential:7.2f} s")
+    print(f"  sweep, running cluster   {parallel:7.2f} s   speed-up {sequential / parallel:5.2f}"
           f"  = {sequential / parallel / n_workers:4.2f} N   ({failed} failed)")
-    print(f"  sweep with the start   {parallel + started:7.2f} s   speed-up "
-          f"{sequential / (parallel + started):5.2f}")
+    print(f"  sweep, own LocalCluster  {default:7.2f} s   speed-up {sequential / default:5.2f}"
+          f"  = {sequential / default / n_workers:4.2f} N   (threads, its start included)")
 
 
 def single_run_speed(pairs=15):

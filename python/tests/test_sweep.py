@@ -57,7 +57,7 @@ def test_csv_and_plot(table, tmp_path):
 def test_command_writes_csv_and_picture(examples, tmp_path):
     env = dict(os.environ, PYTHONPATH=str(SCRIPT.parents[1]))
     cmd = [sys.executable, str(SCRIPT), str(examples / "ZERNO_P"), "--over", "beta=0.4:0.5:2",
-           "--set", "Qmax=0.6", "--workers", "2", "--csv", str(tmp_path / "s.csv"),
+           "--set", "Qmax=0.6", "--workers", "2", "--processes", "--csv", str(tmp_path / "s.csv"),
            "--png", str(tmp_path / "s.png"), "--quiet"]
     done = subprocess.run(cmd, capture_output=True, text=True, env=env, timeout=120)
     assert done.returncode == 0, done.stderr

@@ -165,8 +165,8 @@ class _Progress:
         self.stream.flush()
 
 
-def sweep(task, over, params=None, *, client=None, n_workers=None, progress=True,
-          **options):
+def sweep(task, over, params=None, *, client=None, n_workers=None, processes=False,
+          progress=True, **options):
     """Runs one continuation per value, or per point of a grid of values, on Dask.
 
     Parameters
@@ -185,6 +185,11 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, progress=True
         On a cluster every worker needs this package and vexa-batch.
     n_workers : int, optional
         Workers of the LocalCluster.
+    processes : bool
+        The LocalCluster's workers are processes rather than threads. A run
+        spends its time in vexa-batch, outside the interpreter, so threads
+        suffice and start in a fraction of a second; processes pay off when
+        the results are large.
     progress : bool or file
         Report progress on stderr (or on the given stream); False for none.
     **options
@@ -218,7 +223,8 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, progress=True
         # The cluster's own log stays quiet (its notes on closing the workers
         # are no concern of the sweep's); failures come back as rows.
         own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
-                           dashboard_address=None, silence_logs=logging.CRITICAL)
+                           processes=processes, dashboard_address=None,
+                           silence_logs=logging.CRITICAL)
         client = Client(own)
     elif isinstance(client, str):
         own = client = Client(client)

@@ -51,6 +51,8 @@ def main(argv=None):
                    help="events drawn (default turning point)")
     p.add_argument("--scheduler", help="address of a Dask scheduler (default: a LocalCluster)")
     p.add_argument("--workers", type=int, help="workers of the LocalCluster (default: cores)")
+    p.add_argument("--processes", action="store_true",
+                   help="LocalCluster workers are processes (default: threads)")
     p.add_argument("--timeout", type=float, default=600.0, help="seconds allowed per run")
     p.add_argument("--add-steps", type=int, default=0,
                    help='answer to "Add number of steps" (default 0)')
@@ -65,7 +67,8 @@ def main(argv=None):
         fixed[_key(name)] = values[0]
     try:
         table = sweep(a.task, over={_key(n): v for n, v in a.over}, params=fixed,
-                      client=a.scheduler, n_workers=a.workers, progress=not a.quiet,
+                      client=a.scheduler, n_workers=a.workers, processes=a.processes,
+                      progress=not a.quiet,
                       timeout=a.timeout, add_steps=a.add_steps, batch=a.batch)
     except VexaError as e:
         print(f"vexa-sweep: {e}", file=sys.stderr)
