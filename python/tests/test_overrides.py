@@ -35,6 +35,9 @@ CASES = [  # overrides, {(echo file, label): value read back}
     ({"E0": 1e-9}, {(P, "E0"): 1e-9}),
     ({"Ndel": 16.0, "I9": 18}, {(P, "Ndel"): 16, (P, "I9"): 18}),
     ({"EStep": 300}, {(C, "EStep"): 300}),
+    ({"V[1,1]": 0.9, "H[2]": 0.04, "Ys[1]": 2, "Ql[2]": -3, "Qr[2]": 60.0},
+     {(C, "V[1,1]"): 0.9, (C, "H[2]"): 0.04, (C, "Ys[1]"): 2, (C, "Ql[2]"): -3,
+      (C, "Qr[2]"): 60.0}),
 ]
 
 
@@ -74,6 +77,7 @@ def test_values_after_blank_lines_and_tabs_are_found(examples, tmp_path):
     ({"Qmax": "big"}, "takes a number"),
     ({"SPar[2]": 1.0}, "the file holds only 2 values"),
     ({-1: 1.0}, "negative"),
+    ({"Qr[3]": 1.0}, r"1..NDIM = 2"),
 ])
 def test_bad_overrides_are_refused_with_a_reason(examples, params, message):
     with pytest.raises(vexa.VexaError, match=message):

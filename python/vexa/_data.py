@@ -25,46 +25,85 @@ DIMENSION_KEYS = [("NPAR", int), ("NCOM", int), ("NDIM", int), ("Nmax", int),
 HEADER_LINES = 2  # header lines of Methd.dat, Dimns.dat and Model.dat
 
 _SPAR_KEY = re.compile(r"^SPar\[(\d+)\]$")
+# Stand.dat's values by their echo labels: V[1,j], H[j], Ys[j], Ql[j], Qr[j].
+STAND_SECTIONS = ["V", "H", "Ys", "Ql", "Qr"]
+_STAND_KEY = re.compile(r"^(V)\[1,(\d+)\]$|^(H|Ys|Ql|Qr)\[(\d+)\]$")
 _SPAR_COMMENT = re.compile(rb"SPar\s*\[\s*(\d+)\s*\]\s*([^\s,;:()]+)")
 # A constant of an equations file bound to a model constant: "beta = SPar[1]".
 _EQN_CONSTANT = re.compile(r"([A-Za-z_]\w*)\s*[=:]\s*SPar\s*\[\s*(\d+)\s*\]")
 
 
-def value_spans(data, count, header_lines=HEADER_LINES):
-    """Byte spans of the first `count` values of a data file.
+def _skip_lines(data, pos, count):
+    for _ in range(count):
+        nl = data.find(b"\n", pos)
+        pos = len(data) if nl < 0 else nl + 1
+    return pos
+
+
+def layout_spans(data, layout):
+    """Byte spans of the values of a data file read by `layout`.
 
     Parameters
     ----------
     data : bytes
         The file's contents.
-    count : int
-        Number of values wanted.
-    header_lines : int
-        Lines skipped before the first value.
+    layout : list of (str, int)
+        ("skip", k): move to the start of the k-th following line;
+        ("values", n): n values, each the first token after blanks and line
+        ends, the rest of its line skipped.
 
     Returns
     -------
     list of (int, int)
-        (start, end) of each value's token; shorter than `count` when the
-        file ends first.
+        (start, end) of each value's token, in reading order; shorter than
+        the layout asks when the file ends first.
     """
-    pos = 0
-    for _ in range(header_lines):
-        nl = data.find(b"\n", pos)
-        pos = len(data) if nl < 0 else nl + 1
-    spans = []
-    while len(spans) < count:
-        while pos < len(data) and data[pos] <= 32:
-            pos += 1
-        if pos >= len(data):
-            break
-        end = pos
-        while end < len(data) and data[end] > 32:
-            end += 1
-        spans.append((pos, end))
-        nl = data.find(b"\n", end)
-        pos = len(data) if nl < 0 else nl + 1
+    pos, spans = 0, []
+    for action, count in layout:
+        if action == "skip":
+            pos = _skip_lines(data, pos, count)
+            continue
+        for _ in range(count):
+            while pos < len(data) and data[pos] <= 32:
+                pos += 1
+            if pos >= len(data):
+                return spans
+            end = pos
+            while end < len(data) and data[end] > 32:
+                end += 1
+            spans.append((pos, end))
+            pos = _skip_lines(data, end, 1)
     return spans
+
+
+def value_spans(data, count, header_lines=HEADER_LINES):
+    """Byte spans of the first `count` values after the header lines."""
+    return layout_spans(data, [("skip", header_lines), ("values", count)])
+
+
+def stand_layout(ndim):
+    """Stand.dat: three header lines, then five sections of NDIM values (V[1,j],
+    H, Ys, Ql, Qr), each after one heading line."""
+    layout = [("skip", 3), ("values", ndim)]
+    for _ in range(4):
+        layout += [("skip", 1), ("values", ndim)]
+    return layout
+
+
+def task_ndim(task, plan):
+    """NDIM of the task, as overridden or as Dimns.dat gives it."""
+    index = [k for k, _ in DIMENSION_KEYS].index("NDIM")
+    if index in plan.get("Dimns.dat", {}):
+        return int(plan["Dimns.dat"][index][1])
+    data = (Path(task) / "Dimns.dat").read_bytes()
+    spans = value_spans(data, index + 1)
+    if len(spans) <= index:
+        raise VexaError(f"{Path(task) / 'Dimns.dat'}: NDIM not found")
+    start, end = spans[index]
+    try:
+        return int(data[start:end])
+    except ValueError:
+        raise VexaError(f"{Path(task) / 'Dimns.dat'}: NDIM is not an integer") from None
 
 
 def constant_names(task):
@@ -114,8 +153,10 @@ def plan_overrides(task, params):
         The task folder (its data files name the model constants).
     params : dict
         Keys are Methd.dat or Dimns.dat keys ("Qmax", "Nmax"), "SPar[k]" or
-        an integer k (model constant k, from 0), or a name the task gives a
-        model constant ("beta"); values are numbers.
+        an integer k (model constant k, from 0), a name the task gives a
+        model constant ("beta"), or a value of Stand.dat by its echo label
+        ("V[1,2]" initial approximation, "H[j]" standard step, "Ys[j]" scale,
+        "Ql[j]", "Qr[j]" bounds of component j); values are numbers.
 
     Raises
     ------
@@ -135,6 +176,12 @@ def plan_overrides(task, params):
             index, kind = dims[key]
             plan.setdefault("Dimns.dat", {})[index] = (key, _format(key, kind, value))
             continue
+        stand = _STAND_KEY.match(key) if isinstance(key, str) else None
+        if stand:
+            section = STAND_SECTIONS.index(stand.group(1) or stand.group(3))
+            j = int(stand.group(2) or stand.group(4))
+            plan.setdefault("Stand.dat", {})[(section, j)] = (key, _format(key, float, value))
+            continue
         if isinstance(key, int) and not isinstance(key, bool):
             index = key
         elif isinstance(key, str) and _SPAR_KEY.match(key):
@@ -146,8 +193,8 @@ def plan_overrides(task, params):
                 known = ", ".join(sorted(names)) or "none"
                 raise VexaError(
                     f"unknown value {key!r} for task {Path(task).name}: not a key of "
-                    f"Methd.dat or Dimns.dat, nor SPar[k], nor a named model constant "
-                    f"(named: {known})")
+                    f"Methd.dat or Dimns.dat, nor SPar[k], nor a Stand.dat label (V[1,j], "
+                    f"H[j], Ys[j], Ql[j], Qr[j]), nor a named model constant (named: {known})")
             index = names[key]
         if index < 0:
             raise VexaError(f"model constant index {index} is negative")
@@ -164,12 +211,23 @@ def apply_overrides(task, plan):
         When a file holds fewer values than the override needs.
     """
     task = Path(task)
+    if "Stand.dat" in plan:  # (section, j) -> the index of the value in the file
+        ndim = task_ndim(task, plan)
+        stand = {}
+        for (section, j), value in plan["Stand.dat"].items():
+            if not 1 <= j <= ndim:
+                raise VexaError(f"{value[0]}: the component must be 1..NDIM = {ndim}")
+            stand[section * ndim + j - 1] = value
+        plan = {**plan, "Stand.dat": stand}
     for name, values in plan.items():
         path = task / name
         if not path.is_file():
             raise VexaError(f"File not found: {path}")
         data = path.read_bytes()
-        spans = value_spans(data, max(values) + 1)
+        if name == "Stand.dat":
+            spans = layout_spans(data, stand_layout(ndim))
+        else:
+            spans = value_spans(data, max(values) + 1)
         edits = []
         for index, (label, token) in values.items():
             if index >= len(spans):

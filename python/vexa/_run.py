@@ -109,7 +109,8 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         Dimns.dat keys (``{"Qmax": 0.6, "Nmax": 120}``), model constants by
         index (``{1: 0.5}`` or ``{"SPar[1]": 0.5}``) or by the name the task
         gives them (``{"beta": 0.5}``: the comment after "SPar[1]" in
-        Model.dat, or a constant of Model.eqn).
+        Model.dat, or a constant of Model.eqn), values of Stand.dat by their
+        echo labels (``{"V[1,1]": 0.9, "Qr[2]": 60.0}``).
     workdir : path, optional
         The working folder of the run; by default a new temporary folder.
     keep : bool
