@@ -64,6 +64,7 @@ def test_text_tables_read_back_like_the_record(zerno, tmp_path):
     assert (t.source, r.source) == ("tables", "record")
     assert (t.status, t.message, t.task, t.parameter) == (r.status, r.message, "ZERNO_P", "phi")
     assert t.components == r.components and t.diagram_names == r.diagram_names
+    np.testing.assert_array_equal(t.SPar, [20.0, 0.4])
     np.testing.assert_array_equal(t.istep, r.istep)
     np.testing.assert_allclose(t.q, r.q, rtol=6e-6)
     np.testing.assert_allclose(t.diagram, r.diagram, rtol=6e-6)

@@ -29,7 +29,12 @@ class Bunch(dict):
         width = max(len(k) for k in self) + 1
         lines = []
         for key, value in self.items():
-            text = repr(value) if not isinstance(value, list) or len(value) < 4 \
-                else f"[... {len(value)} items]"
+            shape = getattr(value, "shape", None)
+            if isinstance(value, list) and len(value) > 3:
+                text = f"[... {len(value)} items]"
+            elif shape is not None and getattr(value, "size", 0) > 12:
+                text = f"array of shape {shape}, {value.dtype}"
+            else:
+                text = repr(value)
             lines.append(key.rjust(width) + ": " + text.replace("\n", "\n" + " " * (width + 2)))
         return "\n".join(lines)

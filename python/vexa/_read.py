@@ -247,6 +247,16 @@ def parse_diagram_table(path):
     return names, rows
 
 
+def _model_constants(check):
+    """SPar as the input echo of Check.rsl shows it (15 significant digits)."""
+    values = {}
+    for line in _lines(check):
+        m = re.match(r"^SPar\[(\d+)\] = (\S+)", line)
+        if m:
+            values[int(m.group(1))] = _float(m.group(2))
+    return np.array([values[k] for k in sorted(values)], dtype=float)
+
+
 def _stop_code(check):
     for line in reversed(_lines(check)):
         m = re.match(r"^ Infost:   ISTOP = (-?\d+)", line)
@@ -295,7 +305,7 @@ def result_from_tables(folder):
         parameter=steps[0]["parameter"] if steps else "",
         components=components,
         diagram_names=names,
-        SPar=np.array([]),
+        SPar=_model_constants(check),
         istep=np.array([r["number"] for r in steps], dtype=int),
         q=np.array([r["q"] for r in steps], dtype=float),
         diagram=np.array([table.get(r["number"], (0, nan_row))[1] for r in steps],
