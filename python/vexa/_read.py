@@ -251,7 +251,7 @@ def _model_constants(check):
     """SPar as the input echo of Check.rsl shows it (15 significant digits)."""
     values = {}
     for line in _lines(check):
-        m = re.match(r"^SPar\[(\d+)\] = (\S+)", line)
+        m = re.match(r"^SPar\[(\d+)\] =\s+(\S+)", line)
         if m:
             values[int(m.group(1))] = _float(m.group(2))
     return np.array([values[k] for k in sorted(values)], dtype=float)
