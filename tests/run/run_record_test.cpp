@@ -49,6 +49,13 @@ TEST(RunRecord, RecordLeavesTheResultFilesAsTheyAre) {
     EXPECT_EQ(ReadBytes(plain / slot.name), ReadBytes(recorded / slot.name)) << slot.name;
 }
 
+TEST(RunRecord, OptionIsDocumentedAndNeedsAFile) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunBatch({"--help"}, out, err, nullptr), ExitNormal);
+  EXPECT_NE(out.str().find("--json FILE"), std::string::npos);
+  EXPECT_EQ(RunBatchWith({"ZERNO_P", "--json"}), ExitUsage);
+}
+
 TEST(RunRecord, UnwritableRecordIsAnErrorAndLeavesNoPart) {
   TempDir dir;
   CopyExampleTask("ZERNO_P", dir.path());
