@@ -175,6 +175,10 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
             out, err = proc.communicate()
             raise VexaTimeout(f"vexa-batch did not finish task {name} within {timeout} s "
                               "and was ended", None, err.decode("utf-8", "replace")) from None
+        except BaseException:  # KeyboardInterrupt: the run goes with the caller
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            raise
         out = out.decode("utf-8", "replace")
         err = err.decode("utf-8", "replace")
         if proc.returncode not in (0, 3):
