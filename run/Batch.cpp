@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "estimate/Estimate.h"
 #include "platform/Error.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
@@ -45,6 +46,8 @@ Options:
                      stop code, the result files; relative paths are taken in
                      the working folder)
   --quiet            print no progress lines
+  --no-estimates     skip the error estimates of the turning points and the
+                     crossings (Estim_.rsl keeps only its header line)
   --help             show this text
 
 Every question and message of the run is printed with its answer.
@@ -65,6 +68,7 @@ struct Options {
   std::optional<std::filesystem::path> pngEach;
   std::optional<std::filesystem::path> json;
   bool quiet = false;
+  bool estimates = true;
   bool help = false;
 };
 
@@ -111,6 +115,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.json = PathOf(next());
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--no-estimates") {
+      o.estimates = false;
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else if (o.task.empty()) {
@@ -176,6 +182,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   int frame = 0;
   RunServices services{dialogs, canvas, locale, loader};
   services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
+  std::vector<std::string> estimates;
+  services.estimates = o.estimates;
+  services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
@@ -216,6 +225,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
   for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (picture && o.png) {
     const std::filesystem::path& file = *o.png;

@@ -14,12 +14,12 @@
 #include "report/FinalReport.h"
 #include "state/InputReader.h"
 
-const ResultFileSlot ResultFileSlots[9] = {
+const ResultFileSlot ResultFileSlots[10] = {
     {&ProblemState::CheckFile, "Check.rsl"}, {&ProblemState::StepFile, "Step_.rsl"},
     {&ProblemState::SolvFile, "Solv_.rsl"},  {&ProblemState::Bif1File, "Bif1_.rsl"},
     {&ProblemState::Bif2File, "Bif2_.rsl"},  {&ProblemState::GrafFile, "Graf_.rsl"},
     {&ProblemState::ContFile, "Cont_.rsl"},  {&ProblemState::SdopFile, "Sdop_.rsl"},
-    {&ProblemState::SoldFile, "Sold_.rsl"},
+    {&ProblemState::SoldFile, "Sold_.rsl"},  {&ProblemState::EstimFile, "Estim_.rsl"},
 };
 
 std::string ResultHeader(const ProblemState& s) { return " --- " + s.TaskName + " --- "; }
@@ -138,6 +138,8 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.locale = &services.locale;
   rc.onAcceptedPoint = services.onAcceptedPoint;
   rc.onEvent = services.onEvent;
+  rc.onEstimate = services.onEstimate;
+  rc.estimates = services.estimates;
   RunResult result;
   try {
     OpenResultFiles(s);                                       // 1

@@ -4,7 +4,7 @@
 // in as parameters.
 //
 // Order of a run:
-//   1 open the nine result files and write their header line
+//   1 open the result files and write their header line
 //   2 empty ColHead[1..40]
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
@@ -40,6 +40,10 @@ struct RunServices {
   std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
   // Called for every located event ("crossing", "turning point") with its parameter.
   std::function<void(const char* kind, double q)> onEvent = {};
+  // Called for every event's error estimate, after onEvent; may be empty.
+  std::function<void(const EventEstimate&)> onEstimate = {};
+  // False: no error estimates (Estim_.rsl keeps only its header line).
+  bool estimates = true;
 };
 
 enum class RunOutcome {
@@ -62,7 +66,7 @@ struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[9];
+extern const ResultFileSlot ResultFileSlots[10];
 
 // The header line of every result file: " --- " + TaskName + " --- ".
 std::string ResultHeader(const ProblemState& s);

@@ -163,6 +163,27 @@ JsonObject EventObject(ProblemState& s, const char* kind, double q) {
   return event;
 }
 
+void AddEstimate(JsonObject& event, const EventEstimate& e) {
+  std::string values = "[";
+  for (int k = 0; k < e.count && k < static_cast<int>(e.values.size()); ++k) {
+    const EstimatedValue& v = e.values[k];
+    values += (k ? "," : "") + JsonObject()
+                                   .Add("name", v.name)
+                                   .Add("value", v.value)
+                                   .Add("fine", v.fine)
+                                   .Add("estimate", v.estimate)
+                                   .Add("improved", v.improved)
+                                   .Add("order", v.order)
+                                   .str();
+  }
+  event.AddRaw("estimate", JsonObject()
+                               .AddBool("available", e.available)
+                               .Add("failure", e.failure)
+                               .AddRaw("values", values + "]")
+                               .Add("solution_estimate", e.solutionEstimate)
+                               .str());
+}
+
 void RunRecord::Attach(ProblemState& s, RunServices& services) {
   auto point = services.onAcceptedPoint;
   services.onAcceptedPoint = [this, point](const ProblemState& st, const RunContext& rc) {
@@ -171,8 +192,19 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
   };
   auto event = services.onEvent;
   services.onEvent = [this, &s, event](const char* kind, double q) {
-    events_.push_back(EventObject(s, kind, q).str());
+    const bool crossing = std::string_view(kind) == "crossing";
+    events_.push_back({kind, crossing ? s.ISOLV : s.IBIF, EventObject(s, kind, q)});
     if (event) event(kind, q);
+  };
+  // The estimate of an event follows right after it.
+  auto estimate = services.onEstimate;
+  services.onEstimate = [this, estimate](const EventEstimate& e) {
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+      if (it->kind == e.kind && it->number == e.number) {
+        AddEstimate(it->object, e);
+        break;
+      }
+    if (estimate) estimate(e);
   };
 }
 
@@ -182,6 +214,13 @@ std::string Array(const std::vector<std::string>& objects) {
   std::string out = "[";
   for (std::size_t k = 0; k < objects.size(); ++k) out += (k ? ",\n" : "\n") + objects[k];
   return out + "]";
+}
+
+template <class Event>
+std::vector<std::string> Objects(const std::vector<Event>& events) {
+  std::vector<std::string> objects;
+  for (const Event& e : events) objects.push_back(e.object.str());
+  return objects;
 }
 
 std::string Files(const ProblemState& s) {
@@ -211,7 +250,7 @@ void RunRecord::Write(const ProblemState& s, const RunResult& result,
           .Add("diagram_names", diagramNames)
           .Add("SPar", std::vector<double>(s.SPar.begin(), s.SPar.end()))
           .AddRaw("points", Array(points_))
-          .AddRaw("events", Array(events_))
+          .AddRaw("events", Array(Objects(events_)))
           .Add("outcome", failed ? "failed" : "finished")
           .Add("error", result.error)
           .Add("ISTOP", s.ISTOP)

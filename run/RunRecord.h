@@ -16,7 +16,7 @@
 //     "components": [oboz], "diagram_names": [NameB 1..MGrB], "SPar": [...],
 //     "points": [ {"ISTEP", "q", "diagram", "I9", "J9", "iterations",
 //                  "mesh": [D 1..N5], "solution": [[V[i][1..NDIM]] i = 1..N5]} ],
-//     "events": [ EventObject ... ],
+//     "events": [ EventObject, with "estimate" (AddEstimate) when made ],
 //     "outcome": "finished" | "failed", "error", "ISTOP", "message", "detail",
 //     "ISTEP", "files": {"Check.rsl": path, ...} }
 #pragma once
@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "estimate/EventEstimate.h"
 #include "run/RunDriver.h"
 #include "state/ProblemState.h"
 
@@ -38,6 +39,7 @@ class JsonObject {
   JsonObject& Add(std::string_view key, const char* text) { return Add(key, std::string_view(text)); }
   JsonObject& Add(std::string_view key, const std::vector<double>& values);
   JsonObject& Add(std::string_view key, const std::vector<std::string>& texts);
+  JsonObject& AddBool(std::string_view key, bool value) { return AddRaw(key, value ? "true" : "false"); }
   // value: JSON text already formed (an object, an array of objects ...).
   JsonObject& AddRaw(std::string_view key, std::string_view json);
   std::string str() const { return body_ + "}"; }
@@ -63,6 +65,11 @@ std::string JsonRows(const ProblemState& s, const TV& rows);
 // here.
 JsonObject EventObject(ProblemState& s, const char* kind, double q);
 
+// Adds the event's error estimate as "estimate": {"available", "failure",
+// "values": [{"name", "value", "fine", "estimate", "improved", "order"}],
+// "solution_estimate"}.
+void AddEstimate(JsonObject& event, const EventEstimate& e);
+
 class RunRecord {
  public:
   // Chains the record's callbacks before those already in services; s is the
@@ -74,5 +81,10 @@ class RunRecord {
 
  private:
   std::vector<std::string> points_;  // JSON objects of the accepted points
-  std::vector<std::string> events_;  // JSON objects of the events
+  struct Event {
+    std::string kind;
+    int number;
+    JsonObject object;
+  };
+  std::vector<Event> events_;  // the events, open for the facts that follow them
 };

@@ -97,6 +97,7 @@ void pumDeleteClick(const ProblemState& s, Dialogs& dialogs) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
+  if (dialogs.Confirm(DeleteDataQuestion) == Answer::No) return;
   DeleteAll(s, DataFiles);
   dialogs.Message("The files are REMOVED");
 }
@@ -106,6 +107,7 @@ void pumDelete1Click(const ProblemState& s, Dialogs& dialogs) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
+  if (dialogs.Confirm(DeleteResultsQuestion) == Answer::No) return;
   DeleteAll(s, ResultFiles);
   dialogs.Message("The files are REMOVED");
 }

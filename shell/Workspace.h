@@ -19,10 +19,10 @@
 // The six data files of a task, in the order they are always handled.
 inline constexpr std::array<const char*, 6> DataFiles = {"Comp.dat",  "Dimns.dat", "Graph.dat",
                                                          "Methd.dat", "Model.dat", "Stand.dat"};
-// The ten result files, in the order they are deleted.
-inline constexpr std::array<const char*, 10> ResultFiles = {
+// The result files, in the order they are deleted.
+inline constexpr std::array<const char*, 11> ResultFiles = {
     "Bif1_.rsl", "Bif2_.rsl", "Check.rsl", "Cont_.rsl", "Graf_.rsl",
-    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl"};
+    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl", "Estim_.rsl"};
 
 // The text-copy rule applied to a file's bytes.
 std::string CopyText(const std::string& source);
@@ -41,7 +41,12 @@ void LoadTaskData(const ProblemState& s);
 
 // "Write" of the Data menu: archive the working data files, after asking.
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Data menu: delete the working data files.
+// The confirmations before the deletes.
+inline constexpr const char* DeleteDataQuestion = "Delete the data files from the working directory?";
+inline constexpr const char* DeleteResultsQuestion =
+    "Delete the results files from the working directory?";
+
+// "Delete" of the Data menu: delete the working data files, after asking.
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Rslts menu: delete the result files.
+// "Delete" of the Rslts menu: delete the result files, after asking.
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs);

@@ -189,6 +189,7 @@ struct ProblemState {
   TextWriter ContFile;   // "Cont_.rsl": data for a later continuation
   TextWriter SdopFile;   // "Sdop_.rsl": additional functions at each step
   TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
+  TextWriter EstimFile;  // "Estim_.rsl": error estimates of the events
 
   // ------------------------------------------ strings and plug-in slots
   std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)

@@ -34,9 +34,15 @@ def test_turning_points_and_branch_match_shooting(zerno, zerno_reference):
         c0 = r.solution[k][0, 0]
         assert r.diagram[k, 0] == c0
         assert r.q[k] == pytest.approx(zerno_phi(c0, 0.4), rel=1e-4), k
-    # The crossings of Qsolv = 0.3 (their profiles are interpolated between
-    # accepted points, not solved again, so they are not held to the branch).
-    assert [round(e.q, 5) for e in r.crossings] == [0.3, 0.3, 0.3]
+    # The crossings of Qsolv = 0.3 are solved at 0.3: their profiles lie on the branch.
+    assert [e.q for e in r.crossings] == [0.3, 0.3, 0.3]
+    for event in r.crossings:
+        assert zerno_phi(event.solution[0, 0], 0.4) == pytest.approx(0.3, rel=1e-4)
+    # The error estimates ride along: the improved fold is the reference's.
+    for event, (c0, phi) in zip(r.turning_points, reference):
+        (fold,) = event.estimate["values"]
+        assert (fold["name"], event.estimate["available"]) == ("phi", True)
+        assert fold["improved"] == pytest.approx(phi, rel=1e-8)
 
 
 def test_arrays_are_consistent(zerno):

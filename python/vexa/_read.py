@@ -15,7 +15,7 @@ from ._errors import VexaError
 
 RECORD_NAME = "Run_.json"  # the run record a run of this package asks for
 RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl",
-                "Graf_.rsl", "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl"]
+                "Graf_.rsl", "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl", "Estim_.rsl"]
 
 # The stop codes' messages as vexa prints them; codes 0 and 8 show none, and
 # get a description here.
@@ -47,7 +47,9 @@ class Event(Bunch):
     after which it was located, -1 when not known), `q` (parameter value),
     `diagram` (diagram function values there, NaN when not known),
     `unknown` ((I9, J9) of the step), `mesh` and `solution` (rows: nodes,
-    columns: components).
+    columns: components); from a run record also `estimate`, the event's
+    error estimate (dict: available, failure, values with name, value,
+    fine, estimate, improved, order; solution_estimate) when one was made.
     """
 
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTextBrowser>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Workspace.h"
 #include "shell/qt/FrmGraph.h"
@@ -27,9 +29,11 @@ namespace {
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A task folder below dir whose data files have leading blanks and empty
-// lines, so that a copy by the text-copy rule differs from the original.
+// lines, so that a copy by the text-copy rule differs from the original; its
+// plug-in is a stand-in file.
 void MakeTask(const fs::path& dir, const std::string& task) {
   fs::create_directories(dir / task);
+  WriteBytes(dir / task / (std::string("Special") + LibrarySuffix()), "");
   for (const char* name : DataFiles)
     WriteBytes(dir / task / name, std::string("  ") + task + " " + name + "\r\n\r\n\t42   x\r\n");
   WriteBytes(dir / task / "Equat.txt", "Equations of " + task + "\r\ny' = f(y)\r\n");
@@ -38,6 +42,7 @@ void MakeTask(const fs::path& dir, const std::string& task) {
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
     MakeTask(dir.path(), "LUSS");
     MakeTask(dir.path(), "REACTOR");
   }
@@ -76,11 +81,12 @@ class ShellWindow : public ::testing::Test {
 
 TEST_F(ShellWindow, StartsOnTheFirstTaskWithItsDataCopied) {
   Open();
-  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---");
+  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---   LUSS");
   EXPECT_EQ(s.WorkDir, dir.path());
   EXPECT_EQ(s.TaskName, "LUSS");
-  ASSERT_EQ(form->ComboBox1->count(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->ComboBox1->itemText(i), TVexaForm::Tasks[i]);
+  ASSERT_EQ(form->ComboBox1->count(), 2);  // the task folders of the working folder
+  EXPECT_EQ(form->ComboBox1->itemText(0), "LUSS");
+  EXPECT_EQ(form->ComboBox1->itemText(1), "REACTOR");
   EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
   EXPECT_TRUE(form->ComboBox1->isEditable());
   EXPECT_EQ(form->ComboBox1->width(), 97);
@@ -100,8 +106,18 @@ TEST_F(ShellWindow, StartsOnTheFirstTaskWithItsDataCopied) {
   EXPECT_TRUE(form->StatusPanel[3]->text().startsWith("      "));
   EXPECT_GT(form->StatusPanel[3]->text().size(), 6);
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
+  // The date and time panels are at least as wide as the form gives them,
+  // and wide enough for the whole text.
   const int widths[4] = {480, 100, 100, 50};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->StatusPanel[i]->width(), widths[i]);
+  for (int i = 0; i < 4; ++i) {
+    QLabel* panel = form->StatusPanel[i];
+    if (i < 2) {
+      EXPECT_EQ(panel->width(), widths[i]);
+    }
+    EXPECT_GE(panel->width(), widths[i]);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
+        << panel->text().toStdString();
+  }
 }
 
 TEST_F(ShellWindow, ToolBarButtonsAndMenus) {
@@ -167,12 +183,23 @@ TEST_F(ShellWindow, HintGoesToStatusPanelOneAfterThreeBlanks) {
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
 }
 
-TEST_F(ShellWindow, StartUpReportsAMissingTaskFolderAndGoesOn) {
+// A folder without tasks starts with an empty list and no box; a folder
+// with other tasks starts on the first of them.
+TEST_F(ShellWindow, StartUpInAFolderWithoutTheFirstTaskShowsNoError) {
   fs::remove_all(dir / "LUSS");
   Open();
-  ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0].rfind("error: File not found", 0), 0u) << Said()[0];
-  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(s.TaskName, "REACTOR");
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+
+  fs::remove_all(dir / "REACTOR");
+  fs::remove(dir / "Comp.dat");
+  Open();
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(s.TaskName, "");
+  EXPECT_EQ(form->ComboBox1->count(), 0);
+  EXPECT_EQ(form->windowTitle(), TVexaForm::Caption);
+  EXPECT_FALSE(fs::exists(dir / "Comp.dat"));
   EXPECT_FALSE(form->StatusPanel[2]->text().trimmed().isEmpty());
 }
 
@@ -369,11 +396,11 @@ TEST_F(ShellWindow, SaveAfterEquationsWritesTheTasksEquatTxt) {
 TEST_F(ShellWindow, AFailedLoadKeepsTheViewersTextAndFile) {
   Open();
   form->show();
+  fs::remove(dir / "REACTOR" / "Equat.txt");
+  Select(1);  // REACTOR
   Choose(dir / "Comp.dat");
   form->btnData->click();
   form->RichEdit1->setPlainText("kept");
-  fs::remove(dir / "REACTOR" / "Equat.txt");
-  Select(1);  // REACTOR
   form->pumEquations1->trigger();
   ASSERT_EQ(Said().size(), 1u);
   EXPECT_EQ(Said()[0].rfind("error: File not found", 0), 0u) << Said()[0];
@@ -412,6 +439,7 @@ TEST_F(ShellWindow, ViewerRoundTripKeepsEveryByteOfACp1251File) {
 
 TEST_F(ShellWindow, HelpShowsTheHelpFileAtItsFirstSection) {
   Open();
+  form->SetProgramDir(dir / "bin");  // a program without its help beside it
   form->btnHelp->click();
   ASSERT_EQ(Said().size(), 1u);
   EXPECT_EQ(Said()[0].rfind("error: Cannot find the help file VEXAHELP.html", 0), 0u);

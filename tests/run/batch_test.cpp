@@ -35,7 +35,7 @@ TEST(Batch, HelpDocumentsTheOptions) {
   Batch b;
   EXPECT_EQ(b.Run({"--help"}), ExitNormal);
   for (const char* word : {"--keep-data", "--start=", "--continue=", "--add-steps", "--png", "--png-each",
-                           "--quiet", "-C DIR", "Exit status"})
+                           "--quiet", "--no-estimates", "-C DIR", "Exit status"})
     EXPECT_NE(b.out.str().find(word), std::string::npos) << word;
 }
 

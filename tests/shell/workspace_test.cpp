@@ -88,4 +88,21 @@ TEST(Workspace, DeleteCommandsTestTheirMarkerFile) {
   EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files do NOT EXIST");
 }
 
+// Both deletes ask first, once there is something to delete; No keeps every
+// file and shows nothing more.
+TEST(Workspace, DeleteCommandsAskBeforeDeleting) {
+  Work w;
+  LoadTaskData(w.s);
+  WriteBytes(w.dir / "Bif1_.rsl", "x");
+  w.dialogs.SetAnswer(DeleteDataQuestion, Answer::No);
+  w.dialogs.SetAnswer(DeleteResultsQuestion, Answer::No);
+  pumDeleteClick(w.s, w.dialogs);
+  pumDelete1Click(w.s, w.dialogs);
+  EXPECT_EQ(w.dialogs.Transcript(),
+            (std::vector<std::string>{std::string("question: ") + DeleteDataQuestion + " -> No",
+                                      std::string("question: ") + DeleteResultsQuestion + " -> No"}));
+  for (const char* name : DataFiles) EXPECT_TRUE(fs::exists(w.dir / name)) << name;
+  EXPECT_TRUE(fs::exists(w.dir / "Bif1_.rsl"));
+}
+
 }  // namespace
