@@ -111,7 +111,12 @@ def test_failing_plugins_raise_with_the_message_of_vexa_batch(task_with, plugin,
         assert info.value.returncode == 1 and info.value.result is not None
 
 
-def test_scratch_folders(examples, tmp_path):
+def test_run_options(examples, tmp_path):
+    # No to "Continue calculations?" at the first crossing: stop code 8, a success.
+    r = vexa.run(examples / "ZERNO_P", cont=False, estimates=False, keep=False)
+    assert (r.status, r.success, [e.kind for e in r.events]) == (8, True, ["crossing"])
+    assert "estimate" not in r.events[0]
+    assert "estimate" in vexa.run(examples / "ZERNO_P", cont=False, keep=False).events[0]
     r = vexa.run(examples / "ZERNO_P", {"MSTEP": 3}, keep=False)
     assert r.files == {} and not os.path.exists(r.workdir)
     assert len(r.q) == 4  # points 0..MSTEP

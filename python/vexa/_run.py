@@ -92,7 +92,7 @@ def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
 
 
 def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
-        png=None, timeout=600.0, batch=None):
+        estimates=True, png=None, timeout=600.0, batch=None):
     """Runs a task as vexa-batch does and returns its results.
 
     The task's own files are never touched: the run takes place in a scratch
@@ -121,6 +121,9 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         Answer to "Add number of steps" at the step budget (0 ends the run).
     cont : bool
         Answer to "Continue calculations?".
+    estimates : bool
+        Estimate the error of every event (each event's `estimate`); False
+        saves that work.
     png : path, optional
         Save the picture of the plot there; by default none is saved.
     timeout : float or None
@@ -163,6 +166,8 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
                 "--add-steps", str(int(add_steps)),
                 "--continue=" + ("yes" if cont else "no")]
         args += ["--png", str(Path(png).resolve())] if png is not None else ["--no-png"]
+        if not estimates:
+            args.append("--no-estimates")
         args.append(name)
         env = dict(os.environ)
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
