@@ -7,7 +7,8 @@
    processes, and with sweep's own LocalCluster (N threads), its start
    included.
 2. One vexa.run of ZERNO_P against the same run of vexa-batch started
-   directly on a prepared working folder (median of 15 interleaved pairs).
+   directly on a prepared working folder (31 interleaved pairs), and the
+   part of vexa.run spent in the interpreter.
 
     PYTHONPATH=python /usr/bin/python3 bench/python_speed.py [N]
 Uses build/bin/vexa-batch and build/examples.
@@ -66,24 +67,44 @@ def sweep_speed(n_workers):
           f"  = {sequential / default / n_workers:4.2f} N   (threads, its start included)")
 
 
-def single_run_speed(pairs=15):
+def single_run_speed(pairs=31):
     work = Path(tempfile.mkdtemp(prefix="vexa-bench-"))
     shutil.copytree(TASK.parent, work / "examples")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     direct, through = [], []
-    for _ in range(pairs):
-        start = time.perf_counter()
+    def batch_directly():
         subprocess.run([str(BATCH), "-C", str(work / "examples"), "--quiet", "--no-png",
                         "ZERNO_P"], stdout=subprocess.DEVNULL, env=env, check=False)
-        direct.append(time.perf_counter() - start)
-        start = time.perf_counter()
+
+    def through_python():
         vexa.run(TASK, keep=False, batch=BATCH)
-        through.append(time.perf_counter() - start)
+
+    for k in range(pairs):  # which of the two goes first alternates
+        for f, times in ([(batch_directly, direct), (through_python, through)][::1 - 2 * (k % 2)]):
+            start = time.perf_counter()
+            f()
+            times.append(time.perf_counter() - start)
+    # What vexa.run adds in the interpreter: the scratch folder, the record read.
+    from vexa._read import read
+    from vexa._run import prepare_workdir
+    result = vexa.run(TASK, batch=BATCH)
+    prepare, reading = [], []
+    for k in range(pairs):
+        start = time.perf_counter()
+        prepare_workdir(TASK, {"beta": 0.4}, work / f"scratch{k}")
+        prepare.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        read(result.workdir)
+        reading.append(time.perf_counter() - start)
     shutil.rmtree(work)
+    shutil.rmtree(result.workdir)
     d, t = statistics.median(direct), statistics.median(through)
+    ratio = statistics.median(b / a for a, b in zip(direct, through))
     print(f"one run of ZERNO_P, median of {pairs} pairs")
     print(f"  vexa-batch directly    {d * 1000:7.1f} ms")
-    print(f"  vexa.run               {t * 1000:7.1f} ms   ratio {t / d:4.2f}")
+    print(f"  vexa.run               {t * 1000:7.1f} ms   median ratio of the pairs {ratio:4.2f}")
+    print(f"  of which in Python     {statistics.median(prepare) * 1000:7.1f} ms scratch folder, "
+          f"{statistics.median(reading) * 1000:.1f} ms reading the record")
 
 
 if __name__ == "__main__":
