@@ -5,6 +5,8 @@
 
 #include "estimate/Estimate.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -126,6 +128,12 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw UsageError("no task given");
+  // A folder that cannot even be looked at (a loop of symbolic links, a path
+  // too long) is a usage error; one that does not exist is found later.
+  std::error_code ec;
+  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw UsageError("-C " + o.workDir.string() + ": " + ec.message());
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -163,10 +171,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   NullCanvas nullCanvas;
   Canvas& canvas = picture ? picture->canvas() : nullCanvas;
 
+  IgnoreBrokenPipe();  // a closed output stops the progress lines, not the run
+  std::optional<FolderLock> lock;  // the working folder is this run's from the copy to the end
   try {
     CheckTaskName(s.TaskName);
-    if (!std::filesystem::is_directory(s.WorkDir))
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.WorkDir, ec))
       throw VexaError("The working folder " + s.WorkDir.string() + " does not exist");
+    lock.emplace(s.WorkDir);
     if (!o.keepData) LoadTaskData(s);
   } catch (const VexaError& e) {
     err << "vexa-batch: " << e.what() << '\n';
@@ -181,6 +193,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::pair<std::string, double>> events;
   int frame = 0;
   RunServices services{dialogs, canvas, locale, loader};
+  services.lockFolder = false;
   services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
@@ -230,10 +243,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (picture && o.png) {
     const std::filesystem::path& file = *o.png;
     std::string why;
-    if (picture->SavePng(file, why))
-      out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
-    else
-      err << "vexa-batch: " << why << '\n';
+    if (!picture->SavePng(file, why)) {
+      err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+      return ExitError;
+    }
+    out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
   }
   return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
 }

@@ -221,6 +221,26 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
   s.N6 = 2 * s.N5;
 }
 
+// A run starts clean: every value of s goes back to its initial one, so that
+// nothing a task's files do not set comes from an earlier run. Kept is what
+// the caller of a run provides: WorkDir, TaskName and the loaded plug-in
+// (LibHandle and the entry points). The result files must be closed.
+inline void StartClean(ProblemState& s) {
+  ProblemState fresh;
+  fresh.TaskName = std::move(s.TaskName);
+  fresh.WorkDir = std::move(s.WorkDir);
+  fresh.LibHandle = s.LibHandle;
+  fresh.Renam = s.Renam;
+  fresh.Bond = s.Bond;
+  fresh.BoList = s.BoList;
+  fresh.Jacob = s.Jacob;
+  fresh.JaList = s.JaList;
+  fresh.VYCHVD = s.VYCHVD;
+  fresh.VychBi = s.VychBi;
+  fresh.InpNst = s.InpNst;
+  s = std::move(fresh);
+}
+
 // The file name fileName in the working folder.
 inline std::filesystem::path WorkFile(const ProblemState& s, const char* fileName) {
   return s.WorkDir / fileName;

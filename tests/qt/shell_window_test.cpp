@@ -26,6 +26,13 @@
 
 namespace {
 
+// What copying the data file file into another folder gives.
+std::string DataCopy(const fs::path& file) {
+  TempDir to;
+  CopyDataFile(file, to / "copy", file.filename().string());
+  return ReadBytes(to / "copy");
+}
+
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A task folder below dir whose data files have leading blanks and empty
@@ -91,7 +98,7 @@ TEST_F(ShellWindow, StartsOnTheFirstTaskWithItsDataCopied) {
   EXPECT_TRUE(form->ComboBox1->isEditable());
   EXPECT_EQ(form->ComboBox1->width(), 97);
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / name), CopyText(ReadBytes(dir / "LUSS" / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / name), DataCopy((dir / "LUSS" / name))) << name;
   EXPECT_TRUE(Said().empty());
 
   EXPECT_TRUE(form->RichEdit1->isHidden());
@@ -190,7 +197,7 @@ TEST_F(ShellWindow, StartUpInAFolderWithoutTheFirstTaskShowsNoError) {
   Open();
   EXPECT_TRUE(Said().empty());
   EXPECT_EQ(s.TaskName, "REACTOR");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
 
   fs::remove_all(dir / "REACTOR");
   fs::remove(dir / "Comp.dat");
@@ -211,12 +218,12 @@ TEST_F(ShellWindow, ChoosingATaskCopiesItsDataFiles) {
   QTest::keyClick(form->ComboBox1, Qt::Key_Down);  // the next item: REACTOR
   EXPECT_EQ(s.TaskName, "REACTOR");
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / name), CopyText(ReadBytes(dir / "REACTOR" / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / name), DataCopy((dir / "REACTOR" / name))) << name;
 
   // Choosing the selected task again discards edits of the working files.
   WriteBytes(dir / "Comp.dat", "edited\r\n");
   Select(1);
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
   EXPECT_TRUE(Said().empty());
 }
 
@@ -226,15 +233,15 @@ TEST_F(ShellWindow, ATypedTaskNameIsTakenOnEnter) {
   Type("REACTOR", false);
   EXPECT_EQ(form->ComboBox1->currentText(), "REACTOR");
   EXPECT_EQ(s.TaskName, "LUSS");  // typing alone selects nothing
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
   QTest::keyClick(form->ComboBox1, Qt::Key_Return);
   EXPECT_EQ(s.TaskName, "REACTOR");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
   // Enter on a name that is no item of the list selects it too, once.
   fs::rename(dir / "REACTOR", dir / "MYTASK");
   Type("MYTASK");
   EXPECT_EQ(s.TaskName, "MYTASK");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "MYTASK" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "MYTASK" / "Comp.dat")));
   EXPECT_TRUE(Said().empty());
   fs::remove_all(dir / "MYTASK");
   Type("MYTASK");
@@ -251,7 +258,7 @@ TEST_F(ShellWindow, TypedTaskNamesThatLeaveTheWorkingFolderAreRefused) {
     EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
     EXPECT_EQ(LastSaid().rfind("message: ", 0), 0u) << LastSaid();
   }
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
 }
 
 TEST_F(ShellWindow, ATaskWithoutAFolderReportsTheErrorAndIsSelected) {
@@ -272,13 +279,13 @@ TEST_F(ShellWindow, WriteAsksAndWritesTheDataFilesIntoTheTaskFolder) {
   dialogs.SetAnswer("Write down the data in archive?", Answer::No);
   form->pumWrite->trigger();
   EXPECT_EQ(LastSaid(), "question: Write down the data in archive? -> No");
-  EXPECT_NE(ReadBytes(dir / "LUSS" / "Comp.dat"), CopyText(ReadBytes(dir / "Comp.dat")));
+  EXPECT_NE(ReadBytes(dir / "LUSS" / "Comp.dat"), DataCopy((dir / "Comp.dat")));
 
   dialogs.SetAnswer("Write down the data in archive?", Answer::Yes);
   form->pumWrite->trigger();
   EXPECT_EQ(LastSaid(), "message: The files are WRITTEN down");
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / "LUSS" / name), CopyText(ReadBytes(dir / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / "LUSS" / name), DataCopy((dir / name))) << name;
 }
 
 TEST_F(ShellWindow, WriteAndDeleteWithoutCompDat) {
@@ -337,7 +344,7 @@ TEST_F(ShellWindow, CloseAndSaveDoNothingOnAnEmptyViewer) {
   EXPECT_TRUE(Said().empty());
   for (const auto& entry : fs::directory_iterator(dir.path()))  // nothing was written
     EXPECT_TRUE(entry.is_directory() || entry.path().extension() == ".dat") << entry.path();
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
 }
 
 TEST_F(ShellWindow, DataAndRsltsOpenAFileInTheViewer) {
@@ -353,15 +360,16 @@ TEST_F(ShellWindow, DataAndRsltsOpenAFileInTheViewer) {
   EXPECT_TRUE(form->Panel4->isHidden());
   EXPECT_TRUE(form->Panel3->isHidden());
   EXPECT_EQ(form->CurFileName, dir / "Comp.dat");
-  // The working copy ends with an empty line.
-  EXPECT_EQ(form->RichEdit1->toPlainText(), "LUSS Comp.dat\n42   x\n");
+  // The working copy ends with an empty line; it keeps the empty heading
+  // line and the tab of the name, which the reader takes by their place.
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "LUSS Comp.dat\n\n\t42   x\n");
   EXPECT_EQ(form->RichEdit1->palette().color(QPalette::Base), QColor(255, 251, 240));
   EXPECT_TRUE(QFontInfo(form->RichEdit1->font()).fixedPitch());
 
   form->btnClose->click();
   EXPECT_TRUE(form->RichEdit1->isHidden());
   EXPECT_FALSE(form->Panel4->isHidden());
-  EXPECT_EQ(form->ViewerLineCount(), 3);  // the text stays
+  EXPECT_EQ(form->ViewerLineCount(), 4);  // the text stays
 
   Choose(dir / "Check.rsl");
   form->btnRslts->click();

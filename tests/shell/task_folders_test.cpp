@@ -58,12 +58,13 @@ TEST(TaskFolders, ATaskFolderHoldsTheDataFilesAndAModel) {
 
 TEST(TaskFolders, ListTasksSortsTheTaskFoldersWithoutCase) {
   TempDir dir;
-  for (const char* name : {"zerno", "LUSS", "Alpha", "alpha", "beta"}) MakeFolder(dir / name, kLibrary);
+  // No two names that differ only in case: on Windows they are one folder.
+  for (const char* name : {"zerno", "LUSS", "Alpha", "alpine", "beta"}) MakeFolder(dir / name, kLibrary);
   MakeFolder(dir / "notask", "");
   WriteBytes(dir / "Comp.dat", "x\r\n");      // the working copies are no task
   MakeFolder(dir / "LUSS" / "INNER", kLibrary);  // nor is a folder further down
   EXPECT_EQ(ListTasks(dir.path()),
-            (std::vector<std::string>{"Alpha", "alpha", "beta", "LUSS", "zerno"}));
+            (std::vector<std::string>{"Alpha", "alpine", "beta", "LUSS", "zerno"}));
   EXPECT_TRUE(ListTasks(dir / "missing").empty());
 }
 
