@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -340,6 +343,11 @@ void CatchStopSignals() {
 }
 
 void IgnoreInterrupt() {
+#if defined(__linux__)
+  // A supervisor killed outright (SIGKILL) takes its worker with it, so
+  // that a hung plug-in never outlives it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGTERM, SIG_IGN);  // sent to the whole group by timeout(1), service managers
   std::signal(SIGPIPE, SIG_IGN);  // a supervisor gone is a failed write, then a stop

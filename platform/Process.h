@@ -84,5 +84,6 @@ void CatchStopSignals();
 int StopSignalCaught();
 // In a worker: SIGINT and SIGTERM, which a terminal or a service manager
 // sends to the whole process group, are ignored (the supervisor stops the
-// run), and so is SIGPIPE.
+// run), and so is SIGPIPE; on Linux the worker also ends with its
+// supervisor, however that ends.
 void IgnoreInterrupt();

@@ -17,6 +17,7 @@
 #include "run/BatchPictures.h"
 #include "run/RunDriver.h"
 #include "worker/BatchSupervisor.h"
+#include "run/RunRecord.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -50,6 +51,10 @@ Options:
                      (final report and Cont_.rsl written; exit status 4)
   --in-process       run the task in this process, without a worker process
                      (to debug a plug-in, e.g. under gdb)
+  --json FILE        write a machine-readable record of the run to FILE (JSON:
+                     every accepted point and event at full precision, the
+                     stop code, the result files; relative paths are taken in
+                     the working folder)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -118,6 +123,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.inProcess = true;
     } else if (a == "--frames") {
       o.frames = next();
+    } else if (a == "--json") {
+      o.json = PathOf(next());
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--no-estimates") {
@@ -141,6 +148,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
   if (o.svg && o.svg->is_relative()) *o.svg = o.workDir / *o.svg;
+  if (o.json && o.json->is_relative()) *o.json = o.workDir / *o.json;
   return o;
 }
 
@@ -156,27 +164,50 @@ bool NormalEnd(int istop) {
 
 }  // namespace
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const std::filesystem::path& worker) {
-  BatchOptions o;
+namespace {
+
+// Options as vexa-batch reads them; false with the exit status for --help
+// and usage errors.
+bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 BatchOptions& o, int& status) {
   try {
     o = ParseBatchOptions(args);
   } catch (const BatchUsageError& e) {
     err << "vexa-batch: " << e.what() << "\nTry 'vexa-batch --help'.\n";
-    return ExitUsage;
+    status = ExitUsage;
+    return false;
   }
   if (o.help) {
     out << kUsage;
-    return ExitNormal;
+    status = ExitNormal;
+    return false;
   }
   if (!o.frames.empty()) {
     err << "vexa-batch: --frames is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
-    return ExitUsage;
+    status = ExitUsage;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const std::filesystem::path& worker) {
+  BatchOptions o;
+  int status = 0;
+  if (!ParseForRun(args, out, err, o, status)) return status;
   // The worker and the picture module are found beside the program.
   const std::filesystem::path workerProgram = worker.empty() ? WorkerPath() : worker;
   if (!o.inProcess) return SuperviseBatch(o, args, out, err, workerProgram);
   return RunBatchInProcess(o, out, err, workerProgram.parent_path());
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {
+  BatchOptions o;
+  int status = 0;
+  if (!ParseForRun(args, out, err, o, status)) return status;
+  return RunBatchInProcess(o, out, err, {});  // no folder, no picture module
 }
 
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host) {
@@ -225,7 +256,18 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     if (host.onAcceptedPoint) host.onAcceptedPoint(st);
   };
 
+  RunRecord record;
+  if (o.json) record.Attach(s, services);
+
   const RunResult result = ExecuteRun(s, services);
+  if (o.json) {
+    try {
+      record.Write(s, result, *o.json);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
+  }
   if (result.outcome == RunOutcome::Failed) {
     err << "vexa-batch: " << result.error << '\n';
     return ExitError;

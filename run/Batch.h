@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -34,6 +35,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
   std::optional<std::filesystem::path> pngEach;
   std::optional<std::filesystem::path> svg;
+  std::optional<std::filesystem::path> json;
   double timeout = 0;  // seconds; 0: none
   bool inProcess = false;
   std::string frames;  // the worker's pipe ends (given by the supervisor)
@@ -70,3 +72,6 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
 // module is looked for beside it.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const std::filesystem::path& worker = {});
+// The same run in this process (as --in-process) and without a picture:
+// what tests of the run's output use.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t);
