@@ -83,12 +83,21 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  AppendCp1251(out, utf8);
+  return out;
+}
+
+void AppendCp1251(std::string& out, std::string_view utf8) {
+  out.reserve(out.size() + utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // A run of ASCII is the same in both encodings: copied as it stands.
+    const std::size_t start = i;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+    out.append(utf8.data() + start, i - start);
+    if (i == utf8.size()) break;
     const int b = ByteOf(NextCodePoint(utf8, i));
     out += static_cast<char>(b < 0 ? '?' : b);
   }
-  return out;
 }
 
 std::size_t Utf8Length(std::string_view utf8) {

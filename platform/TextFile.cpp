@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,6 +8,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
@@ -117,10 +124,35 @@ bool ParseReal(std::string_view token, double& value) {
 
 // ---------------------------------------------------------------- writing --
 
+namespace {
+
+constexpr std::size_t kDrainSize = 1 << 16;  // buffered bytes that go to the file at once
+
+// Cuts the open file f to length bytes (its stdio buffer already flushed).
+bool ResizeOpenFile(std::FILE* f, std::uint64_t length) {
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), static_cast<__int64>(length)) == 0;
+#else
+  return ftruncate(fileno(f), static_cast<off_t>(length)) == 0;
+#endif
+}
+
+}  // namespace
+
 TextWriter::~TextWriter() { CloseQuietly(); }
 
 void TextWriter::Fail(const char* what) const {
   throw VexaError(std::string(what) + " " + name_ + ": " + std::strerror(errno), name_);
+}
+
+void TextWriter::Take(TextWriter& other) noexcept {
+  file_ = std::exchange(other.file_, nullptr);
+  path_ = std::move(other.path_);
+  name_ = std::move(other.name_);
+  buffer_ = std::move(other.buffer_);
+  other.buffer_.clear();
+  position_ = std::exchange(other.position_, 0);
+  length_ = std::exchange(other.length_, 0);
 }
 
 void TextWriter::Open(const std::filesystem::path& path, std::string name) {
@@ -131,37 +163,65 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   if (!file_) Fail("Cannot create file");
 }
 
+bool TextWriter::Drain() noexcept {
+  if (buffer_.empty()) return true;
+  const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+  position_ += buffer_.size();
+  length_ = std::max(length_, position_);
+  buffer_.clear();
+  return ok;
+}
+
+bool TextWriter::Cut() noexcept {
+  if (position_ >= length_) return true;
+  if (std::fflush(file_) != 0 || !ResizeOpenFile(file_, position_)) return false;
+  length_ = position_;
+  return true;
+}
+
 void TextWriter::Rewrite() {
-  CloseQuietly();
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_) Fail("Cannot create file");
+  if (!file_) throw VexaError("File not open: " + name_, name_);
+  if (!Drain() || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    Fail("Cannot write file");
+  position_ = 0;
 }
 
 void TextWriter::Write(std::string_view utf8) {
   if (!file_) throw VexaError("File not open: " + name_, name_);
-  const std::string bytes = Utf8ToCp1251(utf8);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail("Cannot write file");
+  AppendCp1251(buffer_, utf8);
+  if (buffer_.size() >= kDrainSize && !Drain()) Fail("Cannot write file");
 }
 
 void TextWriter::WriteLine(std::string_view utf8) {
   Write(utf8);
-  Write("\r\n");
+  buffer_ += "\r\n";
 }
 
 void TextWriter::Flush() {
-  if (file_ && std::fflush(file_) != 0) Fail("Cannot write file");
+  if (file_ && (!Drain() || !Cut() || std::fflush(file_) != 0)) Fail("Cannot write file");
 }
 
 void TextWriter::Close() {
   if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
+  const bool written = Drain() && Cut();
+  std::FILE* f = std::exchange(file_, nullptr);
+  position_ = length_ = 0;
+  if (!written) {
+    std::fclose(f);
+    Fail("Cannot write file");
+  }
   if (std::fclose(f) != 0) Fail("Cannot close file");
 }
 
 void TextWriter::CloseQuietly() noexcept {
-  if (file_) std::fclose(file_);
+  if (file_) {
+    Drain();
+    Cut();
+    std::fclose(file_);
+  }
   file_ = nullptr;
+  buffer_.clear();
+  position_ = length_ = 0;
 }
 
 std::string FormatReal(double x) {

@@ -51,22 +51,24 @@ class TextReader {
   int lastLine_ = 0;
 };
 
+// A result file being written. Texts arrive in UTF-8 and are stored in code
+// page 1251; the bytes collect in a buffer of the writer and go to the file
+// when it grows large, at Flush and at Close.
+//
+// Rewrite starts the file's contents anew without reopening it: the writer
+// goes back to the start, and the next Flush or Close cuts the file to what
+// was written since, so that the file then holds exactly the new contents
+// (the profile snapshot is rewritten so at every accepted point).
 class TextWriter {
  public:
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  TextWriter(TextWriter&& other) noexcept
-      : file_(other.file_), path_(std::move(other.path_)), name_(std::move(other.name_)) {
-    other.file_ = nullptr;
-  }
+  TextWriter(TextWriter&& other) noexcept { Take(other); }
   TextWriter& operator=(TextWriter&& other) noexcept {
     if (this != &other) {
       CloseQuietly();
-      file_ = other.file_;
-      path_ = std::move(other.path_);
-      name_ = std::move(other.name_);
-      other.file_ = nullptr;
+      Take(other);
     }
     return *this;
   }
@@ -74,7 +76,8 @@ class TextWriter {
 
   // Creates or empties the file; name is how messages call it.
   void Open(const std::filesystem::path& path, std::string name);
-  // Empties the file again and writes from its start.
+  // Writes from the start of the file again; the next Flush or Close cuts
+  // off whatever of the old contents lies beyond the new ones.
   void Rewrite();
   void Write(std::string_view utf8);
   void WriteLine(std::string_view utf8 = {});
@@ -91,10 +94,16 @@ class TextWriter {
 
  private:
   [[noreturn]] void Fail(const char* what) const;
+  void Take(TextWriter& other) noexcept;
+  bool Drain() noexcept;  // buffer -> file; false on a write error
+  bool Cut() noexcept;    // file length -> position, when the file is longer
 
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
   std::string name_;
+  std::string buffer_;          // code-page bytes not yet handed to the file
+  std::uint64_t position_ = 0;  // bytes handed to the file since its start
+  std::uint64_t length_ = 0;    // the file's length as last handed or cut
 };
 
 // A real in the 23-character free format: a blank or a minus sign, one digit,
