@@ -224,21 +224,30 @@ void TextWriter::CloseQuietly() noexcept {
   position_ = length_ = 0;
 }
 
-std::string FormatReal(double x) {
+void AppendFormatReal(std::string& out, double x) {
   if (!std::isfinite(x)) {
-    const std::string word = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
-    return std::string(23 - word.size(), ' ') + word;
+    const std::string_view word = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
+    out.append(23 - word.size(), ' ');
+    out += word;
+    return;
   }
   // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
-  // locale must never change the files).
+  // locale must never change the files); to_chars gives d.dddde+XX(X).
   char buffer[40];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
                                        std::chars_format::scientific, 14);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  const std::size_t e = text.find('e');
-  const std::string mantissa = text.substr(0, e);
-  const char sign = text[e + 1];
-  std::string digits = text.substr(e + 2);
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return std::string(1, x < 0 ? '-' : ' ') + mantissa + "E" + sign + digits;
+  (void)ec;  // forty characters hold any double with 14 decimals
+  const char* e = buffer + 16;  // d.dddddddddddddd has 16 characters
+  out += x < 0 ? '-' : ' ';
+  out.append(buffer, 16);
+  out += 'E';
+  out += e[1];
+  for (auto n = end - (e + 2); n < 4; ++n) out += '0';
+  out.append(e + 2, static_cast<std::size_t>(end - (e + 2)));
+}
+
+std::string FormatReal(double x) {
+  std::string text;
+  AppendFormatReal(text, x);
+  return text;
 }

@@ -110,6 +110,8 @@ class TextWriter {
 // the point, 14 digits, E, the exponent's sign, four exponent digits
 // (1 -> " 1.00000000000000E+0000", -0.025 -> "-2.50000000000000E-0002").
 std::string FormatReal(double x);
+// FormatReal(x) appended to out.
+void AppendFormatReal(std::string& out, double x);
 
 // Parses a whole token as a real with the decimal point ("1.5", "-2", "1E-6",
 // "0.25e+3"); false when it is not one.

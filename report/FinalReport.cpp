@@ -25,9 +25,7 @@ std::string RuleLine(int mgrb) {
 
 // Row k: label k - 1 (at least three digits), BifQ[k], BifY1[k] (and BifY2[k]).
 std::string DiagramRow(const ProblemState& s, int k) {
-  char label[16];
-  std::snprintf(label, sizeof label, "%.3d", k - 1);
-  std::string row = RowGap + std::string(label) + RowGap + FormatExp(s.BifQ[k], 6, 2) + RowGap +
+  std::string row = RowGap + RowLabel(k - 1) + RowGap + FormatExp(s.BifQ[k], 6, 2) + RowGap +
                     FormatExp(s.BifY1[k], 6, 2);
   if (s.MGrB == 2) row += RowGap + FormatExp(s.BifY2[k], 6, 2);
   return row;
