@@ -53,9 +53,13 @@ void Redistribute(ProblemState& s) {
   const double step = M(N5) / Ndel;
 
   // New interior nodes into D[Ndel+3..2Ndel+1], their values into Y[2..Ndel].
+  // Node n lies in the first interval j (at most Ndel) with
+  // M[j] <= step n <= M[j+1]. The targets rise with n and M never falls, so
+  // no interval before the previous node's can hold the next one: the search
+  // goes on from there, and the whole pass is linear in Ndel.
+  int j = 1;
   for (int n = 1; n <= Ndel - 1; ++n) {
     const double target = step * n;
-    int j = 1;
     while (j < Ndel && !(M(j) <= target && target <= M(j + 1))) ++j;
     const double dm = M(j + 1) - M(j);
     double theta = dm > 1e-7 ? (target - M(j)) / dm : 1.0;

@@ -232,18 +232,18 @@ void AppendFormatReal(std::string& out, double x) {
     return;
   }
   // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
-  // locale must never change the files); to_chars gives d.dddde+XX(X).
-  char buffer[40];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
+  // locale must never change the files). to_chars gives d.dddde+XX(X) after
+  // the sign's place; the exponent then gets its four digits.
+  char text[40];
+  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
                                        std::chars_format::scientific, 14);
   (void)ec;  // forty characters hold any double with 14 decimals
-  const char* e = buffer + 16;  // d.dddddddddddddd has 16 characters
-  out += x < 0 ? '-' : ' ';
-  out.append(buffer, 16);
-  out += 'E';
-  out += e[1];
-  for (auto n = end - (e + 2); n < 4; ++n) out += '0';
-  out.append(e + 2, static_cast<std::size_t>(end - (e + 2)));
+  text[0] = x < 0 ? '-' : ' ';
+  text[17] = 'E';  // sign, d.dddddddddddddd, then e
+  const auto digits = end - (text + 19);
+  std::memmove(text + 23 - digits, text + 19, static_cast<std::size_t>(digits));
+  std::memset(text + 19, '0', static_cast<std::size_t>(4 - digits));
+  out.append(text, 23);
 }
 
 std::string FormatReal(double x) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 double DeadZoneSign(double x) {
   if (x < -1e-6) return -1.0;
@@ -15,25 +16,28 @@ void AppendFormatExp(std::string& out, double x, int p, int d) {
     out += std::isnan(x) ? " NAN" : (x > 0 ? " INF" : "-INF");
     return;
   }
-  // Written without the C library's locale: a comma locale never changes a table.
-  // to_chars gives m.mmmme+XX with at least two exponent digits.
-  char buffer[400];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
-                                       std::chars_format::scientific, p > 1 ? p - 1 : 0);
-  const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(end), 'e');
-  if (ec != std::errc() || e == end) return;  // cannot happen with this buffer
-  const char sign = e[1];
-  const char* digits = e + 2;
-  // The exponent's leading zeros beyond d go.
+  // Written without the C library's locale: a comma locale never changes a
+  // table. to_chars gives m.mmmme+XX with at least two exponent digits, after
+  // the sign's place; the exponent is then rewritten in place.
+  p = std::clamp(p, 1, 100);
+  d = std::min(d, 100);
+  char text[400];
+  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
+                                       std::chars_format::scientific, p - 1);
+  if (ec != std::errc()) return;  // cannot happen: the buffer holds any double
+  char* e = end - 4;  // the 'e' of a two-digit exponent
+  while (*e != 'e') --e;
   const int width = std::max(d, 1);
-  while (end - digits > width && *digits == '0') ++digits;
-  if (sign == '-' && end - digits > width) return AppendFormatExp(out, 0.0, p, d);
-  out += x >= 0 ? ' ' : '-';
-  out.append(buffer, static_cast<std::size_t>(e - buffer));
-  out += 'E';
-  out += sign;
-  for (auto n = end - digits; n < d; ++n) out += '0';
-  out.append(digits, static_cast<std::size_t>(end - digits));
+  const char* digits = e + 2;
+  while (end - digits > width && *digits == '0') ++digits;  // zeros beyond d go
+  if (e[1] == '-' && end - digits > width) return AppendFormatExp(out, 0.0, p, d);
+  text[0] = x >= 0 ? ' ' : '-';
+  *e = 'E';
+  const auto n = end - digits;
+  const auto pad = std::max<std::ptrdiff_t>(d - n, 0);  // zeros up to d digits
+  std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
+  std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  out.append(text, static_cast<std::size_t>(e + 2 + pad + n - text));
 }
 
 std::string FormatExp(double x, int p, int d) {

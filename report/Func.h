@@ -14,6 +14,7 @@ double DeadZoneSign(double x);
 // A value whose rounded exponent is below -(10^d - 1), too small for d
 // digits, is written as zero, so that a column of tiny values keeps its
 // width: FormatExp(4.35612E-139, 6, 2) = " 0.00000E+00" (d < 1 counts as 1).
+// p is taken in 1..100 and d at most 100.
 std::string FormatExp(double x, int p, int d);
 // FormatExp(x, p, d) appended to out.
 void AppendFormatExp(std::string& out, double x, int p, int d);

@@ -165,6 +165,81 @@ TEST_F(Adapt, RunsInTheAssemblyAfterARestartOnly) {
   EXPECT_NEAR(s.RhsSets[s.N5 + 2][1], 0.0, 1e-15);
 }
 
+// f = g(t) whatever y is, so that f' = g'(t) and the monitor of the
+// redistribution is known in closed form.
+struct Shape {
+  const char* what;
+  double (*g)(double);
+  double (*dg)(double);
+};
+const Shape* gShape = nullptr;
+void ShapeJacob(int32_t, VexaTD, VexaTD, double t, double, double, double, VexaTD* F, VexaTD* Fq,
+                VexaTV* A) {
+  F->at[1] = gShape->g(t);
+  Fq->at[1] = 0;
+  A->at[1][1] = 0;
+  A->at[1][2] = gShape->dg(t);
+}
+
+// The redistributed mesh as the rule states it, each node searched for from
+// the first interval on: the reference for the search of AdaptMesh.
+std::vector<double> RedistributedByRestartingSearch(const std::vector<double>& t, const Shape& f) {
+  const int ndel = static_cast<int>(t.size()) - 1;
+  std::vector<double> M(ndel + 2, 0.0), D(ndel + 2, 0.0);  // 1-based like the state
+  for (int i = 1; i <= ndel + 1; ++i) D[i] = t[i - 1];
+  for (int i = 1; i <= ndel; ++i) {
+    const double h = D[i + 1] - D[i];
+    const double e = f.g(D[i]) - f.g(D[i + 1]) + 0.5 * h * (f.dg(D[i]) + f.dg(D[i + 1]));
+    M[i + 1] = M[i] + std::sqrt(std::sqrt(12 * h * std::fabs(e)));
+  }
+  const double step = M[ndel + 1] / ndel;
+  std::vector<double> mesh = {D[1]};
+  for (int n = 1; n <= ndel - 1; ++n) {
+    const double target = step * n;
+    int j = 1;
+    while (j < ndel && !(M[j] <= target && target <= M[j + 1])) ++j;
+    const double dm = M[j + 1] - M[j];
+    const double theta = dm > 1e-7 ? std::fmin((target - M[j]) / dm, 1.0) : 1.0;
+    mesh.push_back(std::fmin(D[j] + (D[j + 1] - D[j]) * theta, D[j + 1]));
+  }
+  mesh.push_back(D[ndel + 1]);
+  return mesh;
+}
+
+TEST_F(Adapt, RedistributionMatchesTheSearchFromTheFirstIntervalForEveryNode) {
+  static const Shape shapes[] = {
+      {"cubic", [](double x) { return x * x * x; }, [](double x) { return 3 * x * x; }},
+      {"layer at the right end", [](double x) { return std::exp(60 * x); },
+       [](double x) { return 60 * std::exp(60 * x); }},
+      {"interior layer", [](double x) { return std::tanh(80 * (x - 0.5)); },
+       [](double x) { return 80 / std::pow(std::cosh(80 * (x - 0.5)), 2); }},
+      // Linear in the middle: no defect there, the monitor is flat.
+      {"flat middle",
+       [](double x) { return x < 0.4 ? std::pow(x - 0.4, 3) : x > 0.6 ? std::pow(x - 0.6, 3) : 0.0; },
+       [](double x) { return x < 0.4 ? 3 * std::pow(x - 0.4, 2) : x > 0.6 ? 3 * std::pow(x - 0.6, 2) : 0.0; }},
+      {"flat start", [](double x) { return x < 0.7 ? 0.0 : std::pow(x - 0.7, 3); },
+       [](double x) { return x < 0.7 ? 0.0 : 3 * std::pow(x - 0.7, 2); }},
+      // Every increment below 1e-7: each node goes to an interval's right end.
+      {"tiny", [](double x) { return 1e-40 * x * x * x; }, [](double x) { return 3e-40 * x * x; }},
+  };
+  std::vector<std::vector<double>> meshes = {{0, 0.2, 0.3, 0.5, 0.55, 0.9, 1}};
+  for (int ndel : {40, 333}) {
+    std::vector<double> mesh;
+    for (int j = 0; j <= ndel; ++j) mesh.push_back(std::pow(static_cast<double>(j) / ndel, 1.3));
+    meshes.push_back(mesh);
+  }
+  for (const Shape& shape : shapes) {
+    for (const auto& mesh : meshes) {
+      SCOPED_TRACE(std::string(shape.what) + ", Ndel = " + std::to_string(mesh.size() - 1));
+      Setup(1, 1000, mesh, 10.0);
+      gShape = &shape;
+      s.Jacob = ShapeJacob;
+      AdaptMesh(s);
+      EXPECT_EQ(Mesh(), RedistributedByRestartingSearch(mesh, shape));
+    }
+  }
+}
+
 TEST(AdaptLuss, ConcentratesNodesWhereTheUpperBranchSolutionCurves) {
   numfix::LussTask task;
   ASSERT_TRUE(task.loaded);

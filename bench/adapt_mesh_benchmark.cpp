@@ -1,0 +1,50 @@
+// AdaptMesh/<Ndel>: one mesh adaptation of NDIM = 2 on a mesh of Ndel
+// intervals (the model of BenchModel.h, no interval long enough to split),
+// from the same mesh and solution every time. The counter "per_interval" is
+// the time of one adaptation divided by Ndel; the adaptation is linear in
+// the number of intervals, so it stays flat as Ndel grows.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "BenchModel.h"
+#include "numeric/MeshAdaptation.h"
+
+namespace {
+
+void AdaptMeshBench(benchmark::State& state) {
+  ProblemState s;
+  RunContext rc;
+  const int ndel = static_cast<int>(state.range(0));
+  bench::SetUp(s, rc, 2, ndel);
+  // A steep front in component 1 near t = 0.7, so that the nodes move.
+  for (int j = 1; j <= s.N5; ++j) s.V[j][1] = std::tanh(30 * (s.D[j] - 0.7));
+  s.I7 = 1;
+  s.Dmax = 10;
+  Resize(s.Ql, 3);
+  Resize(s.Qr, 3);
+  for (int k = 1; k <= 2; ++k) {
+    s.Ql[k] = -1e30;
+    s.Qr[k] = 1e30;
+  }
+  const TD mesh = s.D;
+  const TV values = s.V;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.D = mesh;
+    s.V = values;
+    state.ResumeTiming();
+    AdaptMesh(s);
+    benchmark::DoNotOptimize(s.D[2]);
+  }
+  state.counters["per_interval"] =
+      benchmark::Counter(static_cast<double>(ndel),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(AdaptMeshBench)
+    ->Name("AdaptMesh")
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
