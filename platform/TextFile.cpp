@@ -24,7 +24,11 @@ TextReader::TextReader(const std::filesystem::path& path, std::string name)
     : name_(std::move(name)) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw VexaError("File not found: " + name_, name_);
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In blocks, not character by character: the profile snapshot is read back
+  // at every accepted point.
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    data_.append(block, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) throw VexaError("Read error in " + name_, name_);
   if (const auto eof = data_.find('\x1A'); eof != std::string::npos) data_.resize(eof);
 }
