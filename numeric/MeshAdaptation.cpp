@@ -142,8 +142,7 @@ void UpdateBookkeeping(ProblemState& s, bool haveX9, double x9) {
     while (j < s.Ndel && !(D[j] <= x9 && x9 <= D[j + 1])) ++j;
     s.I9 = (D[j] + D[j + 1]) * 0.5 < x9 ? j + 1 : j;
   }
-  s.N5 = s.Ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetMeshCount(s, s.Ndel);
   for (int j = 1; j <= s.N5; ++j) {
     for (int k = 1; k <= s.NDIM; ++k) {
       double& v = s.V[j][k];

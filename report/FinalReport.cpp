@@ -51,16 +51,9 @@ void WriteDiagramTable(ProblemState& s) {
 }  // namespace
 
 std::string StopMessage(int code) {
-  switch (code) {
-    case StopStartNotConv: return " Stop: I1=0, I0=N9";
-    case StopStepIter: return " Stop: ITER, abs(H7)<E1*H5";
-    case StopHmin: return " Stop: H < HMIN";
-    case StopStartOutside: return " Stop: IREG=1, I1=0";
-    case StopStepRegion: return " Stop: IREG, abs(H7)<E1*H5";
-    case StopZeroDivisor: return " Stop: zero divisor";
-    case StopNonFinite: return " Stop: non-finite value";
-    default: return {};  // 0, 8 (the user's own stop) and unknown codes
-  }
+  for (const StopCodeEntry& entry : StopCodeTable)
+    if (entry.code == code) return entry.message;
+  return {};  // a code not listed
 }
 
 // Check.rsl: " Infost:   ISTOP = " ISTOP; the diagram table; then the stop

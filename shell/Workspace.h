@@ -15,14 +15,14 @@
 
 #include "platform/Dialogs.h"
 #include "state/ProblemState.h"
+#include "state/ResultFiles.h"
 
 // The six data files of a task, in the order they are always handled.
 inline constexpr std::array<const char*, 6> DataFiles = {"Comp.dat",  "Dimns.dat", "Graph.dat",
                                                          "Methd.dat", "Model.dat", "Stand.dat"};
-// The ten result files, in the order they are deleted.
-inline constexpr std::array<const char*, 10> ResultFiles = {
-    "Bif1_.rsl", "Bif2_.rsl", "Check.rsl", "Cont_.rsl", "Graf_.rsl",
-    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl"};
+// The ten result files of ResultFileTable, in the order they are deleted
+// (that of their names).
+inline constexpr auto ResultFiles = ResultFileNamesSorted();
 
 // The text-copy rule applied to a file's bytes.
 std::string CopyText(const std::string& source);

@@ -32,15 +32,40 @@ inline constexpr int PaletteSize = 20;     // colour indices 1..20
 
 // Values of ISTOP.
 enum StopCode : int {
-  StopNone = 0,          // no stop (also after a normal end)
-  StopStartNotConv = 2,  // starting point not converged within N9 iterations
-  StopStepIter = 3,      // step fell to abs(H7) <= E1*H5 (iterations or step test)
-  StopHmin = 4,          // numerical differentiation reached HMIN
-  StopStartOutside = 5,  // converged starting point outside the region
-  StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
-  StopUser = 8,          // user answered No to "Continue calculations?"
-  StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
-  StopNonFinite = 10,    // a correction or tangent was not finite (StopDetail says where)
+  StopNone = 0,
+  StopStartNotConv = 2,
+  StopStepIter = 3,
+  StopHmin = 4,
+  StopStartOutside = 5,
+  StopStepRegion = 7,
+  StopUser = 8,
+  StopZeroDivisor = 9,
+  StopNonFinite = 10,
+};
+
+// Each stop code with its cause and the message the final report shows
+// (none for the codes with an empty message; StopDetail follows the message
+// of codes 9 and 10). Any code not listed shows no message.
+struct StopCodeEntry {
+  StopCode code;
+  const char* message;
+  const char* cause;
+};
+inline constexpr StopCodeEntry StopCodeTable[] = {
+    {StopNone, "", "no stop (also after a normal end at the step budget)"},
+    {StopStartNotConv, " Stop: I1=0, I0=N9",
+     "starting point not converged within N9 iterations"},
+    {StopStepIter, " Stop: ITER, abs(H7)<E1*H5",
+     "step fell to abs(H7) <= E1*H5 (iterations or step test)"},
+    {StopHmin, " Stop: H < HMIN", "numerical differentiation reached HMIN"},
+    {StopStartOutside, " Stop: IREG=1, I1=0", "converged starting point outside the region"},
+    {StopStepRegion, " Stop: IREG, abs(H7)<E1*H5",
+     "step fell to abs(H7) <= E1*H5 leaving the region"},
+    {StopUser, "", "user answered No to \"Continue calculations?\""},
+    {StopZeroDivisor, " Stop: zero divisor",
+     "a divisor of the step processing was zero (StopDetail says which)"},
+    {StopNonFinite, " Stop: non-finite value",
+     "a correction or tangent was not finite (StopDetail says where)"},
 };
 
 struct ProblemState {
@@ -204,20 +229,34 @@ struct ProblemState {
   VexaInpNstFn InpNst = nullptr;
 };
 
-// Sets NDIM, Nmax, Ndel and the dimensions derived from them: N1 = NDIM+1,
-// N2 = 2*NDIM, N5 = Ndel+1, N6 = 2*N5, NM5 = Nmax+1, NM6 = 2*NM5, NMF = 3*NM5
-// (for tools and tests that set up a state without the task files).
-inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
-  s.NDIM = NDIM;
-  s.N1 = NDIM + 1;
-  s.N2 = 2 * NDIM;
-  s.Nmax = Nmax;
-  s.NM5 = Nmax + 1;
-  s.NM6 = 2 * s.NM5;
-  s.NMF = 3 * s.NM5;
+// The derived dimensions, each computed here only.
+// From NDIM: N1 = NDIM+1, N2 = 2*NDIM.
+inline void DeriveEquationDimensions(ProblemState& s) {
+  s.N1 = s.NDIM + 1;
+  s.N2 = 2 * s.NDIM;
+}
+// From Ndel (the input, the plug-in's InpNst and mesh adaptation change it):
+// N5 = Ndel+1 nodes, N6 = 2*N5.
+inline void SetMeshCount(ProblemState& s, int Ndel) {
   s.Ndel = Ndel;
   s.N5 = Ndel + 1;
   s.N6 = 2 * s.N5;
+}
+// From Nmax: NM5 = Nmax+1, NM6 = 2*NM5, NMF = 3*NM5.
+inline void DeriveCapacityDimensions(ProblemState& s) {
+  s.NM5 = s.Nmax + 1;
+  s.NM6 = 2 * s.NM5;
+  s.NMF = 3 * s.NM5;
+}
+
+// Sets NDIM, Nmax, Ndel and every dimension derived from them (for tools and
+// tests that set up a state without the task files).
+inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
+  s.NDIM = NDIM;
+  DeriveEquationDimensions(s);
+  s.Nmax = Nmax;
+  DeriveCapacityDimensions(s);
+  SetMeshCount(s, Ndel);
 }
 
 // The file name fileName in the working folder.

@@ -245,9 +245,7 @@ TEST(AdaptLuss, ConcentratesNodesWhereTheUpperBranchSolutionCurves) {
   ASSERT_TRUE(task.loaded);
   ProblemState& s = task.s;
   const int ndel = 20;
-  s.Ndel = ndel;
-  s.N5 = ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetMeshCount(s, ndel);
   s.I9 = ndel + 2;
   s.J9 = 0;
   s.I7 = 1;
