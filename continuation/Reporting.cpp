@@ -22,6 +22,7 @@
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "report/Tables.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // derivative differ at its ends: DeadZoneSign(TQ) + DeadZoneSign(QLastDot) != 0
 // (TQ is the raw tangent, minus that derivative). Written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2]) + DeadZoneSign(s.QLastDot);
+  const double c = DeadZoneSign(RawParameterTangent(s)) + DeadZoneSign(s.QLastDot);
   if (c == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;

@@ -16,6 +16,7 @@
 #include "continuation/Spline.h"
 
 #include "report/Func.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -71,9 +72,6 @@ double Bisect(G g, double gb) {
   }
   return t;
 }
-
-// The raw tangent of the parameter at t = 1.
-double RawParameterTangent(const ProblemState& s) { return s.WorkVector[s.N2 + 2]; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numeric/Derivatives.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void Redistribute(ProblemState& s) {
   auto& V = s.V;
   auto& YD = s.YDot;
   auto& Y = s.Y;
-  auto M = [&s](int j) -> double& { return s.RhsSets[j][1]; };
+  auto M = [&s](int j) -> double& { return MeshMonitor(s, j); };
 
   M(1) = 0;
   for (int i = 1; i <= Ndel; ++i) {
