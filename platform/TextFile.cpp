@@ -52,7 +52,7 @@ void TextReader::SkipLines(int k) {
   for (int i = 0; i < k && pos_ < data_.size(); ++i) SkipRestOfLine();
 }
 
-std::string TextReader::Token(std::size_t maxLength) {
+std::string_view TextReader::Token(std::size_t maxLength) {
   while (pos_ < data_.size() && static_cast<unsigned char>(data_[pos_]) <= 32) {
     if (AtLineBreak())
       SkipLineBreak();
@@ -64,17 +64,17 @@ std::string TextReader::Token(std::size_t maxLength) {
   while (pos_ < data_.size() && pos_ - start < maxLength &&
          static_cast<unsigned char>(data_[pos_]) > 32)
     ++pos_;
-  return data_.substr(start, pos_ - start);
+  return std::string_view(data_).substr(start, pos_ - start);
 }
 
-void TextReader::Invalid(const std::string& token, const char* expected) const {
+void TextReader::Invalid(std::string_view token, const char* expected) const {
   throw VexaError("Invalid numeric input in " + name_ + ", line " + std::to_string(lastLine_) +
                       ": '" + Cp1251ToUtf8(token) + "' is not " + expected,
                   name_, lastLine_, Cp1251ToUtf8(token));
 }
 
 int32_t TextReader::ReadInteger() {
-  const std::string token = Token(32);
+  const std::string_view token = Token(32);
   int32_t value = 0;
   if (!token.empty() && !ParseInteger(token, value)) Invalid(token, "an integer");
   SkipRestOfLine();
@@ -82,7 +82,7 @@ int32_t TextReader::ReadInteger() {
 }
 
 double TextReader::ReadReal() {
-  const std::string token = Token(64);
+  const std::string_view token = Token(64);
   double value = 0;
   if (!token.empty() && !ParseReal(token, value)) Invalid(token, "a real number");
   SkipRestOfLine();

@@ -38,11 +38,11 @@ class TextReader {
   const std::string& Name() const { return name_; }
 
  private:
-  std::string Token(std::size_t maxLength);
+  std::string_view Token(std::size_t maxLength);  // a view into data_
   void SkipRestOfLine();
   bool AtLineBreak() const;
   void SkipLineBreak();
-  [[noreturn]] void Invalid(const std::string& token, const char* expected) const;
+  [[noreturn]] void Invalid(std::string_view token, const char* expected) const;
 
   std::string name_;
   std::string data_;  // the file's bytes up to the first code 26
