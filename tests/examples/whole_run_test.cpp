@@ -93,10 +93,10 @@ struct RunOutput {
 // Runs vexa-batch on a copy of the task's working folder.
 void RunTask(const std::string& task, RunOutput& r) {
   CopyExampleTask(task, r.dir.path());
-  const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + r.dir.path().string() +
+  const std::string command = "\"" + BinProgram("vexa-batch").string() + "\" -C \"" + r.dir.path().string() +
                               "\" --quiet --no-png " + task + " > \"" + (r.dir / "out.txt").string() +
                               "\" 2>&1";
-  r.status = std::system(command.c_str());
+  r.status = RunShell(command);
   r.out = ReadBytes(r.dir / "out.txt");
 }
 

@@ -48,3 +48,19 @@ void CopyExampleTask(const std::string& task, const fs::path& dir) {
 }
 
 std::string Utf8FromCp1251File(const fs::path& file) { return Cp1251ToUtf8(ReadBytes(file)); }
+
+fs::path BinProgram(const std::string& name) {
+#if defined(_WIN32)
+  return fs::path(VEXA_BIN_DIR) / (name + ".exe");
+#else
+  return fs::path(VEXA_BIN_DIR) / name;
+#endif
+}
+
+int RunShell(const std::string& command) {
+#if defined(_WIN32)
+  return std::system(("\"" + command + "\"").c_str());
+#else
+  return std::system(command.c_str());
+#endif
+}
