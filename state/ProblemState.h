@@ -175,14 +175,15 @@ struct ProblemState {
   TD RhsValues;          // [NDIM+1]; f(t, y, QMOD) at one point
   TD RhsParDerivs;       // [NDIM+1]; df/dQMOD at one point
   TV RhsJacobian;        // [NDIM+1][NDIM+2]; df/dy, column NDIM+1 df/dt
-  TD WorkVector;         // [3*NDIM+4]; point vector; pivot row; [N2+1] dQMOD, [N2+2] tangent of QMOD
+  TD WorkVector;         // [3*NDIM+4]; point vector; pivot row; [N2+1], [N2+2]: state/ScratchSlots.h
   TD ProbeVector;        // [2*NDIM+2]; perturbed argument of numerical differentiation
   TV BoundaryRows;       // [NDIM+1][2*NDIM+3]; dg/dy(left), dg/dy(right), dg/dQMOD, g
   TV EndValues;          // [NDIM+1][5]; f and df/dQMOD at both ends of an interval
   TV EndJacobians;       // [NDIM+1][2*NDIM+1]; df/dy at both ends of an interval
   TV IntervalJacobian;   // [NDIM+1][2*NDIM+1]; one interval's blocks
   TV IntervalBlocks;     // [NM5+1][3*NDIM*NDIM+1]; per interval: blocks, then pivot rows
-  TV RhsSets;            // [NMF+1][NDIM+1]; sets of N5 rows: dPhi/dQMOD, residual/correction, column/tangent
+  TV RhsSets;            // [NMF+1][NDIM+1]; sets of N5 rows: dPhi/dQMOD, residual/correction, column/tangent;
+                         // column 1 of rows 1..N5: MeshMonitor during mesh adaptation
   TV EliminationMatrix;  // [2*NDIM+2][3*NDIM+4]; dense matrix of the elimination kernel
   int32_t PivotCount = 0;   // columns the kernel eliminates
   int32_t ColumnCount = 0;  // columns in use, right-hand sides included
