@@ -36,9 +36,10 @@ inline void ChainBond(int32_t N, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaT
   }
 }
 
-// NDIM = n, Nmax = Ndel = ndel, the mesh uniform, V a smooth profile.
-inline void SetUp(ProblemState& s, RunContext& rc, int n, int ndel) {
-  SetDimensions(s, n, ndel, ndel);
+// NDIM = n, Ndel = ndel, Nmax = nmax (ndel when 0), the mesh uniform, V a
+// smooth profile.
+inline void SetUp(ProblemState& s, RunContext& rc, int n, int ndel, int nmax = 0) {
+  SetDimensions(s, n, nmax > 0 ? nmax : ndel, ndel);
   s.NPAR = 1;
   Resize(s.SPar, 1);
   Resize(s.D, s.NM6 + 1);

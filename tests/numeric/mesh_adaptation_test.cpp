@@ -240,6 +240,92 @@ TEST_F(Adapt, RedistributionMatchesTheSearchFromTheFirstIntervalForEveryNode) {
   }
 }
 
+// The splitting as the rule states it, one interval after the other from
+// the left, each split inserting its nodes into the arrays at once: the
+// reference for the splitting of AdaptMesh. D, V, F (f at the nodes) are
+// 1-based.
+struct SplitMesh {
+  std::vector<double> D;
+  std::vector<std::vector<double>> V, F;
+};
+void SplitOneByOne(SplitMesh& m, double dmax, int nmax) {
+  int ndel = static_cast<int>(m.D.size()) - 2;
+  int i = 1;
+  while (i <= ndel) {
+    const double h = m.D[i + 1] - m.D[i];
+    if (h < dmax) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = m.V[i].size();
+    std::vector<double> p(n), q(n);
+    for (std::size_t k = 1; k < n; ++k) {
+      p[k] = h * m.F[i][k] - m.V[i + 1][k] + m.V[i][k];
+      q[k] = m.V[i + 1][k] - m.V[i][k] - h * m.F[i + 1][k];
+    }
+    const double pieces = std::trunc(h / dmax);
+    if (!(pieces >= 1) || ndel + pieces > nmax - 1) return;
+    const int count = static_cast<int>(pieces);
+    m.D.insert(m.D.begin() + i + 1, count, 0.0);
+    m.V.insert(m.V.begin() + i + 1, count, std::vector<double>(n));
+    m.F.insert(m.F.begin() + i + 1, count, std::vector<double>(n));
+    for (int c = 1; c <= count; ++c) {
+      m.D[i + c] = m.D[i] + c * (h / (count + 1));
+      const double theta = static_cast<double>(c) / (count + 1);
+      for (std::size_t k = 1; k < n; ++k)
+        m.V[i + c][k] = (1 - theta) * m.V[i][k] + theta * m.V[i + 1 + count][k] +
+                        (1 - theta) * theta * ((1 - theta) * p[k] + theta * q[k]);
+    }
+    ndel += count;
+    i += count + 1;
+  }
+}
+
+TEST_F(Adapt, SplittingMatchesTheRuleAppliedOneIntervalAfterTheOther) {
+  static const Shape cubic = {"cubic", [](double x) { return x * x * x; },
+                              [](double x) { return 3 * x * x; }};
+  std::vector<double> uniform, graded;
+  for (int j = 0; j <= 60; ++j) uniform.push_back(j / 60.0);
+  for (int j = 0; j <= 50; ++j) graded.push_back(std::pow(j / 50.0, 1.3));
+  struct Case {
+    const char* what;
+    std::vector<double> mesh;
+    double dmax;
+    int nmax;
+  } cases[] = {
+      {"many intervals split once or twice", uniform, 0.011, 1000},
+      {"graded mesh, pieces of every count", graded, 0.004, 1000},
+      {"the budget ends the splitting half-way", graded, 0.004, 120},
+      {"one interval into a thousand", {0, 1}, 0.000999, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The redistributed mesh with f at its nodes: AdaptMesh without splitting.
+    Setup(1, c.nmax, c.mesh, 1e30);
+    gShape = &cubic;
+    s.Jacob = ShapeJacob;
+    AdaptMesh(s);
+    SplitMesh expected;
+    for (int j = 0; j <= s.N5; ++j) {
+      expected.D.push_back(s.D[j]);
+      expected.V.push_back({0.0, s.V[j][1]});
+      expected.F.push_back({0.0, s.YDot[j][1]});
+    }
+    SplitOneByOne(expected, c.dmax, c.nmax);
+
+    Setup(1, c.nmax, c.mesh, c.dmax);
+    s.Jacob = ShapeJacob;
+    AdaptMesh(s);
+    ASSERT_EQ(s.N5, static_cast<int>(expected.D.size()) - 1);
+    EXPECT_LT(s.Ndel, c.nmax);
+    for (int j = 1; j <= s.N5; ++j) {
+      ASSERT_EQ(s.D[j], expected.D[j]) << "node " << j;
+      ASSERT_EQ(s.V[j][1], expected.V[j][1]) << "node " << j;
+    }
+  }
+  EXPECT_EQ(s.Ndel, 1002);  // the last case: trunc(1/0.000999) = 1001 pieces more
+}
+
 TEST(AdaptLuss, ConcentratesNodesWhereTheUpperBranchSolutionCurves) {
   numfix::LussTask task;
   ASSERT_TRUE(task.loaded);
