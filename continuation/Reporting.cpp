@@ -16,6 +16,7 @@
 #include <string>
 
 #include "continuation/Spline.h"
+#include "estimate/Estimate.h"
 #include "platform/TextFile.h"
 #include "plot/Curves.h"
 #include "plot/Mapping.h"
@@ -26,20 +27,25 @@
 
 namespace {
 
-// The crossing of Qsolv on the step of increment ds, when
-//   DeadZoneSign(Qsolv - QMOD) - DeadZoneSign(Qsolv - QLast) != 0 and QLast != Qsolv:
-// interpolated into the event slot, written to Solv_ (and Sold_ when NDop != 0),
-// given its diagram values by VychBi and drawn in event mode.
+// The crossing of Qsolv on the step of increment ds, once per sign change of
+// QMOD - Qsolv: when QLast != Qsolv and QMOD - Qsolv is 0 or of the other sign (a
+// step ending on Qsolv reports it, the next one starts there and does not).
+// Located on the interpolant, corrected to the discrete solution at
+// QMOD = Qsolv (CorrectCrossing), written to Solv_ (and Sold_ when
+// NDop != 0), given its diagram values by VychBi and drawn in event mode.
 void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.Qsolv - s.QMOD) - DeadZoneSign(s.Qsolv - s.QLast);
-  if (c == 0 || s.QLast == s.Qsolv) return;
+  auto side = [](double x) { return (x > 0) - (x < 0); };
+  const int before = side(s.QLast - s.Qsolv);
+  if (before == 0 || side(s.QMOD - s.Qsolv) == before) return;
   const double t = FindCrossing(s, ds);
   ++s.ISOLV;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
+  CorrectCrossing(s);
   WriteSolvRecord(s);
   if (s.NDop != 0) WriteSoldRecord(s);
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
+  ReportEstimate(s, rc, "crossing");
   DrawDiagramPoint(s, rc, 1);
 }
 
@@ -54,6 +60,7 @@ void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
   WriteBifRecord(s);
   if (rc.onEvent) rc.onEvent("turning point", s.QOld);
+  ReportEstimate(s, rc, "turning point");
 }
 
 // The answer to "Add number of steps" as an integer; a text that is not one

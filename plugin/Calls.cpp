@@ -1,6 +1,7 @@
 #include "plugin/Calls.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "platform/Error.h"
@@ -20,26 +21,48 @@ void RequireFinite(double x, const char* entry, const char* name, int i = -1, in
                   element + " = " + std::to_string(x));
 }
 
+// Makes the call of a plug-in entry point; a C++ exception escaping the
+// plug-in stops there and goes on as a PluginFault naming the entry point, so
+// that the run ends as an error with its files closed instead of the program
+// ending. Every entry point is called through here.
+template <typename Call>
+void Guarded(const char* entry, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    throw PluginFault(std::string("The plug-in's ") + entry + " ended with a C++ exception: " + e.what(),
+                      entry);
+  } catch (...) {
+    throw PluginFault(std::string("The plug-in's ") + entry +
+                          " ended with an exception of an unknown type",
+                      entry);
+  }
+}
+
 }  // namespace
 
-void CallRenam(ProblemState& s) { s.Renam(ViewOf(s.SPar)); }
+void CallRenam(ProblemState& s) {
+  Guarded("Renam", [&] { s.Renam(ViewOf(s.SPar)); });
+}
 
 void CallInpNst(ProblemState& s) {
   VexaTD d = ViewOf(s.D);
   VexaTV v = s.V.View();
-  s.InpNst(s.IPRD, s.NDIM, &s.Ndel, &s.N5, &s.N6, &s.I9, &s.J9, ViewOf(s.SPar), &d, &v);
+  Guarded("InpNst", [&] {
+    s.InpNst(s.IPRD, s.NDIM, &s.Ndel, &s.N5, &s.N6, &s.I9, &s.J9, ViewOf(s.SPar), &d, &v);
+  });
 }
 
 void CallBond(ProblemState& s) {
   VexaTV rows = s.BoundaryRows.View();
-  s.Bond(s.NDIM, s.N2, s.N5, s.V.View(), ViewOf(s.SPar), &rows);
+  Guarded("Bond", [&] { s.Bond(s.NDIM, s.N2, s.N5, s.V.View(), ViewOf(s.SPar), &rows); });
   for (int r = 1; r <= s.NDIM; ++r)
     for (int c = 1; c <= s.N2 + 2; ++c) RequireFinite(s.BoundaryRows[r][c], "Bond", "BoundaryRows", r, c);
 }
 
 double CallBoList(ProblemState& s, int r, TD& X) {
   double g = 0;
-  s.BoList(r, ViewOf(X), ViewOf(s.SPar), &g);
+  Guarded("BoList", [&] { s.BoList(r, ViewOf(X), ViewOf(s.SPar), &g); });
   RequireFinite(g, "BoList", "g", r);
   return g;
 }
@@ -48,7 +71,9 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   VexaTD values = ViewOf(s.RhsValues);
   VexaTD parDerivs = ViewOf(s.RhsParDerivs);
   VexaTV jacobian = s.RhsJacobian.View();
-  s.Jacob(s.NDIM, ViewOf(Y), ViewOf(s.SPar), t, ta, tb, s.QMOD, &values, &parDerivs, &jacobian);
+  Guarded("Jacob", [&] {
+    s.Jacob(s.NDIM, ViewOf(Y), ViewOf(s.SPar), t, ta, tb, s.QMOD, &values, &parDerivs, &jacobian);
+  });
   for (int k = 1; k <= s.NDIM; ++k) {
     RequireFinite(s.RhsValues[k], "Jacob", "RhsValues", k);
     RequireFinite(s.RhsParDerivs[k], "Jacob", "RhsParDerivs", k);
@@ -58,21 +83,23 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
   double fk = 0;
-  s.JaList(k, ViewOf(X), ViewOf(s.SPar), t, ta, tb, &fk);
+  Guarded("JaList", [&] { s.JaList(k, ViewOf(X), ViewOf(s.SPar), t, ta, tb, &fk); });
   RequireFinite(fk, "JaList", "f", k);
   return fk;
 }
 
 void CallVYCHVD(ProblemState& s, TV& Y, double q) {
   VexaTV sdop = s.Sdop.View();
-  s.VYCHVD(s.N5, Y.View(), ViewOf(s.SPar), q, &sdop);
+  Guarded("VYCHVD", [&] { s.VYCHVD(s.N5, Y.View(), ViewOf(s.SPar), q, &sdop); });
   for (int i = 1; i <= s.N5; ++i)
     for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], "VYCHVD", "Sdop", i, k);
 }
 
 void CallVychBi(ProblemState& s, double Q, TV& Y) {
   VexaTD q = ViewOf(s.BifQ), y1 = ViewOf(s.BifY1), y2 = ViewOf(s.BifY2);
-  s.VychBi(s.Ndel, s.ISTEP, ViewOf(s.D), Q, Y.View(), ViewOf(s.SPar), &q, &y1, &y2);
+  Guarded("VychBi", [&] {
+    s.VychBi(s.Ndel, s.ISTEP, ViewOf(s.D), Q, Y.View(), ViewOf(s.SPar), &q, &y1, &y2);
+  });
   const int k = s.ISTEP + 1;
   RequireFinite(s.BifQ[k], "VychBi", "BifQ", k);
   RequireFinite(s.BifY1[k], "VychBi", "BifY1", k);

@@ -215,6 +215,7 @@ struct ProblemState {
   TextWriter ContFile;   // "Cont_.rsl": data for a later continuation
   TextWriter SdopFile;   // "Sdop_.rsl": additional functions at each step
   TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
+  TextWriter EstimFile;  // "Estim_.rsl": error estimates of the events
 
   // ------------------------------------------ strings and plug-in slots
   std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)
@@ -258,6 +259,26 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
   s.Nmax = Nmax;
   DeriveCapacityDimensions(s);
   SetMeshCount(s, Ndel);
+}
+
+// A run starts clean: every value of s goes back to its initial one, so that
+// nothing a task's files do not set comes from an earlier run. Kept is what
+// the caller of a run provides: WorkDir, TaskName and the loaded plug-in
+// (LibHandle and the entry points). The result files must be closed.
+inline void StartClean(ProblemState& s) {
+  ProblemState fresh;
+  fresh.TaskName = std::move(s.TaskName);
+  fresh.WorkDir = std::move(s.WorkDir);
+  fresh.LibHandle = s.LibHandle;
+  fresh.Renam = s.Renam;
+  fresh.Bond = s.Bond;
+  fresh.BoList = s.BoList;
+  fresh.Jacob = s.Jacob;
+  fresh.JaList = s.JaList;
+  fresh.VYCHVD = s.VYCHVD;
+  fresh.VychBi = s.VychBi;
+  fresh.InpNst = s.InpNst;
+  s = std::move(fresh);
 }
 
 // The file name fileName in the working folder.

@@ -14,6 +14,7 @@
 #include "state/FixedText.h"
 
 struct ProblemState;
+struct EventEstimate;
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -52,4 +53,9 @@ struct RunContext {
   // Called when an event has been located and written: kind is "crossing"
   // (of Qsolv) or "turning point", q its interpolated parameter value.
   std::function<void(const char* kind, double q)> onEvent;
+
+  // ------------------------------------------------- event estimates
+  bool estimates = true;  // estimate the error of every event (estimate/)
+  // Called with the estimate of every event, right after onEvent.
+  std::function<void(const EventEstimate&)> onEstimate;
 };

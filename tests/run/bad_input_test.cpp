@@ -81,7 +81,7 @@ TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
       {"MGrB 3", "Graph.dat", "1             diagram", "3             diagram", "Graph.dat, line 13: MGrB = 3 is out of range: it must be at most 2"},
       {"absurd Nmax", "Dimns.dat", "40      Nmax", "1000000000 Nmax", "Dimns.dat, line 6: Nmax = 1000000000 is out of range"},
       {"colour 0", "Global.dat", "15        background", "0         background", "Global.dat, line 3: FlCol = 0"},
-      {"colour 21", "Global.dat", "17        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
+      {"colour 21", "Global.dat", "13        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
       {"axis bound not a number", "Graph.dat", "6.0         ", "abc         ", "'abc         ' is not a valid floating point value"},
       {"Qmax = Qmin", "Methd.dat", "4.0       Qmax", "0.0       Qmax", "Methd.dat: Qmin = Qmax"},
       {"Ndel 0", "Methd.dat", "10        Ndel", "0         Ndel", "Methd.dat, line 3: Ndel = 0 is out of range: it must be at least 1"},

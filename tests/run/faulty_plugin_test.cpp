@@ -4,6 +4,8 @@
 // run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/Cp1251.h"
 #include "support/TaskRun.h"
 
@@ -66,6 +68,54 @@ TEST(FaultyPlugin, StopsWithAMessageNamingTheEntryPoint) {
     RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
     EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
   }
+}
+
+// A C++ exception escaping an entry point ends the run as an error naming the
+// entry point, with the final report written and every file closed; the
+// program goes on.
+TEST(FaultyPlugin, ExceptionEndsTheRunWithItsReport) {
+  struct Case {
+    int fault;
+    const char* message;
+    int rows;  // rows of the diagram table in Bif2_.rsl
+  } cases[] = {
+      {30, "The plug-in's Bond ended with a C++ exception: no boundary rows today", 0},
+      {31, "The plug-in's InpNst ended with an exception of an unknown type", 0},
+      {32, "The plug-in's VychBi ended with a C++ exception: diagram step 3", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FaultyRun run(c.fault, 0);
+    const RunResult r = run.Run();
+    EXPECT_EQ(r.outcome, RunOutcome::Failed);
+    EXPECT_EQ(r.error, c.message);
+    run.ExpectClosedAndUnloaded();
+    EXPECT_NE(run.Text("Check.rsl").find(" Infost:   ISTOP = 0\r\n"), std::string::npos);
+    const std::string table = run.Text("Bif2_.rsl");
+    EXPECT_NE(table.find(run.s.Zagol.str()), std::string::npos);
+    for (int k = 0; k < 5; ++k) {
+      char label[8];
+      std::snprintf(label, sizeof label, "  %.3d  ", k);
+      EXPECT_EQ(table.find(label) != std::string::npos, k < c.rows) << label;
+    }
+  }
+}
+
+// The continuation unknown is InpNst's to choose: a Methd.dat I9 that only
+// InpNst makes valid runs, and one that InpNst keeps is refused as Methd.dat's.
+TEST(FaultyPlugin, ContinuationUnknownIsCheckedAfterInpNst) {
+  FaultyRun chosen(25, 0);
+  chosen.Edit("Methd.dat", "12        I9", "1         I9");
+  chosen.Edit("Methd.dat", "0         J9", "7         J9");
+  chosen.dialogs.SetAnswer("Start the program?", Answer::No);
+  EXPECT_EQ(chosen.Run().outcome, RunOutcome::Finished);
+  EXPECT_EQ(chosen.s.I9, chosen.s.Ndel + 2);
+
+  FaultyRun kept(0, 0);
+  kept.Edit("Methd.dat", "0         J9", "7         J9");
+  const RunResult r = kept.Run();
+  EXPECT_EQ(r.outcome, RunOutcome::Failed);
+  EXPECT_EQ(r.error.rfind("Methd.dat: the continuation unknown I9 = 12, J9 = 7", 0), 0u) << r.error;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void CopyExampleTask(const std::string& task, const fs::path& dir) {
                 fs::copy_options::overwrite_existing);
   fs::copy(BuildExamples() / task, dir / task,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const char* name : DataFiles) CopyTextFile(dir / task / name, dir / name);
+  for (const char* name : DataFiles) CopyDataFile(dir / task / name, dir / name, name);
 }
 
 std::string Utf8FromCp1251File(const fs::path& file) { return Cp1251ToUtf8(ReadBytes(file)); }
