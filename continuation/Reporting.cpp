@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "continuation/Scales.h"
 #include "continuation/Spline.h"
 #include "estimate/Estimate.h"
 #include "platform/TextFile.h"
@@ -46,14 +47,18 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
   ReportEstimate(s, rc, "crossing");
-  DrawDiagramPoint(s, rc, 1);
+  // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
+  // sets ISTOP = 8, which ends the run after this point has been completed.
+  DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
 }
 
 // The turning point on the step, when the dead-zone signs of the parameter's
-// derivative differ at its ends: DeadZoneSign(TQ) + DeadZoneSign(QLastDot) != 0
+// derivative differ at its ends (z = ParameterSlopeScale):
+//   DeadZoneSign(TQ, z) + DeadZoneSign(QLastDot, z) != 0
 // (TQ is the raw tangent, minus that derivative). Written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(RawParameterTangent(s)) + DeadZoneSign(s.QLastDot);
+  const double z = ParameterSlopeScale(s);
+  const double c = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
   if (c == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
@@ -103,9 +108,12 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
     }
   }
   WriteStepRecord(s);
+  rc.RecordI9 = s.I9;
+  rc.RecordJ9 = s.J9;
 }
 
-// Outputs of the accepted point, its diagram entry ISTEP+1, then the budget:
+// Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints
+// then counts it for the final report's table), then the budget:
 // ISTEP = EStep ends the run with a message; ISTEP = MSTEP asks for more
 // steps (0 ends the run, otherwise MSTEP += AddSteps). Going on presents the
 // picture and advances ISTEP.
@@ -114,7 +122,8 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   WriteProfileSnapshot(s);
   DrawProfiles(s, rc);
   CallVychBi(s, s.QMOD, s.V);
-  DrawDiagramPoint(s, rc, 0);
+  rc.CompletedPoints = s.ISTEP + 1;
+  DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
   if (s.ISTEP == s.EStep) {
     rc.dialogs->Message("IStep = EStep ... END");

@@ -26,3 +26,10 @@ struct PluginFault : VexaError {
       : VexaError(message), entry(std::move(entry)) {}
   std::string entry;  // the entry point's name ("Bond", "InpNst", ...)
 };
+
+// A NaN or an infinity returned by the plug-in. While the run iterates it is
+// a Newton pass that failed (the step processing halves the step); in the
+// outputs of an accepted point it stops the run with its message.
+struct NonFiniteValue : VexaError {
+  using VexaError::VexaError;
+};

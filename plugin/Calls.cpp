@@ -8,7 +8,7 @@
 
 namespace {
 
-// Raises VexaError naming the entry point and the element when x is a NaN or
+// Raises NonFiniteValue naming the entry point and the element when x is a NaN or
 // an infinity: nothing non-finite from a plug-in may reach the computation or
 // a result file. The element is name[i][j] (i, j < 0: not shown); the text
 // is only built on failure, so a sound call allocates nothing.
@@ -23,7 +23,7 @@ inline void RequireFinite(double x, const char* entry, const char* name, int i =
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
-  throw VexaError(std::string("The plug-in's ") + entry + " returned a value that is not finite: " +
+  throw NonFiniteValue(std::string("The plug-in's ") + entry + " returned a value that is not finite: " +
                   element + " = " + std::to_string(x));
 }
 

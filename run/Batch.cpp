@@ -15,6 +15,7 @@
 #include "report/FinalReport.h"
 #include "report/Func.h"
 #include "run/RunDriver.h"
+#include "run/RunRecord.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -42,6 +43,10 @@ Options:
   --no-png           save no picture
   --png-each DIR     also save one picture per accepted point into DIR
                      (relative paths are taken in the working folder)
+  --json FILE        write a machine-readable record of the run to FILE (JSON:
+                     every accepted point and event at full precision, the
+                     stop code, the result files; relative paths are taken in
+                     the working folder)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -49,9 +54,10 @@ Options:
 
 Every question and message of the run is printed with its answer.
 
-Exit status: 0 the run ended normally (stop code 0, or 8 after --continue=no);
-3 the run ended with another stop code; 1 an error (a data file, the plug-in,
-a result file); 2 a usage error.
+Exit status: 0 the run ended normally: at the step budget (stop code 0), at
+the edge of the region (7), or by the answer No (8, --continue=no); 3 the run
+ended with another stop code; 1 an error (a data file, the plug-in, a result
+file); 2 a usage error.
 )";
 
 struct Options {
@@ -63,6 +69,7 @@ struct Options {
   std::string addSteps = "0";
   std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
   std::optional<std::filesystem::path> pngEach;
+  std::optional<std::filesystem::path> json;
   bool quiet = false;
   bool estimates = true;
   bool help = false;
@@ -107,6 +114,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.png.reset();
     } else if (a == "--png-each") {
       o.pngEach = PathOf(next());
+    } else if (a == "--json") {
+      o.json = PathOf(next());
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--no-estimates") {
@@ -129,10 +138,17 @@ Options Parse(const std::vector<std::string>& args) {
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
+  if (o.json && o.json->is_relative()) *o.json = o.workDir / *o.json;
   return o;
 }
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
+
+// How a branch normally ends: at the step budget (0), at the edge of the
+// region (7), or by the user's No (8).
+bool NormalEnd(int istop) {
+  return istop == StopNone || istop == StopStepRegion || istop == StopUser;
+}
 
 }  // namespace
 
@@ -189,10 +205,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
   services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
-          << st.I9 << "," << st.J9 << ")  iterations " << st.I0;
+          << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
       if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
       if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
       out << '\n';
@@ -207,7 +223,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   };
 
+  RunRecord record;
+  if (o.json) record.Attach(s, services);
+
   const RunResult result = ExecuteRun(s, services);
+  if (o.json) {
+    try {
+      record.Write(s, result, *o.json);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
+  }
   if (result.outcome == RunOutcome::Failed) {
     err << "vexa-batch: " << result.error << '\n';
     return ExitError;
@@ -217,7 +244,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::string message = StopMessage(s.ISTOP);
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
-  for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const auto& [kind, q] : events)
+    out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (picture && o.png) {
@@ -229,5 +257,5 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
   }
-  return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
+  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

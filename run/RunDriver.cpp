@@ -4,9 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "continuation/StepProcessing.h"
-#include "numeric/BlockElimination.h"
-#include "numeric/Collocation.h"
+#include "continuation/NewtonPass.h"
 #include "platform/Error.h"
 #include "platform/FolderLock.h"
 #include "plot/Frame.h"
@@ -41,13 +39,7 @@ double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, 
 }
 
 void RunLoop(ProblemState& s, RunContext& rc) {
-  while (true) {
-    AssembleSystem(s);
-    if (s.ISTOP > 0) break;
-    SolveBlockSystem(s);
-    if (s.ISTOP > 0) break;
-    ProcessIteration(s, rc);
-    if (s.NextAction <= 0) break;
+  while (RunNewtonPass(s, rc)) {
   }
 }
 

@@ -65,7 +65,7 @@ inline constexpr StopCodeEntry StopCodeTable[] = {
     {StopZeroDivisor, " Stop: zero divisor",
      "a divisor of the step processing was zero (StopDetail says which)"},
     {StopNonFinite, " Stop: non-finite value",
-     "a correction or tangent was not finite (StopDetail says where)"},
+     "a step, or an accepted point's plug-in output, was not finite (StopDetail says which)"},
 };
 
 struct ProblemState {
@@ -203,7 +203,7 @@ struct ProblemState {
   int32_t JDir = 0;           // component of the direction indicator; 0: QMOD
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
-  std::string StopDetail;     // what stop codes 9 and 10 found (shown with their message)
+  std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line

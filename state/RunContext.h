@@ -23,6 +23,12 @@ struct RunContext {
   double QOldDot = 0;    // parameter's tangent at the older point (rescaled); at an event point
   double DeltaLast = 0;  // increment of the continuation unknown, older -> latest point
 
+  // ----------------------------------------------- reported points
+  int RecordI9 = 0;         // continuation unknown of the latest Step_.rsl record, node
+  int RecordJ9 = 0;         //   and component (0: QMOD), as the record shows it
+  int CompletedPoints = 0;  // accepted points whose step completion wrote their
+                            // diagram entry (entries 1..CompletedPoints of BifQ ...)
+
   // ------------------------------------------- layout set by the frame
   int BifLeft = 0;      // left edge x of the diagram plot area (422)
   int BifRight = 0;     // right edge x of the diagram plot area (774)

@@ -1,7 +1,8 @@
 // The LUSS model with a fault chosen by SPar[0]: a non-finite value from one
-// entry point, an InpNst that leaves an unusable mesh or start unknown, or a
-// C++ exception escaping an entry point (30..32). With 25 InpNst chooses the
-// parameter as the continuation unknown, whatever Methd.dat said.
+// entry point (always, or for Jacob only beyond lam = 2), an InpNst that
+// leaves an unusable mesh or start unknown, or a C++ exception escaping an
+// entry point (30..32). With 25 InpNst chooses the parameter as the
+// continuation unknown, whatever Methd.dat said.
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -80,6 +81,7 @@ VEXA_EXPORT void Jacob(int32_t, VexaTD Y, VexaTD SPar, double, double, double, d
   if (Fault(SPar) == 3) F->at[2] = kNaN;
   if (Fault(SPar) == 4) A->at[2][1] = -kInf;
   if (Fault(SPar) == 5) Fq->at[1] = kNaN;
+  if (Fault(SPar) == 9 && lam > 2) F->at[2] = kNaN;  // only beyond lam = 2: on a step
 }
 
 VEXA_EXPORT void JaList(int32_t k, VexaTD X, VexaTD SPar, double, double, double, double* fk) {

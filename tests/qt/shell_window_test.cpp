@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
@@ -543,7 +542,7 @@ TEST_F(ShellRun, ARunOfLussMatchesVexaBatch) {
                               batch.path().string() + "\" --no-png --quiet LUSS > \"" +
                               (batch / "out.txt").string() + "\" 2>&1";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(status == 0 || WEXITSTATUS(status) == 3) << ReadBytes(batch / "out.txt");
+  ASSERT_EQ(status, 0) << ReadBytes(batch / "out.txt");  // LUSS ends at the region's edge: a normal end
   for (const char* name : ResultFiles) {
     ASSERT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(ReadBytes(dir / name), ReadBytes(batch / name)) << name;

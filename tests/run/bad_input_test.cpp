@@ -94,6 +94,42 @@ TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
   }
 }
 
+// Method values under which the step rules could never end (a tolerance no
+// correction meets, a smallest step halving never reaches, a step that is not
+// a number, an iteration budget the pass counter cannot count to) are
+// refused when read, with the file, the line, the value and what is allowed.
+TEST(BadInput, MethodValuesUnderWhichTheStepRulesCannotEndAreRefused) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string from, to;
+    const char* message;
+  } cases[] = {
+      {"E0 = 0", "Methd.dat", "1E-8      E0", "0         E0", "Methd.dat, line 15: E0 = 0 is out of range: it must be a finite number greater than 0"},
+      {"E0 < 0", "Methd.dat", "1E-8      E0", "-1E-8     E0", "Methd.dat, line 15: E0 = -1e-08 is out of range"},
+      {"E1 = 0", "Methd.dat", "0.001     E1", "0.0       E1", "Methd.dat, line 11: E1 = 0 is out of range: it must be a finite number greater than 0"},
+      {"E1 < 0", "Methd.dat", "0.001     E1", "-0.001    E1", "Methd.dat, line 11: E1 = -0.001 is out of range"},
+      {"H9 < 0", "Methd.dat", "0.05      H9", "-0.05     H9", "Methd.dat, line 8: H9 = -0.05 is out of range: it must be a finite number of at least 0"},
+      {"HMOD < 0", "Methd.dat", "0.1       HMOD", "-0.1      HMOD", "Methd.dat, line 10: HMOD = -0.1 is out of range"},
+      {"E3 * HMOD overflows", "Methd.dat", "0.1       HMOD", "1E10      HMOD", "Methd.dat, line 13: E3 * HMOD = 1e+300 * 1e+10 is not a finite number"},
+      {"E3 * H[2] overflows", "Stand.dat", "0.05\r\n0.05\r\nScales", "0.05\r\n1E10\r\nScales", "Stand.dat, line 8: E3 * H[2] = 1e+300 * 1e+10 is not a finite number"},
+      {"H[1] < 0", "Stand.dat", "Standard steps\r\n0.05", "Standard steps\r\n-0.05", "Stand.dat, line 7: H[1] = -0.05 is out of range: it must be a finite number of at least 0"},
+      {"N8 beyond the pass counter", "Methd.dat", "6         N8", "2147483647 N8", "Methd.dat, line 16: N8 = 2147483647 is out of range: it must be at most 10000"},
+      {"N9 beyond the pass counter", "Methd.dat", "30        N9", "100000    N9", "Methd.dat, line 17: N9 = 100000 is out of range: it must be at most 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = RunLuss([&](const fs::path& d) {
+      Replace(d / c.file, c.from, c.to);
+      // The overflow cases pair their large step with a large factor.
+      if (std::string(c.what).find("overflows") != std::string::npos)
+        Replace(d / "Methd.dat", "4.0       E3", "1E300     E3");
+    });
+    EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
+    EXPECT_NE(o.result.error.find(c.message), std::string::npos) << o.result.error;
+  }
+}
+
 // Line ends of another system and a byte-order mark read the same values.
 TEST(BadInput, ForeignLineEndsAndByteOrderMarkReadTheSameValues) {
   const Outcome normal = RunLuss([](const fs::path&) {});

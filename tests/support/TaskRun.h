@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/Canvas.h"
 #include "platform/Library.h"
@@ -29,10 +31,12 @@ struct TaskRun {
     s.WorkDir = dir.path();
     s.TaskName = task;
   }
-  // Loads the task's plug-in and runs the driver.
-  RunResult Run() {
+  // Loads the task's plug-in and runs the driver; onAcceptedPoint (if given)
+  // sees every completed accepted point.
+  RunResult Run(std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {}) {
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "plug-in not loaded";
     RunServices services{dialogs, canvas, locale, loader};
+    services.onAcceptedPoint = std::move(onAcceptedPoint);
     return ExecuteRun(s, services);
   }
   // A result or data file of the working folder, decoded to UTF-8.
