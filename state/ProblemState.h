@@ -43,30 +43,40 @@ enum StopCode : int {
   StopNonFinite = 10,
 };
 
-// Each stop code with its cause and the message the final report shows
-// (none for the codes with an empty message; StopDetail follows the message
-// of codes 9 and 10). Any code not listed shows no message.
+// Each stop code with the message the final report shows (none for the codes
+// with an empty message; StopDetail follows the message of codes 9 and 10;
+// any code not listed shows no message), whether it is a normal end of a
+// branch (vexa-batch exits 0), and its cause.
 struct StopCodeEntry {
   StopCode code;
   const char* message;
+  bool normalEnd;
   const char* cause;
 };
 inline constexpr StopCodeEntry StopCodeTable[] = {
-    {StopNone, "", "no stop (also after a normal end at the step budget)"},
-    {StopStartNotConv, " Stop: I1=0, I0=N9",
+    {StopNone, "", true, "no stop (also after a normal end at the step budget)"},
+    {StopStartNotConv, " Stop: I1=0, I0=N9", false,
      "starting point not converged within N9 iterations"},
-    {StopStepIter, " Stop: ITER, abs(H7)<E1*H5",
+    {StopStepIter, " Stop: ITER, abs(H7)<E1*H5", false,
      "step fell to abs(H7) <= E1*H5 (iterations or step test)"},
-    {StopHmin, " Stop: H < HMIN", "numerical differentiation reached HMIN"},
-    {StopStartOutside, " Stop: IREG=1, I1=0", "converged starting point outside the region"},
-    {StopStepRegion, " Stop: IREG, abs(H7)<E1*H5",
-     "step fell to abs(H7) <= E1*H5 leaving the region"},
-    {StopUser, "", "user answered No to \"Continue calculations?\""},
-    {StopZeroDivisor, " Stop: zero divisor",
+    {StopHmin, " Stop: H < HMIN", false, "numerical differentiation reached HMIN"},
+    {StopStartOutside, " Stop: IREG=1, I1=0", false,
+     "converged starting point outside the region"},
+    {StopStepRegion, " Stop: IREG, abs(H7)<E1*H5", true,
+     "step fell to abs(H7) <= E1*H5 leaving the region (the edge of the region)"},
+    {StopUser, "", true, "user answered No to \"Continue calculations?\""},
+    {StopZeroDivisor, " Stop: zero divisor", false,
      "a divisor of the step processing was zero (StopDetail says which)"},
-    {StopNonFinite, " Stop: non-finite value",
+    {StopNonFinite, " Stop: non-finite value", false,
      "a step, or an accepted point's plug-in output, was not finite (StopDetail says which)"},
 };
+
+// True for the codes of StopCodeTable that end a branch normally.
+inline bool NormalEnd(int code) {
+  for (const StopCodeEntry& entry : StopCodeTable)
+    if (entry.code == code) return entry.normalEnd;
+  return false;
+}
 
 struct ProblemState {
   // ------------------------------------------------------------ dimensions
