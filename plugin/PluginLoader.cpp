@@ -1,5 +1,6 @@
 #include "plugin/PluginLoader.h"
 
+#include "model/PluginModel.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 
@@ -18,6 +19,7 @@ void ClearEntries(ProblemState& s) {
   s.VYCHVD = nullptr;
   s.VychBi = nullptr;
   s.InpNst = nullptr;
+  s.LoadedModel.reset();
 }
 
 // Resolves name into slot; false when the library does not export it.
@@ -73,5 +75,8 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
                     "; this VEXA needs version " + std::to_string(VEXA_PLUGIN_ABI) +
                     ". Rebuild the plug-in with the current vexa_plugin.h.");
   }
+  s.LoadedModel = std::make_shared<PluginModel>(
+      PluginEntries{s.Renam, s.Bond, s.BoList, s.Jacob, s.JaList, s.VYCHVD, s.VychBi, s.InpNst},
+      path.filename().string());
   return true;
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/TextFile.h"
@@ -42,6 +43,8 @@ enum StopCode : int {
   StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
   StopNonFinite = 10,    // a correction or tangent was not finite (StopDetail says where)
 };
+
+class Model;
 
 struct ProblemState {
   // ------------------------------------------------------------ dimensions
@@ -202,6 +205,9 @@ struct ProblemState {
   VexaVYCHVDFn VYCHVD = nullptr;
   VexaVychBiFn VychBi = nullptr;
   VexaInpNstFn InpNst = nullptr;
+  // The model of the run (the loaded plug-in or the equations); when empty,
+  // the calls go to the eight entry points above (a state set up by hand).
+  std::shared_ptr<Model> LoadedModel;
 };
 
 // Sets NDIM, Nmax, Ndel and the dimensions derived from them: N1 = NDIM+1,
