@@ -10,7 +10,7 @@
 // implementation that wraps another one (an extended system with more
 // unknowns) may pass larger arrays and dimensions than the task files allow.
 //
-// Order of the calls in a run: Renam once after the data files are read,
+// Order of the calls in a run: Prepare and Renam once after the data files are read,
 // InpNst once before the run, then Bond/BoList and Jacob/JaList while
 // assembling every Newton iteration, VYCHVD for the tables and VychBi for
 // the diagram at every reported point.
@@ -18,8 +18,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "state/Arrays.h"
+
+// The dimensions and names of the task's data files, told to the model once
+// they are read, so that a model can check itself against them.
+struct ModelTask {
+  int32_t NDIM = 0;                // Dimns.dat
+  int32_t NDop = 0;
+  int32_t NPAR = 0;
+  std::vector<std::string> oboz;   // [0..NDIM-1]: short names of the unknowns (Comp.dat)
+  std::vector<std::string> obozd;  // [0..NDop-1]: short names of the additional functions
+  std::string ImyaQ;               // the parameter's name (Graph.dat)
+};
 
 class Model {
  public:
@@ -29,6 +41,11 @@ class Model {
   virtual const char* Kind() const = 0;
   // The model's file, for messages (a plug-in library, an equations file).
   virtual std::string Name() const = 0;
+
+  // Called once after the data files are read, before Renam. Raises
+  // VexaError when the model does not fit the task (a count that differs
+  // from Dimns.dat, a name that is not known, ...). Default: nothing to check.
+  virtual void Prepare(const ModelTask& /*task*/) {}
 
   // Called once after the data files are read; may change SPar[0..NPAR-1].
   virtual void Renam(TD& SPar) = 0;

@@ -44,8 +44,28 @@ std::shared_ptr<Model> ModelOf(ProblemState& s) {
   return std::make_shared<PluginModel>(EntriesOf(s));
 }
 
+// The task's dimensions and names as the model is told them.
+static ModelTask TaskOf(const ProblemState& s) {
+  ModelTask task;
+  task.NDIM = s.NDIM;
+  task.NDop = s.NDop;
+  task.NPAR = s.NPAR;
+  auto trimmed = [](const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  for (int j = 1; j <= s.NDIM; ++j) task.oboz.push_back(trimmed(s.oboz[j].str()));
+  for (int k = 1; k <= s.NDop; ++k) task.obozd.push_back(trimmed(s.obozd[k].str()));
+  task.ImyaQ = trimmed(s.ImyaQ.str());
+  return task;
+}
+
 void CallRenam(ProblemState& s) {
-  WithModel(s, [&](Model& m) { m.Renam(s.SPar); });
+  WithModel(s, [&](Model& m) {
+    m.Prepare(TaskOf(s));
+    m.Renam(s.SPar);
+  });
 }
 
 void CallInpNst(ProblemState& s) {

@@ -9,7 +9,8 @@
 #include "model/Model.h"
 #include "state/ProblemState.h"
 
-// Renam(SPar).
+// Renam(SPar), after telling the model the task's dimensions and names
+// (Model::Prepare, which may raise VexaError).
 void CallRenam(ProblemState& s);
 // InpNst(IPRD, NDIM, Ndel, N5, N6, I9, J9, SPar, D, V).
 void CallInpNst(ProblemState& s);

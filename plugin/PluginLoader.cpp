@@ -1,5 +1,6 @@
 #include "plugin/PluginLoader.h"
 
+#include "model/ModelChoice.h"
 #include "model/PluginModel.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -42,6 +43,7 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
   std::filesystem::path path;
   try {
     path = PluginPath(s);
+    if (UsesEquations(s)) return LoadEquations(s, dialogs);
   } catch (const VexaError& e) {
     dialogs.Message(e.what());
     return false;

@@ -46,6 +46,10 @@ enum StopCode : int {
 
 class Model;
 
+// Which model file a run loads (model/ModelChoice.h): Auto takes the plug-in
+// when the task folder has one, else the equations file Model.eqn.
+enum class ModelSource { Auto, Plugin, Equations };
+
 struct ProblemState {
   // ------------------------------------------------------------ dimensions
   int32_t NPAR = 0;   // number of model constants in SPar
@@ -208,6 +212,7 @@ struct ProblemState {
   // The model of the run (the loaded plug-in or the equations); when empty,
   // the calls go to the eight entry points above (a state set up by hand).
   std::shared_ptr<Model> LoadedModel;
+  ModelSource ModelFrom = ModelSource::Auto;  // which model file the load step takes
 };
 
 // Sets NDIM, Nmax, Ndel and the dimensions derived from them: N1 = NDIM+1,
