@@ -480,6 +480,7 @@ TEST_F(ShellRun, APlugInWithoutBoListOpensNoWindow) {
 TEST_F(ShellRun, AMissingPlugInIsReported) {
   Open();
   fs::remove(dir / "LUSS" / (std::string("Special") + LibrarySuffix()));
+  fs::remove(dir / "LUSS" / "Model.eqn");  // nor does an equations model stand in for it
   form->btnRun->click();
   ASSERT_EQ(dialogs.Transcript().size(), 1u);
   EXPECT_EQ(dialogs.Transcript()[0].rfind("message: Не загружается DLL", 0), 0u);
