@@ -17,6 +17,9 @@
 // Input slots: symbol -> index of the input array handed to Tape::Run.
 using SlotMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
 
-// A tape with outputs[0..] in order. Raises VexaError for an expression the
-// tape cannot evaluate (a symbol without a slot, a function it does not know).
-Tape CompileTape(const std::vector<GiNaC::ex>& outputs, const SlotMap& slots);
+// A tape with outputs[0..] in order; the input slots invariantBegin ..
+// invariantEnd-1 hold the model constants (see Tape). Raises VexaError for an
+// expression the tape cannot evaluate (a symbol without a slot, a function
+// it does not know).
+Tape CompileTape(const std::vector<GiNaC::ex>& outputs, const SlotMap& slots, int invariantBegin,
+                 int invariantEnd);

@@ -67,6 +67,10 @@ void EquationsModel::Prepare(const ModelTask& task) {
   slotB_ = next;
   for (const auto& s : dirB) slots[s] = next++;
   frame_.assign(static_cast<std::size_t>(next), 0.0);
+  const int constantsEnd = slotConstants_ + static_cast<int>(eq.constants.size());
+  auto compile = [&](const std::vector<ex>& outputs) {
+    return CompileTape(outputs, slots, slotConstants_, constantsEnd);
+  };
 
   // The right-hand side: z = (y, QMOD).
   std::vector<GiNaC::realsymbol> z(eq.y);
@@ -76,15 +80,15 @@ void EquationsModel::Prepare(const ModelTask& task) {
     for (int j = 0; j < n; ++j) outs.push_back(eq.rhs[k].diff(eq.y[j]));
   for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.Q));
   for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.t));
-  jacob_ = CompileTape(outs, slots);
-  rhsValues_ = CompileTape(eq.rhs, slots);
+  jacob_ = compile(outs);
+  rhsValues_ = compile(eq.rhs);
   rhs_.clear();
-  for (int k = 0; k < n; ++k) rhs_.push_back(CompileTape({eq.rhs[k]}, slots));
+  for (int k = 0; k < n; ++k) rhs_.push_back(compile({eq.rhs[k]}));
   std::vector<GiNaC::realsymbol> zA(dirA.begin(), dirA.begin() + n + 1);
   std::vector<GiNaC::realsymbol> zB(dirB.begin(), dirB.begin() + n + 1);
   outs.clear();
   for (int k = 0; k < n; ++k) outs.push_back(Directional(Directional(eq.rhs[k], z, zA), z, zB));
-  rhs2_ = CompileTape(outs, slots);
+  rhs2_ = compile(outs);
 
   // The boundary conditions: x = (y_L, y_R, QMOD).
   std::vector<GiNaC::realsymbol> x(eq.yL);
@@ -95,27 +99,26 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (int r = 0; r < n; ++r) {
     for (const auto& xi : x) outs.push_back(eq.bc[r].diff(xi));
     outs.push_back(eq.bc[r]);
-    bc_.push_back(CompileTape({eq.bc[r]}, slots));
+    bc_.push_back(compile({eq.bc[r]}));
   }
-  bond_ = CompileTape(outs, slots);
+  bond_ = compile(outs);
   outs.clear();
   for (int r = 0; r < n; ++r) outs.push_back(Directional(Directional(eq.bc[r], x, dirA), x, dirB));
-  bond2_ = CompileTape(outs, slots);
+  bond2_ = compile(outs);
 
   // Output functions and the start.
-  aux_ = CompileTape(eq.aux, slots);
+  aux_ = compile(eq.aux);
   for (const auto& a : eq.aggregates)
-    aggregates_.push_back({static_cast<int>(a.kind), CompileTape({a.inner}, slots),
-                           CompileTape({a.where}, slots), slots[a.symbol]});
-  diagram_ = CompileTape({eq.diagram[0] ? *eq.diagram[0] : ex(0), eq.diagram[1] ? *eq.diagram[1] : ex(0)},
-                         slots);
+    aggregates_.push_back({static_cast<int>(a.kind), compile({a.inner}),
+                           compile({a.where}), slots[a.symbol]});
+  diagram_ = compile({eq.diagram[0] ? *eq.diagram[0] : ex(0), eq.diagram[1] ? *eq.diagram[1] : ex(0)});
   hasMesh_ = eq.mesh.has_value();
-  mesh_ = CompileTape({hasMesh_ ? *eq.mesh : ex(0)}, slots);
+  mesh_ = compile({hasMesh_ ? *eq.mesh : ex(0)});
   start_.clear();
   hasStart_.clear();
   for (int j = 0; j < n; ++j) {
     hasStart_.push_back(eq.start[j].has_value());
-    start_.push_back(CompileTape({hasStart_.back() ? *eq.start[j] : ex(0)}, slots));
+    start_.push_back(compile({hasStart_.back() ? *eq.start[j] : ex(0)}));
   }
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
@@ -184,10 +187,12 @@ void EquationsModel::Bond(int32_t, int32_t N2, int32_t N5, TV& V, double QMOD, T
                           TV& BoundaryRows) {
   SetConstants(SPar);
   SetEnds(V[1].data(), V[N5].data(), QMOD);
-  bond_.Run(frame_.data(), out_.data());
+  bond_.Evaluate(frame_.data());
   const int width = N2 + 2;
-  for (int r = 1; r <= n_; ++r)
-    for (int c = 1; c <= width; ++c) BoundaryRows[r][c] = out_[(r - 1) * width + (c - 1)];
+  for (int r = 1; r <= n_; ++r) {
+    double* row = BoundaryRows[r].data();
+    for (int c = 1; c <= width; ++c) row[c] = bond_.Output((r - 1) * width + (c - 1));
+  }
 }
 
 double EquationsModel::BoList(int32_t r, TD& X, TD& SPar) {
@@ -201,14 +206,14 @@ void EquationsModel::Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, d
   const int n = n_;
   SetConstants(SPar);
   SetPoint(t, Y.data(), QMOD);
-  jacob_.Run(frame_.data(), out_.data());
-  const double* o = out_.data();
-  for (int k = 1; k <= n; ++k) RhsValues[k] = o[k - 1];
+  jacob_.Evaluate(frame_.data());
+  const Tape& o = jacob_;
   for (int k = 1; k <= n; ++k) {
-    TD& row = RhsJacobian[k];
-    for (int j = 1; j <= n; ++j) row[j] = o[n + (k - 1) * n + (j - 1)];
-    row[n + 1] = o[n + n * n + n + (k - 1)];
-    RhsParDerivs[k] = o[n + n * n + (k - 1)];
+    RhsValues[k] = o.Output(k - 1);
+    RhsParDerivs[k] = o.Output(n + n * n + (k - 1));
+    double* row = RhsJacobian[k].data();
+    for (int j = 1; j <= n; ++j) row[j] = o.Output(n + (k - 1) * n + (j - 1));
+    row[n + 1] = o.Output(n + n * n + n + (k - 1));
   }
 }
 
