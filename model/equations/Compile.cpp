@@ -13,8 +13,8 @@ namespace {
 
 class Compiler {
  public:
-  Compiler(Tape& tape, const SlotMap& slots, int invariantBegin, int invariantEnd)
-      : tape_(tape), slots_(slots), invariantBegin_(invariantBegin), invariantEnd_(invariantEnd) {}
+  Compiler(Tape& tape, const SlotMap& slots, const FixedMap& fixed)
+      : tape_(tape), slots_(slots), fixed_(fixed) {}
 
   std::int32_t Compile(const ex& e) {
     const auto hit = memo_.find(e);
@@ -59,11 +59,12 @@ class Compiler {
     if (GiNaC::is_a<GiNaC::constant>(e))
       return Const(GiNaC::ex_to<GiNaC::numeric>(GiNaC::evalf(e)).to_double());
     if (GiNaC::is_a<GiNaC::symbol>(e)) {
+      const auto fixed = fixed_.find(e);
+      if (fixed != fixed_.end()) return tape_.Input(fixed->second, true);
       const auto slot = slots_.find(e);
       if (slot == slots_.end())
         throw VexaError("equations: the name " + ToString(e) + " has no value here");
-      const int i = slot->second;
-      return tape_.Input(i, i >= invariantBegin_ && i < invariantEnd_);
+      return tape_.Input(slot->second, false);
     }
     if (GiNaC::is_a<GiNaC::add>(e)) return Sum(e);
     if (GiNaC::is_a<GiNaC::mul>(e)) return Product(e);
@@ -199,15 +200,14 @@ class Compiler {
   std::map<ex, std::int32_t, GiNaC::ex_is_less> memo_;
   std::map<double, std::int32_t> constants_;
   std::map<std::tuple<Op, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> numbering_;
-  int invariantBegin_, invariantEnd_;
+  const FixedMap& fixed_;
 };
 
 }  // namespace
 
-Tape CompileTape(const std::vector<ex>& outputs, const SlotMap& slots, int invariantBegin,
-                 int invariantEnd) {
+Tape CompileTape(const std::vector<ex>& outputs, const SlotMap& slots, const FixedMap& fixed) {
   Tape tape;
-  Compiler c(tape, slots, invariantBegin, invariantEnd);
+  Compiler c(tape, slots, fixed);
   for (const ex& e : outputs) tape.AddOutput(c.Compile(e));
   tape.Finish();
   return tape;

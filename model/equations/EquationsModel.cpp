@@ -40,7 +40,6 @@ void EquationsModel::Prepare(const ModelTask& task) {
   const int n = eq.n;
   n_ = n;
   ndop_ = task.NDop;
-  constantIndex_ = eq.constantIndex;
 
   // The input frame.
   SlotMap slots;
@@ -53,8 +52,8 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (int j = 0; j < n; ++j) slots[eq.yL[j]] = next++;
   slotRight_ = next;
   for (int j = 0; j < n; ++j) slots[eq.yR[j]] = next++;
-  slotConstants_ = next;
-  for (const auto& c : eq.constants) slots[c] = next++;
+  FixedMap fixed;  // the constants, read from SPar itself
+  for (std::size_t i = 0; i < eq.constants.size(); ++i) fixed[eq.constants[i]] = eq.constantIndex[i];
   aggregates_.clear();
   for (const auto& a : eq.aggregates) slots[a.symbol] = next++;
   std::vector<GiNaC::realsymbol> dirA, dirB;
@@ -67,10 +66,7 @@ void EquationsModel::Prepare(const ModelTask& task) {
   slotB_ = next;
   for (const auto& s : dirB) slots[s] = next++;
   frame_.assign(static_cast<std::size_t>(next), 0.0);
-  const int constantsEnd = slotConstants_ + static_cast<int>(eq.constants.size());
-  auto compile = [&](const std::vector<ex>& outputs) {
-    return CompileTape(outputs, slots, slotConstants_, constantsEnd);
-  };
+  auto compile = [&](const std::vector<ex>& outputs) { return CompileTape(outputs, slots, fixed); };
 
   // The right-hand side: z = (y, QMOD).
   std::vector<GiNaC::realsymbol> z(eq.y);
@@ -129,10 +125,7 @@ void EquationsModel::Prepare(const ModelTask& task) {
   scratch_.assign(static_cast<std::size_t>(4 * n + 4), 0.0);
 }
 
-void EquationsModel::SetConstants(const TD& SPar) {
-  for (std::size_t i = 0; i < constantIndex_.size(); ++i)
-    frame_[slotConstants_ + i] = SPar[constantIndex_[i]];
-}
+void EquationsModel::SetConstants(const TD& SPar) { spar_ = SPar.data(); }
 
 void EquationsModel::SetPoint(double t, const double* y1, double Q) {
   frame_[0] = t;
@@ -150,13 +143,13 @@ void EquationsModel::SetEnds(const double* left1, const double* right1, double Q
 
 double EquationsModel::Inner(const Tape& tape) {
   double v = 0;
-  tape.Run(frame_.data(), &v);
+  tape.Run(frame_.data(), spar_, &v);
   return v;
 }
 
 void EquationsModel::RhsAt(double t, const double* y1, double Q, double* f) {
   SetPoint(t, y1, Q);
-  rhsValues_.Run(frame_.data(), f);
+  rhsValues_.Run(frame_.data(), spar_, f);
 }
 
 void EquationsModel::InpNst(int32_t, int32_t, int32_t& Ndel, int32_t& N5, int32_t&, int32_t& I9,
@@ -187,7 +180,7 @@ void EquationsModel::Bond(int32_t, int32_t N2, int32_t N5, TV& V, double QMOD, T
                           TV& BoundaryRows) {
   SetConstants(SPar);
   SetEnds(V[1].data(), V[N5].data(), QMOD);
-  bond_.Evaluate(frame_.data());
+  bond_.Evaluate(frame_.data(), spar_);
   const int width = N2 + 2;
   for (int r = 1; r <= n_; ++r) {
     double* row = BoundaryRows[r].data();
@@ -206,14 +199,23 @@ void EquationsModel::Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, d
   const int n = n_;
   SetConstants(SPar);
   SetPoint(t, Y.data(), QMOD);
-  jacob_.Evaluate(frame_.data());
-  const Tape& o = jacob_;
+  jacob_.Evaluate(frame_.data(), spar_);
+  // Raw pointers: the stores into the host's arrays could otherwise alias
+  // the tape's registers and force every pointer to be loaded again.
+  const double* r = jacob_.Registers();
+  const std::int32_t* f = jacob_.OutputRegisters();
+  const std::int32_t* a = f + n;
+  const std::int32_t* fq = a + n * n;
+  const std::int32_t* ft = fq + n;
+  double* values = RhsValues.data();
+  double* parDerivs = RhsParDerivs.data();
   for (int k = 1; k <= n; ++k) {
-    RhsValues[k] = o.Output(k - 1);
-    RhsParDerivs[k] = o.Output(n + n * n + (k - 1));
+    values[k] = r[f[k - 1]];
+    parDerivs[k] = r[fq[k - 1]];
     double* row = RhsJacobian[k].data();
-    for (int j = 1; j <= n; ++j) row[j] = o.Output(n + (k - 1) * n + (j - 1));
-    row[n + 1] = o.Output(n + n * n + n + (k - 1));
+    const std::int32_t* ak = a + (k - 1) * n;
+    for (int j = 1; j <= n; ++j) row[j] = r[ak[j - 1]];
+    row[n + 1] = r[ft[k - 1]];
   }
 }
 
@@ -228,7 +230,7 @@ void EquationsModel::VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) 
   SetConstants(SPar);
   for (int i = 1; i <= N5; ++i) {
     SetPoint(0.0, Y[i].data(), QMOD);
-    aux_.Run(frame_.data(), out_.data());
+    aux_.Run(frame_.data(), spar_, out_.data());
     for (int k = 1; k <= ndop_; ++k) Sdop[i][k] = out_[k - 1];
   }
 }
@@ -311,7 +313,7 @@ void EquationsModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y,
   }
   SetEnds(Y[1].data(), Y[N5].data(), Q);
   double d[2] = {0, 0};
-  diagram_.Run(frame_.data(), d);
+  diagram_.Run(frame_.data(), spar_, d);
   BifQ[ISTEP + 1] = Q;
   BifY1[ISTEP + 1] = d[0];
   BifY2[ISTEP + 1] = d[1];
@@ -325,7 +327,7 @@ void EquationsModel::RhsSecondDerivative(int32_t, TD& Y, TD& SPar, double t, dou
     frame_[slotA_ + i] = a[i + 1];
     frame_[slotB_ + i] = b[i + 1];
   }
-  rhs2_.Run(frame_.data(), out.data() + 1);
+  rhs2_.Run(frame_.data(), spar_, out.data() + 1);
 }
 
 void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a, const TD& b,
@@ -336,7 +338,7 @@ void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a,
     frame_[slotA_ + i] = a[i + 1];
     frame_[slotB_ + i] = b[i + 1];
   }
-  bond2_.Run(frame_.data(), out.data() + 1);
+  bond2_.Run(frame_.data(), spar_, out.data() + 1);
 }
 
 // ---------------------------------------------------------------- loading

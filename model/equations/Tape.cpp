@@ -85,9 +85,13 @@ void Tape::Finish() {
   Fuse();
   const auto mid = std::stable_partition(code_.begin(), code_.end(),
                                          [&](const Instruction& i) { return invariant_[i.d]; });
-  firstVarying_ = static_cast<std::size_t>(mid - code_.begin());
+  const std::size_t invariant = static_cast<std::size_t>(mid - code_.begin());
+  code_.insert(code_.begin() + static_cast<std::ptrdiff_t>(invariant), Instruction{Op::End, 0, 0, 0, 0, 0});
+  code_.push_back(Instruction{Op::End, 0, 0, 0, 0, 0});
+  firstVarying_ = invariant + 1;
   for (std::size_t k = 0; k < code_.size(); ++k) {
     Instruction& i = code_[k];
+    if (i.op == Op::End) continue;
     const bool chained = k > 0 && k != firstVarying_;
     const std::int32_t before = chained ? code_[k - 1].d : -1;
     i.last = static_cast<std::uint8_t>((i.a == before ? 1 : 0) | (Binary(i.op) && i.b == before ? 2 : 0));
@@ -95,25 +99,25 @@ void Tape::Finish() {
   primed_ = false;
 }
 
-void Tape::Run(const double* in, double* out) const {
-  Evaluate(in);
+void Tape::Run(const double* in, const double* fixed, double* out) const {
+  Evaluate(in, fixed);
   for (std::size_t j = 0; j < outputs_.size(); ++j) out[j] = r_[outputs_[j]];
 }
 
-void Tape::Evaluate(const double* in) const {
+void Tape::Evaluate(const double* in, const double* fixed) const {
   double* r = r_.data();
   bool fresh = !primed_;
   for (const auto& [slot, reg] : fixedLoads_)
-    if (!(in[slot] == r[reg])) {
+    if (!(fixed[slot] == r[reg])) {
       fresh = true;
-      r[reg] = in[slot];
+      r[reg] = fixed[slot];
     }
   if (fresh) {
-    Execute(code_.data(), code_.data() + firstVarying_, r);
+    Execute(code_.data(), r);
     primed_ = true;
   }
   for (const auto& [slot, reg] : loads_) r[reg] = in[slot];
-  Execute(code_.data() + firstVarying_, code_.data() + code_.size(), r);
+  Execute(code_.data() + firstVarying_, r);
 }
 
 // Direct threading: each (operation, operand form) has a label, and every
@@ -130,7 +134,7 @@ void Tape::Evaluate(const double* in) const {
     VEXA_TAPE_OPERANDS(FORM);            \
     last = (EXPR);                       \
     r[i->d] = last;                      \
-    if (++i == end) return;              \
+    ++i;                                 \
     goto* labels[static_cast<int>(i->op) << 2 | i->last]; \
   }
 #define VEXA_TAPE_UNARY(OP, EXPR) VEXA_TAPE_CASE(OP, 0, EXPR) VEXA_TAPE_CASE(OP, 1, EXPR)
@@ -143,15 +147,14 @@ void Tape::Evaluate(const double* in) const {
 // Labels as values are a GNU extension (GCC, Clang), used here for speed.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-void Tape::Execute(const Instruction* i, const Instruction* end, double* r) {
-  if (i == end) return;
+void Tape::Execute(const Instruction* i, double* r) {
   static const void* const labels[] = {
       VEXA_TAPE_B(Add),  VEXA_TAPE_B(Sub),  VEXA_TAPE_B(Mul),  VEXA_TAPE_B(Div),  VEXA_TAPE_U(Neg),
       VEXA_TAPE_U(Square), VEXA_TAPE_B(Pow), VEXA_TAPE_U(Sqrt), VEXA_TAPE_U(Exp), VEXA_TAPE_U(Log),
       VEXA_TAPE_U(Sin),  VEXA_TAPE_U(Cos),  VEXA_TAPE_U(Tan),  VEXA_TAPE_U(Sinh), VEXA_TAPE_U(Cosh),
       VEXA_TAPE_U(Tanh), VEXA_TAPE_U(Atan), VEXA_TAPE_U(Abs),  VEXA_TAPE_U(Sign), VEXA_TAPE_B(Min),
       VEXA_TAPE_B(Max),  VEXA_TAPE_B(IfPos), VEXA_TAPE_B(MulAdd), VEXA_TAPE_B(MulSub),
-      VEXA_TAPE_B(NegMulAdd), VEXA_TAPE_B(Mul3)};
+      VEXA_TAPE_B(NegMulAdd), VEXA_TAPE_B(Mul3), VEXA_TAPE_U(End)};
   double last = 0;
   goto* labels[static_cast<int>(i->op) << 2 | i->last];
   VEXA_TAPE_BINARY(Add, x + y)
@@ -180,6 +183,9 @@ void Tape::Execute(const Instruction* i, const Instruction* end, double* r) {
   VEXA_TAPE_BINARY(MulSub, x * y - r[i->c])
   VEXA_TAPE_BINARY(NegMulAdd, r[i->c] - x * y)
   VEXA_TAPE_BINARY(Mul3, x * y * r[i->c])
+L_End_0:
+L_End_1:
+  return;
 }
 #pragma GCC diagnostic pop
 

@@ -26,10 +26,11 @@ class Tape {
     Sinh, Cosh, Tanh, Atan, Abs, Sign, Min, Max, IfPos,
     // fused by Finish: a*b + c, a*b - c, c - a*b, a*b*c
     MulAdd, MulSub, NegMulAdd, Mul3,
+    End,  // closes each part of the tape
   };
 
-  // A register holding in[slot] at every Run; invariant: an input that
-  // rarely changes (a model constant).
+  // A register holding in[slot] at every Run, or, invariant, fixed[slot]
+  // (an input that rarely changes: a model constant).
   std::int32_t Input(int slot, bool invariant);
   // A register holding k.
   std::int32_t Constant(double k);
@@ -42,16 +43,20 @@ class Tape {
   // alone first; called once after the last Emit.
   void Finish();
 
-  // Evaluates the tape at in[0..] into out[0..Outputs()-1].
-  void Run(const double* in, double* out) const;
-  // Evaluates the tape at in[0..]; the outputs are then Output(0..).
-  void Evaluate(const double* in) const;
+  // Evaluates the tape at the inputs in[0..] and fixed[0..] into
+  // out[0..Outputs()-1].
+  void Run(const double* in, const double* fixed, double* out) const;
+  // Evaluates the tape; the outputs are then Output(0..).
+  void Evaluate(const double* in, const double* fixed) const;
   double Output(int j) const { return r_[outputs_[j]]; }
+  // After Evaluate: output j is Registers()[OutputRegisters()[j]].
+  const double* Registers() const { return r_.data(); }
+  const std::int32_t* OutputRegisters() const { return outputs_.data(); }
 
   // True when register r depends on invariant inputs and constants alone.
   bool Invariant(std::int32_t r) const { return invariant_[r]; }
   int Outputs() const { return static_cast<int>(outputs_.size()); }
-  int Size() const { return static_cast<int>(code_.size()); }
+  int Size() const { return static_cast<int>(code_.size()) - 2; }
 
  private:
   struct Instruction {
@@ -61,9 +66,12 @@ class Tape {
   };
   std::int32_t NewRegister(bool invariant);
   void Fuse();
-  static void Execute(const Instruction* i, const Instruction* end, double* r);
+  // Runs the instructions from i to the next End.
+  static void Execute(const Instruction* i, double* r);
 
-  std::vector<Instruction> code_;  // after Finish: [0, firstVarying_) invariant
+  // After Finish: the invariant part, End, the varying part from
+  // firstVarying_, End.
+  std::vector<Instruction> code_;
   std::size_t firstVarying_ = 0;
   std::vector<bool> invariant_;    // per register
   std::vector<std::pair<int, std::int32_t>> fixedLoads_, loads_;  // (slot, register)
