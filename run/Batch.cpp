@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "estimate/Estimate.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -25,9 +28,9 @@ answering its questions from the options below, and writes the result files
 (*.rsl) and a picture of the plot into the working folder.
 
 The working folder holds Global.dat and one folder per task (TASK/*.dat,
-TASK/Special.so or TASK/Model.eqn). Unless --keep-data is given, the six data files of TASK are
-first copied from TASK/ into the working folder, as selecting the task in the
-main window does.
+TASK/Special.so or TASK/Model.eqn). Unless --keep-data is given, the six
+data files of TASK are first copied from TASK/ into the working folder, as
+selecting the task in the main window does.
 
 Options:
   -C DIR             use DIR as the working folder (default: the current folder)
@@ -45,13 +48,16 @@ Options:
   --png-each DIR     also save one picture per accepted point into DIR
                      (relative paths are taken in the working folder)
   --quiet            print no progress lines
+  --no-estimates     skip the error estimates of the turning points and the
+                     crossings (Estim_.rsl keeps only its header line)
   --help             show this text
 
 Every question and message of the run is printed with its answer.
 
-Exit status: 0 the run ended normally (stop code 0, or 8 after --continue=no);
-3 the run ended with another stop code; 1 an error (a data file, the plug-in,
-a result file); 2 a usage error.
+Exit status: 0 the run ended normally: at the step budget (stop code 0), at
+the edge of the region (7), or by the answer No (8, --continue=no); 3 the run
+ended with another stop code; 1 an error (a data file, the plug-in, a result
+file); 2 a usage error.
 )";
 
 struct Options {
@@ -65,6 +71,7 @@ struct Options {
   std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
   std::optional<std::filesystem::path> pngEach;
   bool quiet = false;
+  bool estimates = true;
   bool help = false;
 };
 
@@ -115,6 +122,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.pngEach = PathOf(next());
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--no-estimates") {
+      o.estimates = false;
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else if (o.task.empty()) {
@@ -124,6 +133,12 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw UsageError("no task given");
+  // A folder that cannot even be looked at (a loop of symbolic links, a path
+  // too long) is a usage error; one that does not exist is found later.
+  std::error_code ec;
+  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw UsageError("-C " + o.workDir.string() + ": " + ec.message());
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -131,6 +146,12 @@ Options Parse(const std::vector<std::string>& args) {
 }
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
+
+// How a branch normally ends: at the step budget (0), at the edge of the
+// region (7), or by the user's No (8).
+bool NormalEnd(int istop) {
+  return istop == StopNone || istop == StopStepRegion || istop == StopUser;
+}
 
 }  // namespace
 
@@ -161,10 +182,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   NullCanvas nullCanvas;
   Canvas& canvas = picture ? picture->canvas() : nullCanvas;
 
+  IgnoreBrokenPipe();  // a closed output stops the progress lines, not the run
+  std::optional<FolderLock> lock;  // the working folder is this run's from the copy to the end
   try {
     CheckTaskName(s.TaskName);
-    if (!std::filesystem::is_directory(s.WorkDir))
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.WorkDir, ec))
       throw VexaError("The working folder " + s.WorkDir.string() + " does not exist");
+    lock.emplace(s.WorkDir);
     if (!o.keepData) LoadTaskData(s);
   } catch (const VexaError& e) {
     err << "vexa-batch: " << e.what() << '\n';
@@ -179,11 +204,15 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::pair<std::string, double>> events;
   int frame = 0;
   RunServices services{dialogs, canvas, locale, loader};
+  services.lockFolder = false;
   services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  std::vector<std::string> estimates;
+  services.estimates = o.estimates;
+  services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
-          << st.I9 << "," << st.J9 << ")  iterations " << st.I0;
+          << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
       if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
       if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
       out << '\n';
@@ -208,15 +237,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::string message = StopMessage(s.ISTOP);
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
-  for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const auto& [kind, q] : events)
+    out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
+  for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (picture && o.png) {
     const std::filesystem::path& file = *o.png;
     std::string why;
-    if (picture->SavePng(file, why))
-      out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
-    else
-      err << "vexa-batch: " << why << '\n';
+    if (!picture->SavePng(file, why)) {
+      err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+      return ExitError;
+    }
+    out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
   }
-  return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
+  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

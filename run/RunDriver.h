@@ -4,7 +4,8 @@
 // in as parameters.
 //
 // Order of a run:
-//   1 open the nine result files and write their header line
+//   0 lock the working folder, start clean
+//   1 open the result files and write their header line
 //   2 empty ColHead[1..40]
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
@@ -40,6 +41,13 @@ struct RunServices {
   std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
   // Called for every located event ("crossing", "turning point") with its parameter.
   std::function<void(const char* kind, double q)> onEvent = {};
+  // Take the working folder's lock (FolderLock) for the run; false when the
+  // caller already holds it, for the run and what it does around it.
+  bool lockFolder = true;
+  // Called for every event's error estimate, after onEvent; may be empty.
+  std::function<void(const EventEstimate&)> onEstimate = {};
+  // False: no error estimates (Estim_.rsl keeps only its header line).
+  bool estimates = true;
 };
 
 enum class RunOutcome {
@@ -52,9 +60,11 @@ struct RunResult {
   std::string error;  // the message shown, when Failed
 };
 
-// Performs one run with the plug-in already loaded into s (LoadPlugin). Every
+// Performs one run with the plug-in already loaded into s (LoadPlugin). The
+// run holds the working folder's lock and starts clean (StartClean). Every
 // way out closes the result files and unloads the plug-in; an error is shown
-// in the dialogs' error box and returned.
+// in the dialogs' error box and returned. After a plug-in's own exception
+// (PluginFault) the final report is written before the files are closed.
 RunResult ExecuteRun(ProblemState& s, RunServices& services);
 
 // The result files of a run, in the order they are opened and closed.
@@ -62,7 +72,7 @@ struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[9];
+extern const ResultFileSlot ResultFileSlots[10];
 
 // The header line of every result file: " --- " + TaskName + " --- ".
 std::string ResultHeader(const ProblemState& s);
@@ -77,5 +87,7 @@ void SetStartValues(ProblemState& s);
 // Raises VexaError naming InpNst when what it returned cannot be used: a mesh
 // count outside 1..Nmax, N5 or N6 inconsistent, a mesh that is not finite and
 // strictly increasing, a non-finite start value, or a continuation unknown
-// that is neither a node value nor the parameter.
-void CheckInpNstResult(const ProblemState& s);
+// that is neither a node value nor the parameter (unknownSource names where
+// that came from: InpNst, or Methd.dat when InpNst kept it).
+void CheckInpNstResult(const ProblemState& s,
+                       const std::string& unknownSource = "InpNst of the plug-in");
