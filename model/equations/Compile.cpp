@@ -105,7 +105,8 @@ class Compiler {
   std::vector<ex> Operands(const ex& e) {
     std::vector<ex> ops;
     for (std::size_t i = 0; i < e.nops(); ++i) ops.push_back(e.op(i));
-    std::stable_sort(ops.begin(), ops.end(), [&](const ex& a, const ex& b) { return Key(a) < Key(b); });
+    // (Operands of equal keys are equal: their order does not matter.)
+    std::sort(ops.begin(), ops.end(), [&](const ex& a, const ex& b) { return Key(a) < Key(b); });
     return ops;
   }
 
