@@ -41,6 +41,9 @@ struct RunServices {
   std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
   // Called for every located event ("crossing", "turning point") with its parameter.
   std::function<void(const char* kind, double q)> onEvent = {};
+  // Asked after every accepted point: true ends the run there as a No to
+  // "Continue calculations?" would (ISTOP 8, Cont_.rsl); may be empty.
+  std::function<bool()> stopRequested = {};
   // Take the working folder's lock (FolderLock) for the run; false when the
   // caller already holds it, for the run and what it does around it.
   bool lockFolder = true;

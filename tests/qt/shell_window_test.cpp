@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStatusTipEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -472,11 +473,14 @@ class ShellRun : public ::testing::Test {
     CopyExampleTask("LUSS", dir.path());
     form = std::make_unique<TVexaForm>(s, dialogs, dir.path());
     graph = new TFrmGraph(s, form.get());
+    graph->SetWorkerProgram(VEXA_BIN_DIR "/vexa-worker");
     form->SetPlotWindow(graph);
     form->show();
   }
-  // Runs the Run command; when the run has ended, Esc closes the window.
+  // Runs the Run command and waits for the run in its worker to end; then
+  // Esc closes the window.
   void Run() {
+    QSignalSpy ended(graph, &TFrmGraph::runFinished);
     QObject::connect(graph, &TFrmGraph::runFinished, graph, [this] {
       finishedVisible = graph->isVisible();
       caption = graph->windowTitle();
@@ -487,6 +491,8 @@ class ShellRun : public ::testing::Test {
     QObject::connect(&guard, &QTimer::timeout, graph, &QWidget::close);
     guard.start(120000);
     form->btnRun->click();
+    ASSERT_TRUE(ended.wait(60000)) << "the run did not end";
+    QTest::qWait(1);  // the Esc
   }
 
   TempDir dir;
