@@ -44,6 +44,7 @@ ProblemState MakeScratch(const ProblemState& s, int Ndel) {
   w.JaList = s.JaList;
   w.VYCHVD = s.VYCHVD;
   w.VychBi = s.VychBi;
+  w.LoadedModel = s.LoadedModel;
   return w;
 }
 
@@ -122,6 +123,7 @@ double ApplyNewtonCorrection(ProblemState& w) {
 
 // The entry points the assembly calls (by JN) are all there.
 bool HasModel(const ProblemState& w) {
+  if (w.LoadedModel) return true;  // every model answers every call
   const bool boundary = NumericBoundary(w.JN) ? w.BoList != nullptr : w.Bond != nullptr;
   const bool rhs = NumericRhs(w.JN) ? w.JaList != nullptr : w.Jacob != nullptr;
   return boundary && rhs;

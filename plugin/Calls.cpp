@@ -4,110 +4,161 @@
 #include <exception>
 #include <string>
 
+#include "model/PluginModel.h"
 #include "platform/Error.h"
 
 namespace {
 
-// Raises NonFiniteValue naming the entry point and the element when x is a NaN or
-// an infinity: nothing non-finite from a plug-in may reach the computation or
-// a result file. The element is name[i][j] (i, j < 0: not shown); the text
-// is only built on failure, so a sound call allocates nothing.
-[[noreturn]] void NotFinite(double x, const char* entry, const char* name, int i, int j);
-inline void RequireFinite(double x, const char* entry, const char* name, int i = -1, int j = -1) {
+// Raises NonFiniteValue naming the model, the entry point and the element
+// when x is a NaN or an infinity: nothing non-finite from a model may reach
+// the computation or a result file. The element is name[i][j] (i, j < 0: not
+// shown); the text is only built on failure, so a sound call allocates
+// nothing.
+[[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
+                            int j);
+inline void RequireFinite(double x, const Model& m, const char* entry, const char* name, int i = -1,
+                          int j = -1) {
   // Tested in line: it runs for every value of every call.
   if (!std::isfinite(x)) [[unlikely]]
-    NotFinite(x, entry, name, i, j);
+    NotFinite(x, m, entry, name, i, j);
 }
 
-[[noreturn]] void NotFinite(double x, const char* entry, const char* name, int i, int j) {
+[[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
+                            int j) {
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
-  throw NonFiniteValue(std::string("The plug-in's ") + entry + " returned a value that is not finite: " +
-                  element + " = " + std::to_string(x));
+  throw NonFiniteValue(std::string("The ") + m.Kind() + "'s " + entry +
+                       " returned a value that is not finite: " + element + " = " + std::to_string(x));
 }
 
-// Makes the call of a plug-in entry point; a C++ exception escaping the
-// plug-in stops there and goes on as a PluginFault naming the entry point, so
+// Makes the call of a model's entry point; a C++ exception escaping the
+// model stops there and goes on as a PluginFault naming the entry point, so
 // that the run ends as an error with its files closed instead of the program
 // ending. Every entry point is called through here.
 template <typename Call>
-void Guarded(const char* entry, Call&& call) {
+decltype(auto) Guarded(const Model& m, const char* entry, Call&& call) {
   try {
-    call();
+    return call();
   } catch (const std::exception& e) {
-    throw PluginFault(std::string("The plug-in's ") + entry + " ended with a C++ exception: " + e.what(),
+    throw PluginFault(std::string("The ") + m.Kind() + "'s " + entry +
+                          " ended with a C++ exception: " + e.what(),
                       entry);
   } catch (...) {
-    throw PluginFault(std::string("The plug-in's ") + entry +
+    throw PluginFault(std::string("The ") + m.Kind() + "'s " + entry +
                           " ended with an exception of an unknown type",
                       entry);
   }
 }
 
+PluginEntries EntriesOf(const ProblemState& s) {
+  return {s.Renam, s.Bond, s.BoList, s.Jacob, s.JaList, s.VYCHVD, s.VychBi, s.InpNst};
+}
+
+// Calls call(model) with the model of s: LoadedModel, or (a state set up by
+// hand) a PluginModel on the stack over the slots of s, so that no call
+// allocates.
+template <typename Call>
+decltype(auto) WithModel(ProblemState& s, Call&& call) {
+  if (s.LoadedModel) return call(*s.LoadedModel);
+  PluginModel plugin(EntriesOf(s));
+  return call(static_cast<Model&>(plugin));
+}
+
+// The task's dimensions and names as the model is told them.
+ModelTask TaskOf(const ProblemState& s) {
+  ModelTask task;
+  task.NDIM = s.NDIM;
+  task.NDop = s.NDop;
+  task.NPAR = s.NPAR;
+  auto trimmed = [](const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  for (int j = 1; j <= s.NDIM; ++j) task.oboz.push_back(trimmed(s.oboz[j].str()));
+  for (int k = 1; k <= s.NDop; ++k) task.obozd.push_back(trimmed(s.obozd[k].str()));
+  task.ImyaQ = trimmed(s.ImyaQ.str());
+  return task;
+}
+
 }  // namespace
 
+std::shared_ptr<Model> ModelOf(ProblemState& s) {
+  if (s.LoadedModel) return s.LoadedModel;
+  return std::make_shared<PluginModel>(EntriesOf(s));
+}
+
 void CallRenam(ProblemState& s) {
-  Guarded("Renam", [&] { s.Renam(ViewOf(s.SPar)); });
+  WithModel(s, [&](Model& m) {
+    m.Prepare(TaskOf(s));  // its VexaError (a model that does not fit the task) as it is
+    Guarded(m, "Renam", [&] { m.Renam(s.SPar); });
+  });
 }
 
 void CallInpNst(ProblemState& s) {
-  VexaTD d = ViewOf(s.D);
-  VexaTV v = s.V.View();
-  Guarded("InpNst", [&] {
-    s.InpNst(s.IPRD, s.NDIM, &s.Ndel, &s.N5, &s.N6, &s.I9, &s.J9, ViewOf(s.SPar), &d, &v);
+  WithModel(s, [&](Model& m) {
+    Guarded(m, "InpNst", [&] {
+      m.InpNst(s.IPRD, s.NDIM, s.Ndel, s.N5, s.N6, s.I9, s.J9, s.SPar, s.D, s.V);
+    });
   });
 }
 
 void CallBond(ProblemState& s) {
-  VexaTV rows = s.BoundaryRows.View();
-  Guarded("Bond", [&] { s.Bond(s.NDIM, s.N2, s.N5, s.V.View(), ViewOf(s.SPar), &rows); });
-  for (int r = 1; r <= s.NDIM; ++r)
-    for (int c = 1; c <= s.N2 + 2; ++c) RequireFinite(s.BoundaryRows[r][c], "Bond", "BoundaryRows", r, c);
+  WithModel(s, [&](Model& m) {
+    Guarded(m, "Bond", [&] { m.Bond(s.NDIM, s.N2, s.N5, s.V, s.QMOD, s.SPar, s.BoundaryRows); });
+    for (int r = 1; r <= s.NDIM; ++r)
+      for (int c = 1; c <= s.N2 + 2; ++c)
+        RequireFinite(s.BoundaryRows[r][c], m, "Bond", "BoundaryRows", r, c);
+  });
 }
 
 double CallBoList(ProblemState& s, int r, TD& X) {
-  double g = 0;
-  Guarded("BoList", [&] { s.BoList(r, ViewOf(X), ViewOf(s.SPar), &g); });
-  RequireFinite(g, "BoList", "g", r);
-  return g;
+  return WithModel(s, [&](Model& m) {
+    const double g = Guarded(m, "BoList", [&] { return m.BoList(r, X, s.SPar); });
+    RequireFinite(g, m, "BoList", "g", r);
+    return g;
+  });
 }
 
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
-  VexaTD values = ViewOf(s.RhsValues);
-  VexaTD parDerivs = ViewOf(s.RhsParDerivs);
-  VexaTV jacobian = s.RhsJacobian.View();
-  Guarded("Jacob", [&] {
-    s.Jacob(s.NDIM, ViewOf(Y), ViewOf(s.SPar), t, ta, tb, s.QMOD, &values, &parDerivs, &jacobian);
+  WithModel(s, [&](Model& m) {
+    Guarded(m, "Jacob", [&] {
+      m.Jacob(s.NDIM, Y, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
+    });
+    for (int k = 1; k <= s.NDIM; ++k) {
+      RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
+      RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
+      for (int j = 1; j <= s.NDIM + 1; ++j)
+        RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j);
+    }
   });
-  for (int k = 1; k <= s.NDIM; ++k) {
-    RequireFinite(s.RhsValues[k], "Jacob", "RhsValues", k);
-    RequireFinite(s.RhsParDerivs[k], "Jacob", "RhsParDerivs", k);
-    for (int j = 1; j <= s.NDIM + 1; ++j) RequireFinite(s.RhsJacobian[k][j], "Jacob", "RhsJacobian", k, j);
-  }
 }
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
-  double fk = 0;
-  Guarded("JaList", [&] { s.JaList(k, ViewOf(X), ViewOf(s.SPar), t, ta, tb, &fk); });
-  RequireFinite(fk, "JaList", "f", k);
-  return fk;
+  return WithModel(s, [&](Model& m) {
+    const double fk = Guarded(m, "JaList", [&] { return m.JaList(k, X, s.SPar, t, ta, tb); });
+    RequireFinite(fk, m, "JaList", "f", k);
+    return fk;
+  });
 }
 
 void CallVYCHVD(ProblemState& s, TV& Y, double q) {
-  VexaTV sdop = s.Sdop.View();
-  Guarded("VYCHVD", [&] { s.VYCHVD(s.N5, Y.View(), ViewOf(s.SPar), q, &sdop); });
-  for (int i = 1; i <= s.N5; ++i)
-    for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], "VYCHVD", "Sdop", i, k);
+  WithModel(s, [&](Model& m) {
+    Guarded(m, "VYCHVD", [&] { m.VYCHVD(s.N5, Y, s.SPar, q, s.Sdop); });
+    for (int i = 1; i <= s.N5; ++i)
+      for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], m, "VYCHVD", "Sdop", i, k);
+  });
 }
 
 void CallVychBi(ProblemState& s, double Q, TV& Y) {
-  VexaTD q = ViewOf(s.BifQ), y1 = ViewOf(s.BifY1), y2 = ViewOf(s.BifY2);
-  Guarded("VychBi", [&] {
-    s.VychBi(s.Ndel, s.ISTEP, ViewOf(s.D), Q, Y.View(), ViewOf(s.SPar), &q, &y1, &y2);
+  WithModel(s, [&](Model& m) {
+    Guarded(m, "VychBi", [&] {
+      m.VychBi(s.Ndel, s.ISTEP, s.D, Q, Y, s.SPar, s.BifQ, s.BifY1, s.BifY2);
+    });
+    const int k = s.ISTEP + 1;
+    RequireFinite(s.BifQ[k], m, "VychBi", "BifQ", k);
+    RequireFinite(s.BifY1[k], m, "VychBi", "BifY1", k);
+    RequireFinite(s.BifY2[k], m, "VychBi", "BifY2", k);
   });
-  const int k = s.ISTEP + 1;
-  RequireFinite(s.BifQ[k], "VychBi", "BifQ", k);
-  RequireFinite(s.BifY1[k], "VychBi", "BifY1", k);
-  RequireFinite(s.BifY2[k], "VychBi", "BifY2", k);
 }

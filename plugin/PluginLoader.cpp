@@ -1,5 +1,7 @@
 #include "plugin/PluginLoader.h"
 
+#include "model/ModelChoice.h"
+#include "model/PluginModel.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 
@@ -18,6 +20,7 @@ void ClearEntries(ProblemState& s) {
   s.VYCHVD = nullptr;
   s.VychBi = nullptr;
   s.InpNst = nullptr;
+  s.LoadedModel.reset();
 }
 
 // Resolves name into slot; false when the library does not export it.
@@ -40,6 +43,7 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
   std::filesystem::path path;
   try {
     path = PluginPath(s);
+    if (UsesEquations(s)) return LoadEquations(s, dialogs);
   } catch (const VexaError& e) {
     dialogs.Message(e.what());
     return false;
@@ -73,5 +77,8 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
                     "; this VEXA needs version " + std::to_string(VEXA_PLUGIN_ABI) +
                     ". Rebuild the plug-in with the current vexa_plugin.h.");
   }
+  s.LoadedModel = std::make_shared<PluginModel>(
+      PluginEntries{s.Renam, s.Bond, s.BoList, s.Jacob, s.JaList, s.VYCHVD, s.VychBi, s.InpNst},
+      path.filename().string());
   return true;
 }

@@ -11,7 +11,9 @@
 // Raises VexaError for a task name that is empty or leaves the working folder.
 std::filesystem::path PluginPath(const ProblemState& s);
 
-// Loads the plug-in into LibHandle and the eight entry-point slots. On any
+// Loads the task's model: the equations file when model/ModelChoice.h's rule
+// says so (LoadEquations), else the plug-in into LibHandle and the eight
+// entry-point slots, kept as a PluginModel in LoadedModel. On any
 // failure it shows the message in an information box ("Не загружается DLL"
 // with the loader's reason on a second line, "Не найдена <entry>", a task name
 // refused, an interface version refused), unloads what it loaded, clears the

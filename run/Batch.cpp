@@ -11,6 +11,7 @@
 #include "platform/Locale.h"
 #include "platform/Paths.h"
 #include "platform/ScriptedDialogs.h"
+#include "model/ModelChoice.h"
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
 #include "report/Func.h"
@@ -30,13 +31,17 @@ answering its questions from the options below, and writes the result files
 (*.rsl) and a picture of the plot into the working folder.
 
 The working folder holds Global.dat and one folder per task (TASK/*.dat,
-TASK/Special.so). Unless --keep-data is given, the six data files of TASK are
-first copied from TASK/ into the working folder, as selecting the task in the
-main window does.
+TASK/Special.so or TASK/Model.eqn). Unless --keep-data is given, the six
+data files of TASK are first copied from TASK/ into the working folder, as
+selecting the task in the main window does.
 
 Options:
   -C DIR             use DIR as the working folder (default: the current folder)
   --keep-data        run on the data files already in the working folder
+  --model=auto|plugin|equations
+                     the model to run: the compiled plug-in Special.so or the
+                     equations file Model.eqn of TASK (default auto: the
+                     plug-in when TASK has one, else Model.eqn)
   --start=yes|no     answer to "Start the program?" (default yes)
   --continue=yes|no  answer to "Continue calculations?" (default yes)
   --add-steps N      answer to "Add number of steps" (default 0: end the run)
@@ -96,6 +101,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.workDir = PathOf(next());
     } else if (a == "--keep-data") {
       o.keepData = true;
+    } else if (a.rfind("--model=", 0) == 0) {
+      const std::string v = a.substr(8);
+      if (v == "auto") o.model = ModelSource::Auto;
+      else if (v == "plugin") o.model = ModelSource::Plugin;
+      else if (v == "equations") o.model = ModelSource::Equations;
+      else throw BatchUsageError("--model takes auto, plugin or equations, not '" + v + "'");
     } else if (a.rfind("--start=", 0) == 0) {
       o.start = YesNo("--start", a.substr(8));
     } else if (a.rfind("--continue=", 0) == 0) {
@@ -208,6 +219,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   ProblemState s;
   s.WorkDir = o.workDir;
   s.TaskName = o.task;
+  s.ModelFrom = o.model;
   Dialogs& dialogs = host.dialogs;
   SystemLocale locale;
   LibraryLoader& loader = host.loader;
@@ -226,8 +238,8 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     return ExitError;
   }
   if (!LoadPlugin(s, loader, dialogs)) {
-    err << "vexa-batch: the plug-in of task " << s.TaskName << " could not be loaded ("
-        << PluginPath(s).string() << ")\n";
+    err << "vexa-batch: the model of task " << s.TaskName << " could not be loaded ("
+        << (UsesEquations(s) ? EquationsPath(s) : PluginPath(s)).string() << ")\n";
     return ExitError;
   }
 

@@ -16,6 +16,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "state/ProblemState.h"
 
 struct ProblemState;
 
@@ -29,6 +30,7 @@ struct BatchOptions {
   std::filesystem::path workDir = ".";
   std::string task;
   bool keepData = false;
+  ModelSource model = ModelSource::Auto;  // --model: which model file of the task runs
   Answer start = Answer::Yes;
   Answer cont = Answer::Yes;
   std::string addSteps = "0";

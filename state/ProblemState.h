@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/TextFile.h"
@@ -77,6 +78,12 @@ inline bool NormalEnd(int code) {
     if (entry.code == code) return entry.normalEnd;
   return false;
 }
+
+class Model;
+
+// Which model file a run loads (model/ModelChoice.h): Auto takes the plug-in
+// when the task folder has one, else the equations file Model.eqn.
+enum class ModelSource { Auto, Plugin, Equations };
 
 struct ProblemState {
   // ------------------------------------------------------------ dimensions
@@ -239,6 +246,10 @@ struct ProblemState {
   VexaVYCHVDFn VYCHVD = nullptr;
   VexaVychBiFn VychBi = nullptr;
   VexaInpNstFn InpNst = nullptr;
+  // The model of the run (the loaded plug-in or the equations); when empty,
+  // the calls go to the eight entry points above (a state set up by hand).
+  std::shared_ptr<Model> LoadedModel;
+  ModelSource ModelFrom = ModelSource::Auto;  // which model file the load step takes
 };
 
 // The derived dimensions, each computed here only.
@@ -273,8 +284,9 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
 
 // A run starts clean: every value of s goes back to its initial one, so that
 // nothing a task's files do not set comes from an earlier run. Kept is what
-// the caller of a run provides: WorkDir, TaskName and the loaded plug-in
-// (LibHandle and the entry points). The result files must be closed.
+// the caller of a run provides: WorkDir, TaskName and the loaded model
+// (LibHandle, the entry points, LoadedModel and the choice ModelFrom). The
+// result files must be closed.
 inline void StartClean(ProblemState& s) {
   ProblemState fresh;
   fresh.TaskName = std::move(s.TaskName);
@@ -288,6 +300,8 @@ inline void StartClean(ProblemState& s) {
   fresh.VYCHVD = s.VYCHVD;
   fresh.VychBi = s.VychBi;
   fresh.InpNst = s.InpNst;
+  fresh.LoadedModel = std::move(s.LoadedModel);
+  fresh.ModelFrom = s.ModelFrom;
   s = std::move(fresh);
 }
 

@@ -521,10 +521,26 @@ TEST_F(ShellRun, APlugInWithoutBoListOpensNoWindow) {
 TEST_F(ShellRun, AMissingPlugInIsReported) {
   Open();
   fs::remove(dir / "LUSS" / (std::string("Special") + LibrarySuffix()));
+  fs::remove(dir / "LUSS" / "Model.eqn");  // nor does an equations model stand in for it
   form->btnRun->click();
   ASSERT_EQ(dialogs.Transcript().size(), 1u);
   EXPECT_EQ(dialogs.Transcript()[0].rfind("message: Не загружается DLL", 0), 0u);
   EXPECT_EQ(graph->RunsStarted(), 0);
+}
+
+// A task with only an equations file runs from it; a mistake in the file is
+// shown in the error box before the run, with its line and column.
+TEST_F(ShellRun, AnEquationsMistakeIsShownInTheErrorBox) {
+  Open();
+  fs::remove(dir / "LUSS" / (std::string("Special") + LibrarySuffix()));
+  WriteBytes(dir / "LUSS" / "Model.eqn", "u' = du +\n");
+  Run();
+  EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
+  const std::string expected =
+      "error: Model.eqn, line 1, column 10: expected a number, a name or '(', found the end of the line";
+  bool shown = false;
+  for (const std::string& line : dialogs.Transcript()) shown = shown || line == expected;
+  EXPECT_TRUE(shown) << ::testing::PrintToString(dialogs.Transcript());
 }
 
 // The whole run through the window leaves the result files that vexa-batch

@@ -85,7 +85,8 @@ TEST(TaskFolders, CreateTaskCopiesTheTemplatesOfItsKind) {
   fs::copy(Templates(), templates.path());
   WriteBytes(templates / EquationsFile, "equations\r\n");
   WriteBytes(dir / "Global.dat", "mine\r\n");
-  EXPECT_EQ(TemplateKinds(Templates()), std::vector<TaskKind>{TaskKind::Plugin});
+  EXPECT_EQ(TemplateKinds(Templates()),
+            (std::vector<TaskKind>{TaskKind::Plugin, TaskKind::Equations}));
   EXPECT_EQ(TemplateKinds(templates.path()),
             (std::vector<TaskKind>{TaskKind::Plugin, TaskKind::Equations}));
   CreateTask(templates.path(), dir.path(), "EQN", TaskKind::Equations);
@@ -105,7 +106,10 @@ TEST(TaskFolders, CreateTaskRefusesAndLeavesNothingBehind) {
     EXPECT_THROW(CreateTask(Templates(), dir.path(), name, TaskKind::Plugin), VexaError) << name;
   EXPECT_FALSE(fs::exists(dir.path().parent_path() / "UP"));
   // No equations template: the half-made folder is removed again.
-  EXPECT_THROW(CreateTask(Templates(), dir.path(), "HALF", TaskKind::Equations), VexaError);
+  TempDir templates;
+  fs::copy(Templates(), templates.path());
+  fs::remove(templates / EquationsFile);
+  EXPECT_THROW(CreateTask(templates.path(), dir.path(), "HALF", TaskKind::Equations), VexaError);
   EXPECT_FALSE(fs::exists(dir / "HALF"));
 }
 

@@ -1,0 +1,47 @@
+#include "model/PluginModel.h"
+
+void PluginModel::Renam(TD& SPar) { e_.Renam(ViewOf(SPar)); }
+
+void PluginModel::InpNst(int32_t IPRD, int32_t NDIM, int32_t& Ndel, int32_t& N5, int32_t& N6,
+                         int32_t& I9, int32_t& J9, TD& SPar, TD& D, TV& V) {
+  VexaTD d = ViewOf(D);
+  VexaTV v = V.View();
+  e_.InpNst(IPRD, NDIM, &Ndel, &N5, &N6, &I9, &J9, ViewOf(SPar), &d, &v);
+}
+
+void PluginModel::Bond(int32_t NDIM, int32_t N2, int32_t N5, TV& V, double /*QMOD*/, TD& SPar,
+                       TV& BoundaryRows) {
+  VexaTV rows = BoundaryRows.View();
+  e_.Bond(NDIM, N2, N5, V.View(), ViewOf(SPar), &rows);
+}
+
+double PluginModel::BoList(int32_t r, TD& X, TD& SPar) {
+  double g = 0;
+  e_.BoList(r, ViewOf(X), ViewOf(SPar), &g);
+  return g;
+}
+
+void PluginModel::Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb,
+                        double QMOD, TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) {
+  VexaTD values = ViewOf(RhsValues);
+  VexaTD parDerivs = ViewOf(RhsParDerivs);
+  VexaTV jacobian = RhsJacobian.View();
+  e_.Jacob(NDIM, ViewOf(Y), ViewOf(SPar), t, ta, tb, QMOD, &values, &parDerivs, &jacobian);
+}
+
+double PluginModel::JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) {
+  double fk = 0;
+  e_.JaList(k, ViewOf(X), ViewOf(SPar), t, ta, tb, &fk);
+  return fk;
+}
+
+void PluginModel::VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) {
+  VexaTV sdop = Sdop.View();
+  e_.VYCHVD(N5, Y.View(), ViewOf(SPar), QMOD, &sdop);
+}
+
+void PluginModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar, TD& BifQ,
+                         TD& BifY1, TD& BifY2) {
+  VexaTD q = ViewOf(BifQ), y1 = ViewOf(BifY1), y2 = ViewOf(BifY2);
+  e_.VychBi(Ndel, ISTEP, ViewOf(D), Q, Y.View(), ViewOf(SPar), &q, &y1, &y2);
+}

@@ -1,0 +1,48 @@
+// The compiled plug-in as a Model: each operation passes the host's arrays
+// as views (VexaTD, VexaTV) to the plug-in's C entry point of the same name.
+// The QMOD argument of Bond is not passed: the C Bond does not take it.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "model/Model.h"
+#include "plugin/vexa_plugin.h"
+
+// The eight entry points of a plug-in.
+struct PluginEntries {
+  VexaRenamFn Renam = nullptr;
+  VexaBondFn Bond = nullptr;
+  VexaBoListFn BoList = nullptr;
+  VexaJacobFn Jacob = nullptr;
+  VexaJaListFn JaList = nullptr;
+  VexaVYCHVDFn VYCHVD = nullptr;
+  VexaVychBiFn VychBi = nullptr;
+  VexaInpNstFn InpNst = nullptr;
+};
+
+class PluginModel final : public Model {
+ public:
+  explicit PluginModel(const PluginEntries& entries, std::string name = "Special")
+      : e_(entries), name_(std::move(name)) {}
+
+  const char* Kind() const override { return "plug-in"; }
+  std::string Name() const override { return name_; }
+
+  void Renam(TD& SPar) override;
+  void InpNst(int32_t IPRD, int32_t NDIM, int32_t& Ndel, int32_t& N5, int32_t& N6, int32_t& I9,
+              int32_t& J9, TD& SPar, TD& D, TV& V) override;
+  void Bond(int32_t NDIM, int32_t N2, int32_t N5, TV& V, double QMOD, TD& SPar,
+            TV& BoundaryRows) override;
+  double BoList(int32_t r, TD& X, TD& SPar) override;
+  void Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb, double QMOD,
+             TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) override;
+  double JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) override;
+  void VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) override;
+  void VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar, TD& BifQ, TD& BifY1,
+              TD& BifY2) override;
+
+ private:
+  PluginEntries e_;
+  std::string name_;
+};

@@ -1,0 +1,365 @@
+#include "model/equations/EquationsModel.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "model/ModelChoice.h"
+#include "model/equations/Compile.h"
+#include "model/equations/EquationsParser.h"
+#include "platform/Error.h"
+
+using GiNaC::ex;
+
+namespace {
+
+// sum_i d e/d z_i * a_i
+ex Directional(const ex& e, const std::vector<GiNaC::realsymbol>& z,
+               const std::vector<GiNaC::realsymbol>& a) {
+  ex d = 0;
+  for (std::size_t i = 0; i < z.size(); ++i) d += e.diff(z[i]) * a[i];
+  return d;
+}
+
+}  // namespace
+
+EquationsModel::EquationsModel(std::filesystem::path file, std::string text)
+    : file_(std::move(file)), text_(std::move(text)) {}
+
+int EquationsModel::TapeSize() const {
+  int size = jacob_.Size() + rhsValues_.Size() + bond_.Size() + aux_.Size() + diagram_.Size() +
+             mesh_.Size() + rhs2_.Size() + bond2_.Size();
+  for (const auto* set : {&rhs_, &bc_, &start_})
+    for (const Tape& tape : *set) size += tape.Size();
+  for (const Aggregate& a : aggregates_) size += a.inner.Size() + a.where.Size();
+  return size;
+}
+
+void EquationsModel::Prepare(const ModelTask& task) {
+  ParsedEquations eq = ParseEquations(Name(), text_, task);
+  const int n = eq.n;
+  n_ = n;
+  ndop_ = task.NDop;
+
+  // The input frame.
+  SlotMap slots;
+  int next = 0;
+  slots[eq.t] = next++;
+  for (int j = 0; j < n; ++j) slots[eq.y[j]] = next++;
+  slotQ_ = next;
+  slots[eq.Q] = next++;
+  slotLeft_ = next;
+  for (int j = 0; j < n; ++j) slots[eq.yL[j]] = next++;
+  slotRight_ = next;
+  for (int j = 0; j < n; ++j) slots[eq.yR[j]] = next++;
+  FixedMap fixed;  // the constants, read from SPar itself
+  for (std::size_t i = 0; i < eq.constants.size(); ++i) fixed[eq.constants[i]] = eq.constantIndex[i];
+  aggregates_.clear();
+  for (const auto& a : eq.aggregates) slots[a.symbol] = next++;
+  std::vector<GiNaC::realsymbol> dirA, dirB;
+  for (int i = 0; i < 2 * n + 1; ++i) {
+    dirA.emplace_back("#a" + std::to_string(i + 1));  // names no file can use
+    dirB.emplace_back("#b" + std::to_string(i + 1));
+  }
+  slotA_ = next;
+  for (const auto& s : dirA) slots[s] = next++;
+  slotB_ = next;
+  for (const auto& s : dirB) slots[s] = next++;
+  frame_.assign(static_cast<std::size_t>(next), 0.0);
+  auto compile = [&](const std::vector<ex>& outputs) { return CompileTape(outputs, slots, fixed); };
+
+  // The right-hand side: z = (y, QMOD).
+  std::vector<GiNaC::realsymbol> z(eq.y);
+  z.push_back(eq.Q);
+  std::vector<ex> outs(eq.rhs);
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) outs.push_back(eq.rhs[k].diff(eq.y[j]));
+  for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.Q));
+  for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.t));
+  jacob_ = compile(outs);
+  rhsValues_ = compile(eq.rhs);
+  rhs_.clear();
+  for (int k = 0; k < n; ++k) rhs_.push_back(compile({eq.rhs[k]}));
+  std::vector<GiNaC::realsymbol> zA(dirA.begin(), dirA.begin() + n + 1);
+  std::vector<GiNaC::realsymbol> zB(dirB.begin(), dirB.begin() + n + 1);
+  outs.clear();
+  for (int k = 0; k < n; ++k) outs.push_back(Directional(Directional(eq.rhs[k], z, zA), z, zB));
+  rhs2_ = compile(outs);
+
+  // The boundary conditions: x = (y_L, y_R, QMOD).
+  std::vector<GiNaC::realsymbol> x(eq.yL);
+  x.insert(x.end(), eq.yR.begin(), eq.yR.end());
+  x.push_back(eq.Q);
+  outs.clear();
+  bc_.clear();
+  for (int r = 0; r < n; ++r) {
+    for (const auto& xi : x) outs.push_back(eq.bc[r].diff(xi));
+    outs.push_back(eq.bc[r]);
+    bc_.push_back(compile({eq.bc[r]}));
+  }
+  bond_ = compile(outs);
+  outs.clear();
+  for (int r = 0; r < n; ++r) outs.push_back(Directional(Directional(eq.bc[r], x, dirA), x, dirB));
+  bond2_ = compile(outs);
+
+  // Output functions and the start.
+  aux_ = compile(eq.aux);
+  for (const auto& a : eq.aggregates)
+    aggregates_.push_back({static_cast<int>(a.kind), compile({a.inner}),
+                           compile({a.where}), slots[a.symbol]});
+  diagram_ = compile({eq.diagram[0] ? *eq.diagram[0] : ex(0), eq.diagram[1] ? *eq.diagram[1] : ex(0)});
+  hasMesh_ = eq.mesh.has_value();
+  mesh_ = compile({hasMesh_ ? *eq.mesh : ex(0)});
+  start_.clear();
+  hasStart_.clear();
+  for (int j = 0; j < n; ++j) {
+    hasStart_.push_back(eq.start[j].has_value());
+    start_.push_back(compile({hasStart_.back() ? *eq.start[j] : ex(0)}));
+  }
+  continuationComponent_ = eq.continuationComponent;
+  continuationNode_ = eq.continuationNode;
+
+  int most = 2;
+  for (const Tape* t : {&jacob_, &bond_, &aux_, &rhs2_, &bond2_}) most = std::max(most, t->Outputs());
+  out_.assign(static_cast<std::size_t>(most), 0.0);
+  scratch_.assign(static_cast<std::size_t>(4 * n + 4), 0.0);
+}
+
+void EquationsModel::SetConstants(const TD& SPar) { spar_ = SPar.data(); }
+
+void EquationsModel::SetPoint(double t, const double* y1, double Q) {
+  frame_[0] = t;
+  for (int j = 1; j <= n_; ++j) frame_[j] = y1[j];
+  frame_[slotQ_] = Q;
+}
+
+void EquationsModel::SetEnds(const double* left1, const double* right1, double Q) {
+  for (int j = 0; j < n_; ++j) {
+    frame_[slotLeft_ + j] = left1[j + 1];
+    frame_[slotRight_ + j] = right1[j + 1];
+  }
+  frame_[slotQ_] = Q;
+}
+
+double EquationsModel::Inner(const Tape& tape) {
+  double v = 0;
+  tape.Run(frame_.data(), spar_, &v);
+  return v;
+}
+
+void EquationsModel::RhsAt(double t, const double* y1, double Q, double* f) {
+  SetPoint(t, y1, Q);
+  rhsValues_.Run(frame_.data(), spar_, f);
+}
+
+void EquationsModel::InpNst(int32_t, int32_t, int32_t& Ndel, int32_t& N5, int32_t&, int32_t& I9,
+                            int32_t& J9, TD& SPar, TD& D, TV& V) {
+  SetConstants(SPar);
+  if (hasMesh_)
+    for (int i = 1; i <= N5; ++i) {
+      frame_[0] = static_cast<double>(i - 1) / Ndel;
+      D[i] = Inner(mesh_);
+    }
+  for (int j = 0; j < n_; ++j) {
+    if (!hasStart_[j]) continue;
+    for (int i = 1; i <= N5; ++i) {
+      frame_[0] = D[i];
+      V[i][j + 1] = Inner(start_[j]);
+    }
+  }
+  if (continuationComponent_ == 0) {
+    I9 = Ndel + 2;
+    J9 = 0;
+  } else if (continuationComponent_ > 0) {
+    I9 = continuationNode_;
+    J9 = continuationComponent_;
+  }
+}
+
+void EquationsModel::Bond(int32_t, int32_t N2, int32_t N5, TV& V, double QMOD, TD& SPar,
+                          TV& BoundaryRows) {
+  SetConstants(SPar);
+  SetEnds(V[1].data(), V[N5].data(), QMOD);
+  bond_.Evaluate(frame_.data(), spar_);
+  const int width = N2 + 2;
+  for (int r = 1; r <= n_; ++r) {
+    double* row = BoundaryRows[r].data();
+    for (int c = 1; c <= width; ++c) row[c] = bond_.Output((r - 1) * width + (c - 1));
+  }
+}
+
+double EquationsModel::BoList(int32_t r, TD& X, TD& SPar) {
+  SetConstants(SPar);
+  SetEnds(X.data(), X.data() + n_, X[2 * n_ + 1]);
+  return Inner(bc_[r - 1]);
+}
+
+void EquationsModel::Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, double QMOD,
+                           TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) {
+  const int n = n_;
+  SetConstants(SPar);
+  SetPoint(t, Y.data(), QMOD);
+  jacob_.Evaluate(frame_.data(), spar_);
+  // Raw pointers: the stores into the host's arrays could otherwise alias
+  // the tape's registers and force every pointer to be loaded again.
+  const double* r = jacob_.Registers();
+  const std::int32_t* f = jacob_.OutputRegisters();
+  const std::int32_t* a = f + n;
+  const std::int32_t* fq = a + n * n;
+  const std::int32_t* ft = fq + n;
+  double* values = RhsValues.data();
+  double* parDerivs = RhsParDerivs.data();
+  for (int k = 1; k <= n; ++k) {
+    values[k] = r[f[k - 1]];
+    parDerivs[k] = r[fq[k - 1]];
+    double* row = RhsJacobian[k].data();
+    const std::int32_t* ak = a + (k - 1) * n;
+    for (int j = 1; j <= n; ++j) row[j] = r[ak[j - 1]];
+    row[n + 1] = r[ft[k - 1]];
+  }
+}
+
+double EquationsModel::JaList(int32_t k, TD& X, TD& SPar, double t, double, double) {
+  SetConstants(SPar);
+  SetPoint(t, X.data(), X[n_ + 1]);
+  return Inner(rhs_[k - 1]);
+}
+
+void EquationsModel::VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) {
+  if (ndop_ == 0) return;
+  SetConstants(SPar);
+  for (int i = 1; i <= N5; ++i) {
+    SetPoint(0.0, Y[i].data(), QMOD);
+    aux_.Run(frame_.data(), spar_, out_.data());
+    for (int k = 1; k <= ndop_; ++k) Sdop[i][k] = out_[k - 1];
+  }
+}
+
+double EquationsModel::AggregateValue(const Aggregate& a, int N5, const TD& D, TV& Y, double Q) {
+  using Kind = ParsedEquations::Aggregate::Kind;
+  const int n = n_;
+  auto at = [&](int i) {
+    SetPoint(D[i], Y[i].data(), Q);
+    return Inner(a.inner);
+  };
+  switch (static_cast<Kind>(a.kind)) {
+    case Kind::Max:
+    case Kind::Min: {
+      double v = at(1);
+      for (int i = 2; i <= N5; ++i) v = a.kind == Kind::Max ? std::fmax(v, at(i)) : std::fmin(v, at(i));
+      return v;
+    }
+    case Kind::Node: {
+      const double x = Inner(a.where);
+      int nearest = 1;
+      for (int i = 2; i <= N5; ++i)
+        if (std::fabs(D[i] - x) < std::fabs(D[nearest] - x)) nearest = i;
+      return at(nearest);
+    }
+    case Kind::At: {
+      // The cubic Hermite interpolant of the nodes' values and slopes f.
+      const double x = Inner(a.where);
+      if (!(x > D[1])) return at(1);
+      if (!(x < D[N5])) return at(N5);
+      int i = 1;
+      while (i + 1 < N5 && D[i + 1] < x) ++i;
+      double* fL = scratch_.data();
+      double* fR = fL + n;
+      double* y1 = fR + n;  // y1[1..n]
+      RhsAt(D[i], Y[i].data(), Q, fL);
+      RhsAt(D[i + 1], Y[i + 1].data(), Q, fR);
+      const double h = D[i + 1] - D[i], s = (x - D[i]) / h;
+      const double h00 = (1 + 2 * s) * (1 - s) * (1 - s), h10 = s * (1 - s) * (1 - s);
+      const double h01 = s * s * (3 - 2 * s), h11 = s * s * (s - 1);
+      for (int j = 1; j <= n; ++j)
+        y1[j] = h00 * Y[i][j] + h10 * h * fL[j - 1] + h01 * Y[i + 1][j] + h11 * h * fR[j - 1];
+      SetPoint(x, y1, Q);
+      return Inner(a.inner);
+    }
+    case Kind::Integral: {
+      // Simpson's rule on every interval with the Hermite midpoint value
+      // y_M = (y_i + y_i+1)/2 + h (f_i - f_i+1)/8.
+      double* fL = scratch_.data();
+      double* fR = fL + n;
+      double* yM = fR + n;  // yM[1..n]
+      double sum = 0;
+      RhsAt(D[1], Y[1].data(), Q, fL);
+      double eL = at(1);
+      for (int i = 1; i < N5; ++i) {
+        const double h = D[i + 1] - D[i];
+        RhsAt(D[i + 1], Y[i + 1].data(), Q, fR);
+        for (int j = 1; j <= n; ++j)
+          yM[j] = 0.5 * (Y[i][j] + Y[i + 1][j]) + 0.125 * h * (fL[j - 1] - fR[j - 1]);
+        SetPoint(0.5 * (D[i] + D[i + 1]), yM, Q);
+        const double eM = Inner(a.inner);
+        const double eR = at(i + 1);
+        sum += h / 6 * (eL + 4 * eM + eR);
+        eL = eR;
+        std::swap(fL, fR);
+      }
+      return sum;
+    }
+  }
+  return 0;
+}
+
+void EquationsModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar,
+                            TD& BifQ, TD& BifY1, TD& BifY2) {
+  SetConstants(SPar);
+  const int N5 = Ndel + 1;
+  for (const Aggregate& a : aggregates_) {
+    const double v = AggregateValue(a, N5, D, Y, Q);
+    frame_[a.slot] = v;
+  }
+  SetEnds(Y[1].data(), Y[N5].data(), Q);
+  double d[2] = {0, 0};
+  diagram_.Run(frame_.data(), spar_, d);
+  BifQ[ISTEP + 1] = Q;
+  BifY1[ISTEP + 1] = d[0];
+  BifY2[ISTEP + 1] = d[1];
+}
+
+void EquationsModel::RhsSecondDerivative(int32_t, TD& Y, TD& SPar, double t, double QMOD,
+                                         const TD& a, const TD& b, TD& out) {
+  SetConstants(SPar);
+  SetPoint(t, Y.data(), QMOD);
+  for (int i = 0; i <= n_; ++i) {
+    frame_[slotA_ + i] = a[i + 1];
+    frame_[slotB_ + i] = b[i + 1];
+  }
+  rhs2_.Run(frame_.data(), spar_, out.data() + 1);
+}
+
+void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a, const TD& b,
+                                          TD& out) {
+  SetConstants(SPar);
+  SetEnds(X.data(), X.data() + n_, X[2 * n_ + 1]);
+  for (int i = 0; i <= 2 * n_; ++i) {
+    frame_[slotA_ + i] = a[i + 1];
+    frame_[slotB_ + i] = b[i + 1];
+  }
+  bond2_.Run(frame_.data(), spar_, out.data() + 1);
+}
+
+// ---------------------------------------------------------------- loading
+
+bool EquationsSupported() { return true; }
+
+bool LoadEquations(ProblemState& s, Dialogs& dialogs) {
+  std::filesystem::path path;
+  try {
+    path = EquationsPath(s);
+  } catch (const VexaError& e) {
+    dialogs.Message(e.what());
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    dialogs.Message("The equations file " + path.string() + " cannot be read");
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  s.LoadedModel = std::make_shared<EquationsModel>(path, text.str());
+  return true;
+}

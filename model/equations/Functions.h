@@ -1,0 +1,36 @@
+// The functions of the equations beyond GiNaC's own, as GiNaC functions so
+// that they can be differentiated (abs, sign, min, max, ifpos) or found
+// again in a parsed expression (the end values and the quantities of a
+// whole solution in the diagram functions, which are never differentiated).
+//
+//   abs(x)' = sign(x) x',  sign(x)' = 0,
+//   min(a, b)' = ifpos(b - a, a', b'),  max(a, b)' = ifpos(a - b, a', b'),
+//   ifpos(c, a, b) = a if c > 0 else b,  ifpos(c, a, b)' = ifpos(c, a', b').
+#pragma once
+
+#include <ginac/ginac.h>
+
+namespace eqn {
+
+DECLARE_FUNCTION_1P(vabs)
+DECLARE_FUNCTION_1P(vsign)
+DECLARE_FUNCTION_2P(vmin)
+DECLARE_FUNCTION_2P(vmax)
+DECLARE_FUNCTION_3P(vifpos)
+
+// left(u), right(u): end values; at(e, t0), node(e, t0): e at an abscissa
+// (interpolated / at the nearest node); maxval(e), minval(e): over the
+// nodes; integral(e): over the mesh.
+DECLARE_FUNCTION_1P(vleft)
+DECLARE_FUNCTION_1P(vright)
+DECLARE_FUNCTION_2P(vat)
+DECLARE_FUNCTION_2P(vnode)
+DECLARE_FUNCTION_1P(vmaxval)
+DECLARE_FUNCTION_1P(vminval)
+DECLARE_FUNCTION_1P(vintegral)
+
+// The parser's table: the names of the equations files with their number of
+// arguments.
+const GiNaC::prototype_table& EquationFunctions();
+
+}  // namespace eqn
