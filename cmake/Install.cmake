@@ -26,6 +26,10 @@ install(TARGETS vexa-batch vexa-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDI
 if(TARGET vexa-picture)
   install(TARGETS vexa-picture LIBRARY DESTINATION lib/vexa)
 endif()
+# So is the equations module.
+if(TARGET vexa-equations)
+  install(TARGETS vexa-equations LIBRARY DESTINATION lib/vexa)
+endif()
 if(TARGET vexa)
   install(TARGETS vexa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/shell/vexa.desktop

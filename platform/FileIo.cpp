@@ -179,7 +179,7 @@ std::string ReadFileBytes(const std::filesystem::path& path, const std::string& 
 }
 
 void WriteFileReplacing(const std::filesystem::path& destination, const std::string& bytes,
-                        const std::string& name) {
+                        const std::string& name, Flush flush) {
   std::filesystem::path temporary;
   std::FILE* f = CreateTemporary(destination, name, temporary);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -187,7 +187,9 @@ void WriteFileReplacing(const std::filesystem::path& destination, const std::str
 #if !defined(_WIN32)
   // On the disk before it takes the old file's place: a crash then leaves
   // the old file or the new one, never an empty one.
-  ok = fsync(fileno(f)) == 0 && ok;
+  if (flush == Flush::ToDisk) ok = fsync(fileno(f)) == 0 && ok;
+#else
+  (void)flush;
 #endif
   const int error = errno;
   ok = std::fclose(f) == 0 && ok;

@@ -7,6 +7,10 @@
 //  - WriteFileReplacing writes a new file under a unique temporary name beside the
 //    destination and renames it over the destination, so that a failure
 //    half-way (a full disk) leaves the old file as it was and no truncated one.
+//    With Flush::ToDisk the new file is on the disk before the rename (a crash
+//    of the system then leaves the old file or the new one); Flush::None is
+//    for copies whose source stays, such as the working folder's copies of a
+//    task's data files.
 //  - OpenForWriting creates or empties a file for writing; a symbolic link of
 //    that name is replaced by a regular file, never followed.
 // Every failure raises VexaError naming the file and the system's reason.
@@ -24,9 +28,11 @@ inline constexpr std::size_t MaxReadBytes = std::size_t(64) << 20;
 std::string ReadFileBytes(const std::filesystem::path& path, const std::string& name,
                           std::size_t limit = MaxReadBytes);
 
+enum class Flush { ToDisk, None };
+
 // Replaces destination by bytes (see above).
 void WriteFileReplacing(const std::filesystem::path& destination, const std::string& bytes,
-                        const std::string& name);
+                        const std::string& name, Flush flush = Flush::ToDisk);
 
 // Creates or empties path for binary writing (see above).
 std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name);

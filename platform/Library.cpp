@@ -49,3 +49,11 @@ void NativeLibraryLoader::Unload(void* handle) {
   dlclose(handle);
 #endif
 }
+
+void* ResolveInProgram(const char* name) {
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(nullptr), name));
+#else
+  return dlsym(RTLD_DEFAULT, name);
+#endif
+}

@@ -23,5 +23,9 @@ class NativeLibraryLoader : public LibraryLoader {
   void Unload(void* handle) override;
 };
 
+// A function the program itself exports (linked in and exported, e.g. with
+// -rdynamic), or nullptr.
+void* ResolveInProgram(const char* name);
+
 // The platform's suffix of a loadable module: ".so", ".dll" or ".dylib".
 const char* LibrarySuffix();

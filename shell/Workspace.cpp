@@ -68,7 +68,7 @@ void CopyTextFile(const std::filesystem::path& source, const std::filesystem::pa
 }
 
 void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  const std::string& fileName) {
+                  const std::string& fileName, Flush flush) {
   const std::string text = ReadFileBytes(source, source.string());
   std::optional<DataDimensions> dims;
   if (fileName == "Stand.dat" || fileName == "Comp.dat") {
@@ -79,11 +79,12 @@ void CopyDataFile(const std::filesystem::path& source, const std::filesystem::pa
     }
   }
   WriteFileReplacing(destination, CopyText(text, DataFileLineUse(fileName, text, dims)),
-                     destination.string());
+                     destination.string(), flush);
 }
 
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {
-  CopyDataFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName, fileName);
+  CopyDataFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName, fileName,
+               Flush::None);
 }
 
 void CopyToTask(const ProblemState& s, const std::string& fileName) {

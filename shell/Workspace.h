@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/FileIo.h"
 #include "platform/TextFile.h"
 #include "state/ProblemState.h"
 #include "state/ResultFiles.h"
@@ -43,11 +44,12 @@ void CopyTextFile(const std::filesystem::path& source, const std::filesystem::pa
 
 // Copies the data file fileName from source onto destination by the rule of
 // data files; Stand.dat and Comp.dat take their layout from the Dimns.dat
-// beside the source.
+// beside the source. flush: see WriteFileReplacing.
 void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  const std::string& fileName);
+                  const std::string& fileName, Flush flush = Flush::ToDisk);
 
-// TaskName\fileName -> fileName of the working folder.
+// TaskName\fileName -> fileName of the working folder; not flushed to the
+// disk, since the task's own file stays whatever happens to the copy.
 void CopyFromTask(const ProblemState& s, const std::string& fileName);
 // fileName of the working folder -> TaskName\fileName.
 void CopyToTask(const ProblemState& s, const std::string& fileName);

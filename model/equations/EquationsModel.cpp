@@ -1,10 +1,7 @@
 #include "model/equations/EquationsModel.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
-#include "model/ModelChoice.h"
 #include "model/equations/Compile.h"
 #include "model/equations/EquationsParser.h"
 #include "platform/Error.h"
@@ -339,27 +336,4 @@ void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a,
     frame_[slotB_ + i] = b[i + 1];
   }
   bond2_.Run(frame_.data(), spar_, out.data() + 1);
-}
-
-// ---------------------------------------------------------------- loading
-
-bool EquationsSupported() { return true; }
-
-bool LoadEquations(ProblemState& s, Dialogs& dialogs) {
-  std::filesystem::path path;
-  try {
-    path = EquationsPath(s);
-  } catch (const VexaError& e) {
-    dialogs.Message(e.what());
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    dialogs.Message("The equations file " + path.string() + " cannot be read");
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  s.LoadedModel = std::make_shared<EquationsModel>(path, text.str());
-  return true;
 }

@@ -166,6 +166,29 @@ TEST(Batch, AClosedOutputDoesNotCutTheRun) {
   EXPECT_NE(ReadBytes(closed / "Check.rsl").find(" Infost:   ISTOP = 7"), std::string::npos);
 }
 
+#if VEXA_WITH_EQUATIONS
+// The programs link no GiNaC: an equations task runs through the module they
+// load, in the worker process and in vexa-batch's own (--in-process), with
+// the result files of the task's plug-in.
+TEST(Batch, AnEquationsTaskRunsThroughTheLoadedModule) {
+  const std::string batch = "\"" VEXA_BIN_DIR "/vexa-batch\" --quiet --no-png -C ";
+  TempDir plugin, worker, inProcess;
+  const std::pair<TempDir*, const char*> runs[] = {{&plugin, "--model=plugin"},
+                                                   {&worker, "--model=equations"},
+                                                   {&inProcess, "--model=equations --in-process"}};
+  for (const auto& [dir, options] : runs) {
+    CopyExampleTask("LUSS", dir->path());
+    const std::string command = batch + "\"" + dir->path().string() + "\" " + options + " LUSS";
+    ASSERT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << options;
+  }
+  for (const char* name : {"Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Graf_.rsl",
+                           "Cont_.rsl", "Sdop_.rsl", "Param.rsl"}) {
+    EXPECT_EQ(ReadBytes(worker / name), ReadBytes(plugin / name)) << name;
+    EXPECT_EQ(ReadBytes(inProcess / name), ReadBytes(plugin / name)) << name;
+  }
+}
+#endif
+
 // A LUSS working folder whose task files are edited before the run.
 struct LussFolder {
   TempDir dir;
