@@ -200,6 +200,22 @@ void WriteFileReplacing(const std::filesystem::path& destination, const std::str
   RenameOver(temporary, destination, name);
 }
 
+bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::string& bytes,
+                         const std::string& name, Flush flush) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(destination, ec);
+  if (!ec && std::filesystem::is_regular_file(status) &&
+      std::filesystem::file_size(destination, ec) == bytes.size() && !ec) {
+    try {
+      if (ReadFileBytes(destination, name, bytes.size()) == bytes) return false;
+    } catch (const VexaError&) {
+      // unreadable: replaced below, which says what fails
+    }
+  }
+  WriteFileReplacing(destination, bytes, name, flush);
+  return true;
+}
+
 std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name) {
   std::error_code ec;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {

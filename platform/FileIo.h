@@ -34,6 +34,12 @@ enum class Flush { ToDisk, None };
 void WriteFileReplacing(const std::filesystem::path& destination, const std::string& bytes,
                         const std::string& name, Flush flush = Flush::ToDisk);
 
+// WriteFileReplacing, except that a destination that is a regular file (not
+// a link) already holding exactly bytes is left as it is: nothing written,
+// nothing flushed. Returns true when the file was written.
+bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::string& bytes,
+                         const std::string& name, Flush flush);
+
 // Creates or empties path for binary writing (see above).
 std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name);
 

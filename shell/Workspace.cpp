@@ -78,8 +78,11 @@ void CopyDataFile(const std::filesystem::path& source, const std::filesystem::pa
     } catch (const VexaError&) {
     }
   }
-  WriteFileReplacing(destination, CopyText(text, DataFileLineUse(fileName, text, dims)),
-                     destination.string(), flush);
+  const std::string copy = CopyText(text, DataFileLineUse(fileName, text, dims));
+  if (flush == Flush::None)
+    WriteFileUnlessSame(destination, copy, destination.string(), flush);
+  else
+    WriteFileReplacing(destination, copy, destination.string(), flush);
 }
 
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {

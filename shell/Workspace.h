@@ -44,7 +44,8 @@ void CopyTextFile(const std::filesystem::path& source, const std::filesystem::pa
 
 // Copies the data file fileName from source onto destination by the rule of
 // data files; Stand.dat and Comp.dat take their layout from the Dimns.dat
-// beside the source. flush: see WriteFileReplacing.
+// beside the source. flush: see WriteFileReplacing; with Flush::None a
+// destination that already holds the copy stays as it is (WriteFileUnlessSame).
 void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                   const std::string& fileName, Flush flush = Flush::ToDisk);
 

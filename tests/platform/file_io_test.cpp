@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #if defined(_WIN32)
@@ -90,6 +91,35 @@ TEST(WriteFileReplacing, AFailureKeepsTheOldFile) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// Only a regular file already holding the bytes is left alone; a link is
+// replaced by a file (its target untouched), other contents are replaced.
+TEST(WriteFileUnlessSame, WritesUnlessTheFileHoldsTheBytes) {
+  TempDir dir;
+  WriteBytes(dir / "target", "same");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> before;
+    bool written;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, true},
+      {"same bytes", [](const fs::path& f) { WriteBytes(f, "same"); }, false},
+      {"other bytes of that size", [](const fs::path& f) { WriteBytes(f, "SAME"); }, true},
+      {"longer", [](const fs::path& f) { WriteBytes(f, "same!"); }, true},
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows
+      {"link to the same bytes", [&](const fs::path& f) { fs::create_symlink(dir / "target", f); }, true},
+#endif
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const fs::path file = dir / ("file" + std::to_string(++k));
+    c.before(file);
+    EXPECT_EQ(WriteFileUnlessSame(file, "same", "file", Flush::None), c.written) << c.what;
+    EXPECT_FALSE(fs::is_symlink(file)) << c.what;
+    EXPECT_EQ(ReadBytes(file), "same") << c.what;
+  }
+  EXPECT_EQ(ReadBytes(dir / "target"), "same");
 }
 
 // One holder at a time, also within one process; the refusal names the

@@ -1,6 +1,8 @@
 // The task workspace: selecting, archiving and deleting task files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/Error.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Workspace.h"
@@ -29,6 +31,19 @@ TEST(Workspace, SelectingATaskCopiesItsSixFilesByTheTextCopyRule) {
   Work w;
   LoadTaskData(w.s);
   for (const char* name : DataFiles) EXPECT_EQ(ReadBytes(w.dir / name), std::string(name) + "\r\n\r\n");
+}
+
+// Selecting again rewrites only the copies that no longer match the task's.
+TEST(Workspace, SelectingAgainRewritesOnlyTheChangedCopies) {
+  Work w;
+  LoadTaskData(w.s);
+  WriteBytes(w.dir / "Model.dat", "edited\r\n");
+  const auto stamp = fs::last_write_time(w.dir / "Graph.dat") - std::chrono::hours(1);
+  fs::last_write_time(w.dir / "Graph.dat", stamp);
+  LoadTaskData(w.s);
+  EXPECT_EQ(ReadBytes(w.dir / "Model.dat"), "Model.dat\r\n\r\n");
+  EXPECT_EQ(fs::last_write_time(w.dir / "Graph.dat"), stamp);  // untouched
+  EXPECT_TRUE(w.NoTemporaries());
 }
 
 TEST(Workspace, WriteAsksThenArchivesAndReports) {
