@@ -48,6 +48,8 @@ double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, 
   return rc.locale->TextToReal(text, "Graph.dat, " + std::string(name) + "[" + std::to_string(i) + "]");
 }
 
+}  // namespace
+
 void RunLoop(ProblemState& s, RunContext& rc) {
   while (true) {
     AssembleSystem(s);
@@ -58,8 +60,6 @@ void RunLoop(ProblemState& s, RunContext& rc) {
     if (s.NextAction <= 0) break;
   }
 }
-
-}  // namespace
 
 void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
   RequireParameterRange(s.Qmin, s.Qmax);
@@ -159,6 +159,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     }
     WriteFinalReport(s, rc);                                  // 12
     CloseResultFiles(s);                                      // 13
+    if (services.afterRun) services.afterRun(s);
   } catch (const VexaError& e) {
     result = {RunOutcome::Failed, e.what()};
   } catch (const std::bad_alloc&) {
