@@ -1,0 +1,141 @@
+// The extended model of fold curves: its derivatives against differences of
+// its own values, for a model with every dependence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "fold/FoldModel.h"
+
+namespace {
+
+// ------------------------------------------------- the extended model
+
+// A small model with a non-linear boundary condition and every dependence:
+//   y1' = p lam y1^2 + sin(t y2),  y2' = exp(y1) - p y2 lam^2,
+//   g1 = y1(a) y2(b)^2 + p lam - 1,  g2 = y2(a) + p y1(b)^3 lam.
+// Its first derivatives are exact; the extended problem's second derivatives
+// come from differences.
+class SmallModel : public Model {
+ public:
+  explicit SmallModel(int m) : m_(m) {}
+  const char* Kind() const override { return "test model"; }
+  std::string Name() const override { return "small"; }
+  void Renam(TD&) override {}
+  void InpNst(int32_t, int32_t, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, TD&, TD&,
+              TV&) override {}
+  void Bond(int32_t, int32_t, int32_t N5, TV& V, double lam, TD& SPar, TV& B) override {
+    const double p = SPar[m_], a1 = V[1][1], a2 = V[1][2], b1 = V[N5][1], b2 = V[N5][2];
+    for (int r = 1; r <= 2; ++r)
+      for (int c = 1; c <= 6; ++c) B[r][c] = 0;
+    B[1][1] = b2 * b2;
+    B[1][4] = 2 * a1 * b2;
+    B[1][5] = p;
+    B[1][6] = a1 * b2 * b2 + p * lam - 1;
+    B[2][2] = 1;
+    B[2][3] = 3 * p * b1 * b1 * lam;
+    B[2][5] = p * b1 * b1 * b1;
+    B[2][6] = a2 + p * b1 * b1 * b1 * lam;
+  }
+  double BoList(int32_t, TD&, TD&) override { return 0; }
+  void Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, double lam, TD& F, TD& Fq,
+             TV& A) override {
+    const double p = SPar[m_], y1 = Y[1], y2 = Y[2];
+    F[1] = p * lam * y1 * y1 + std::sin(t * y2);
+    F[2] = std::exp(y1) - p * y2 * lam * lam;
+    Fq[1] = p * y1 * y1;
+    Fq[2] = -2 * p * y2 * lam;
+    A[1][1] = 2 * p * lam * y1;
+    A[1][2] = t * std::cos(t * y2);
+    A[1][3] = y2 * std::cos(t * y2);
+    A[2][1] = std::exp(y1);
+    A[2][2] = -p * lam * lam;
+    A[2][3] = 0;
+  }
+  double JaList(int32_t, TD&, TD&, double, double, double) override { return 0; }
+  void VYCHVD(int32_t, TV&, TD&, double, TV&) override {}
+  void VychBi(int32_t, int32_t, TD&, double, TV&, TD&, TD&, TD&, TD&) override {}
+
+ private:
+  int m_;
+};
+
+// The extended right-hand side's Jacobian and parameter derivative, and the
+// extended boundary rows, against central differences of the extended
+// values themselves (step 1e-5, fourth-order Richardson: error ~1e-12).
+TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
+  ProblemState task;
+  SetDimensions(task, 2, 10, 1);
+  task.NPAR = 2;
+  task.SPar = {0.3, 0.7};
+  task.JN = 0;
+  task.HDIF = 1e-3;
+  task.EXD = 1e-9;
+  task.HMIN = 1e-12;
+  const int NE = 6;
+  FoldModel fold(std::make_shared<SmallModel>(1), task, 1);
+  const double p = 0.7, t = 0.4;
+  TD Y = {0, 0.3, -0.2, 0.5, 0.8, 1.3, 0.25};
+  TD F(NE + 1), Fp(NE + 1), Fx(NE + 1), Fy(NE + 1);
+  TV J, Jx;
+  J.Resize(NE + 1, NE + 2);
+  Jx.Resize(NE + 1, NE + 2);
+  TD spar = task.SPar;
+  fold.Jacob(NE, Y, spar, t, 0, 1, p, F, Fp, J);
+  auto diff = [&](auto&& value, double& x) {
+    // (8 (f(x+h) - f(x-h)) - (f(x+2h) - f(x-2h))) / 12h, per component.
+    const double h = 1e-4, x0 = x;
+    std::vector<double> d(NE + 1, 0.0);
+    const double w[4] = {-2, -1, 1, 2}, c[4] = {1, -8, 8, -1};
+    for (int s = 0; s < 4; ++s) {
+      x = x0 + w[s] * h;
+      const TD v = value();
+      for (int k = 1; k <= NE; ++k) d[k] += c[s] * v[k] / (12 * h);
+    }
+    x = x0;
+    return d;
+  };
+  double pp = p;
+  auto rhs = [&]() {
+    fold.Jacob(NE, Y, spar, t, 0, 1, pp, Fx, Fy, Jx);
+    return Fx;
+  };
+  for (int j = 1; j <= NE; ++j) {
+    const auto d = diff(rhs, Y[j]);
+    for (int k = 1; k <= NE; ++k) EXPECT_NEAR(J[k][j], d[k], 1e-7) << "dF" << k << "/dY" << j;
+  }
+  const auto dp = diff(rhs, pp);
+  for (int k = 1; k <= NE; ++k) EXPECT_NEAR(Fp[k], dp[k], 1e-7) << "dF" << k << "/dp";
+
+  TV V, B, Bx;
+  V.Resize(3, NE + 1);
+  B.Resize(NE + 1, 2 * NE + 3);
+  Bx.Resize(NE + 1, 2 * NE + 3);
+  const double left[NE + 1] = {0, 0.4, -0.3, 0.6, -0.5, 1.1, 0.0};
+  const double right[NE + 1] = {0, 0.9, 0.2, -0.7, 0.3, 1.1, 1.0};
+  for (int j = 1; j <= NE; ++j) {
+    V[1][j] = left[j];
+    V[2][j] = right[j];
+  }
+  fold.Bond(NE, 2 * NE, 2, V, p, spar, B);
+  auto bond = [&]() {
+    fold.Bond(NE, 2 * NE, 2, V, pp, spar, Bx);
+    TD g(NE + 1);
+    for (int r = 1; r <= NE; ++r) g[r] = Bx[r][2 * NE + 2];
+    return g;
+  };
+  for (int j = 1; j <= NE; ++j) {
+    // lam's column is its left value (the boundary rows read lam there).
+    const auto dl = diff(bond, V[1][j]);
+    const auto dr = j == 2 * 2 + 1 ? std::vector<double>(NE + 1, 0.0) : diff(bond, V[2][j]);
+    for (int r = 1; r <= NE; ++r) {
+      EXPECT_NEAR(B[r][j], dl[r], 1e-7) << "dG" << r << "/dY(a)" << j;
+      EXPECT_NEAR(B[r][NE + j], dr[r], 1e-7) << "dG" << r << "/dY(b)" << j;
+    }
+  }
+  const auto bp = diff(bond, pp);
+  for (int r = 1; r <= NE; ++r) EXPECT_NEAR(B[r][2 * NE + 1], bp[r], 1e-7) << "dG" << r << "/dp";
+}
+
+}  // namespace
