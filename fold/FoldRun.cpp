@@ -196,6 +196,7 @@ FoldCurve FollowFold(ProblemState& s, const FoldStart& start, const FoldRequest&
   FoldCurve curve;
   curve.m = FindConstant(s, request.name);
   curve.name = request.name;
+  curve.at = request.at;
   const double p0 = s.SPar[curve.m];
   if (!(request.low < request.high))
     throw VexaError("Fold curve: the range " + FormatReal(request.low) + " .. " +
@@ -229,9 +230,11 @@ std::string Row(const ProblemState& s, int label, const FoldPoint& f) {
 }
 
 std::string Heading(const ProblemState& s, const FoldCurve& c) {
-  auto cell = [](const std::string& name) {
+  auto cell = [](std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     std::string t = "____" + name + "____";
-    while (t.size() < 19) t += "_";
+    while (t.size() < 18) t += "_";
     return "  " + t;
   };
   std::string line = "_I_ " + cell(c.name) + cell(s.ImyaQ.str());
@@ -258,7 +261,7 @@ void WriteFoldFile(const ProblemState& s, const FoldCurve& c) {
   for (std::size_t k = 0; k < c.cusps.size(); ++k)
     f.WriteLine(Row(s, static_cast<int>(k + 1), c.cusps[k]));
   if (!c.crossings.empty()) {
-    f.WriteLine("Точки поворота при " + c.name + " = " + Cell(c.crossings[0].p) + ": " +
+    f.WriteLine("Точки поворота при " + c.name + " =" + Cell(c.at.value_or(c.crossings[0].p)) + ": " +
                 std::to_string(c.crossings.size()));
     f.WriteLine(Heading(s, c));
     for (std::size_t k = 0; k < c.crossings.size(); ++k)

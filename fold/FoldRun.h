@@ -51,6 +51,7 @@ struct FoldPoint {
 struct FoldCurve {
   int m = 0;                      // SPar index of the constant
   std::string name;               // its name as requested
+  std::optional<double> at;       // the requested value of the crossings
   std::vector<FoldPoint> points;  // along the curve (the run towards larger p reversed, then the other)
   std::vector<FoldPoint> cusps;   // turning points of the curve in p
   std::vector<FoldPoint> crossings;  // points at p = at

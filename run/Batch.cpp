@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "fold/FoldBatch.h"
+#include "fold/FoldPicture.h"
 #include "platform/Error.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
@@ -44,6 +46,12 @@ Options:
   --no-png           save no picture
   --png-each DIR     also save one picture per accepted point into DIR
                      (relative paths are taken in the working folder)
+  --fold NAME=LOW..HIGH
+                     after the branch, follow its first turning point as the
+                     constant NAME (its name in Model.dat or Model.eqn, or
+                     SPar[i]) varies between LOW and HIGH: the fold curve and
+                     its cusps, written to Fold_.rsl (picture Fold.png)
+  --fold-at VALUE    also report the turning points at NAME = VALUE
   --quiet            print no progress lines
   --help             show this text
 
@@ -66,6 +74,8 @@ struct Options {
   std::optional<std::filesystem::path> pngEach;
   bool quiet = false;
   bool help = false;
+  std::optional<FoldRequest> fold;
+  std::optional<double> foldAt;
 };
 
 struct UsageError : std::runtime_error {
@@ -113,6 +123,16 @@ Options Parse(const std::vector<std::string>& args) {
       o.png.reset();
     } else if (a == "--png-each") {
       o.pngEach = PathOf(next());
+    } else if (a == "--fold") {
+      FoldRequest r;
+      std::string why;
+      if (!ParseFoldOption(next(), r, why)) throw UsageError(why);
+      o.fold = r;
+    } else if (a == "--fold-at") {
+      const std::string& v = next();
+      double x = 0;
+      if (!ParseReal(v, x)) throw UsageError("--fold-at takes a number, not '" + v + "'");
+      o.foldAt = x;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -124,6 +144,8 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw UsageError("no task given");
+  if (o.foldAt && !o.fold) throw UsageError("--fold-at needs --fold");
+  if (o.fold) o.fold->at = o.foldAt;
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -179,7 +201,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::pair<std::string, double>> events;
   int frame = 0;
   RunServices services{dialogs, canvas, locale, loader};
-  services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
+  std::optional<FoldJob> fold;
+  if (o.fold) fold = FoldJob{*o.fold, {}, {}};
+  services.onEvent = [&](const char* kind, double q) {
+    events.emplace_back(kind, q);
+    if (fold) fold->OnEvent(s, kind);
+  };
+  if (fold) services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
@@ -217,6 +245,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
     else
       err << "vexa-batch: " << why << '\n';
+  }
+  if (fold && fold->curve) {
+    PrintFoldSummary(out, s, *fold->curve);
+    if (picture && o.png) {
+      DrawFoldPicture(picture->canvas(), s, *fold->curve);
+      const std::filesystem::path file = o.png->parent_path() / "Fold.png";
+      std::string why;
+      if (picture->SavePng(file, why))
+        out << "Fold picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
+      else
+        err << "vexa-batch: " << why << '\n';
+    }
   }
   return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
 }

@@ -1,0 +1,33 @@
+// vexa-batch's fold curve: the option, the run after the task's branch, the
+// summary lines.
+//
+//   ParseFoldOption   "--fold NAME=LOW..HIGH" (and "--fold-at VALUE")
+//   FoldJob           collects the branch's turning points during the run and
+//                     follows the fold curve through the first of them once
+//                     the run's files are closed; writes "Fold_.rsl"
+//   PrintFoldSummary  the fold points' ends, cusps and crossings, 12 digits
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fold/FoldRun.h"
+
+// "NAME=LOW..HIGH" into r (name, low, high); false with a reason.
+bool ParseFoldOption(const std::string& text, FoldRequest& r, std::string& error);
+
+struct FoldJob {
+  FoldRequest request;
+  std::vector<FoldStart> turns;   // the branch's turning points, in order
+  std::optional<FoldCurve> curve;
+
+  // For RunServices::onEvent: keeps the turning point in the event slot of s.
+  void OnEvent(const ProblemState& s, const char* kind);
+  // For RunServices::afterRun: the fold curve through the first turning
+  // point, and "Fold_.rsl". Raises VexaError when the branch had none.
+  void AfterRun(ProblemState& s, const LocaleConverter& locale);
+};
+
+void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve& curve);
