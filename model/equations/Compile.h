@@ -17,6 +17,10 @@
 // Input slots: symbol -> index of the input array handed to Tape::Run.
 using SlotMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
 
+// Symbols read from the fixed inputs of Tape::Run (the model constants):
+// symbol -> index there.
+using FixedMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
+
 // A tape with outputs[0..] in order. Raises VexaError for an expression the
 // tape cannot evaluate (a symbol without a slot, a function it does not know).
-Tape CompileTape(const std::vector<GiNaC::ex>& outputs, const SlotMap& slots);
+Tape CompileTape(const std::vector<GiNaC::ex>& outputs, const SlotMap& slots, const FixedMap& fixed);

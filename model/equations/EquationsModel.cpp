@@ -40,7 +40,6 @@ void EquationsModel::Prepare(const ModelTask& task) {
   const int n = eq.n;
   n_ = n;
   ndop_ = task.NDop;
-  constantIndex_ = eq.constantIndex;
 
   // The input frame.
   SlotMap slots;
@@ -53,8 +52,8 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (int j = 0; j < n; ++j) slots[eq.yL[j]] = next++;
   slotRight_ = next;
   for (int j = 0; j < n; ++j) slots[eq.yR[j]] = next++;
-  slotConstants_ = next;
-  for (const auto& c : eq.constants) slots[c] = next++;
+  FixedMap fixed;  // the constants, read from SPar itself
+  for (std::size_t i = 0; i < eq.constants.size(); ++i) fixed[eq.constants[i]] = eq.constantIndex[i];
   aggregates_.clear();
   for (const auto& a : eq.aggregates) slots[a.symbol] = next++;
   std::vector<GiNaC::realsymbol> dirA, dirB;
@@ -67,6 +66,7 @@ void EquationsModel::Prepare(const ModelTask& task) {
   slotB_ = next;
   for (const auto& s : dirB) slots[s] = next++;
   frame_.assign(static_cast<std::size_t>(next), 0.0);
+  auto compile = [&](const std::vector<ex>& outputs) { return CompileTape(outputs, slots, fixed); };
 
   // The right-hand side: z = (y, QMOD).
   std::vector<GiNaC::realsymbol> z(eq.y);
@@ -76,15 +76,15 @@ void EquationsModel::Prepare(const ModelTask& task) {
     for (int j = 0; j < n; ++j) outs.push_back(eq.rhs[k].diff(eq.y[j]));
   for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.Q));
   for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.t));
-  jacob_ = CompileTape(outs, slots);
-  rhsValues_ = CompileTape(eq.rhs, slots);
+  jacob_ = compile(outs);
+  rhsValues_ = compile(eq.rhs);
   rhs_.clear();
-  for (int k = 0; k < n; ++k) rhs_.push_back(CompileTape({eq.rhs[k]}, slots));
+  for (int k = 0; k < n; ++k) rhs_.push_back(compile({eq.rhs[k]}));
   std::vector<GiNaC::realsymbol> zA(dirA.begin(), dirA.begin() + n + 1);
   std::vector<GiNaC::realsymbol> zB(dirB.begin(), dirB.begin() + n + 1);
   outs.clear();
   for (int k = 0; k < n; ++k) outs.push_back(Directional(Directional(eq.rhs[k], z, zA), z, zB));
-  rhs2_ = CompileTape(outs, slots);
+  rhs2_ = compile(outs);
 
   // The boundary conditions: x = (y_L, y_R, QMOD).
   std::vector<GiNaC::realsymbol> x(eq.yL);
@@ -95,27 +95,26 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (int r = 0; r < n; ++r) {
     for (const auto& xi : x) outs.push_back(eq.bc[r].diff(xi));
     outs.push_back(eq.bc[r]);
-    bc_.push_back(CompileTape({eq.bc[r]}, slots));
+    bc_.push_back(compile({eq.bc[r]}));
   }
-  bond_ = CompileTape(outs, slots);
+  bond_ = compile(outs);
   outs.clear();
   for (int r = 0; r < n; ++r) outs.push_back(Directional(Directional(eq.bc[r], x, dirA), x, dirB));
-  bond2_ = CompileTape(outs, slots);
+  bond2_ = compile(outs);
 
   // Output functions and the start.
-  aux_ = CompileTape(eq.aux, slots);
+  aux_ = compile(eq.aux);
   for (const auto& a : eq.aggregates)
-    aggregates_.push_back({static_cast<int>(a.kind), CompileTape({a.inner}, slots),
-                           CompileTape({a.where}, slots), slots[a.symbol]});
-  diagram_ = CompileTape({eq.diagram[0] ? *eq.diagram[0] : ex(0), eq.diagram[1] ? *eq.diagram[1] : ex(0)},
-                         slots);
+    aggregates_.push_back({static_cast<int>(a.kind), compile({a.inner}),
+                           compile({a.where}), slots[a.symbol]});
+  diagram_ = compile({eq.diagram[0] ? *eq.diagram[0] : ex(0), eq.diagram[1] ? *eq.diagram[1] : ex(0)});
   hasMesh_ = eq.mesh.has_value();
-  mesh_ = CompileTape({hasMesh_ ? *eq.mesh : ex(0)}, slots);
+  mesh_ = compile({hasMesh_ ? *eq.mesh : ex(0)});
   start_.clear();
   hasStart_.clear();
   for (int j = 0; j < n; ++j) {
     hasStart_.push_back(eq.start[j].has_value());
-    start_.push_back(CompileTape({hasStart_.back() ? *eq.start[j] : ex(0)}, slots));
+    start_.push_back(compile({hasStart_.back() ? *eq.start[j] : ex(0)}));
   }
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
@@ -126,10 +125,7 @@ void EquationsModel::Prepare(const ModelTask& task) {
   scratch_.assign(static_cast<std::size_t>(4 * n + 4), 0.0);
 }
 
-void EquationsModel::SetConstants(const TD& SPar) {
-  for (std::size_t i = 0; i < constantIndex_.size(); ++i)
-    frame_[slotConstants_ + i] = SPar[constantIndex_[i]];
-}
+void EquationsModel::SetConstants(const TD& SPar) { spar_ = SPar.data(); }
 
 void EquationsModel::SetPoint(double t, const double* y1, double Q) {
   frame_[0] = t;
@@ -147,13 +143,13 @@ void EquationsModel::SetEnds(const double* left1, const double* right1, double Q
 
 double EquationsModel::Inner(const Tape& tape) {
   double v = 0;
-  tape.Run(frame_.data(), &v);
+  tape.Run(frame_.data(), spar_, &v);
   return v;
 }
 
 void EquationsModel::RhsAt(double t, const double* y1, double Q, double* f) {
   SetPoint(t, y1, Q);
-  rhsValues_.Run(frame_.data(), f);
+  rhsValues_.Run(frame_.data(), spar_, f);
 }
 
 void EquationsModel::InpNst(int32_t, int32_t, int32_t& Ndel, int32_t& N5, int32_t&, int32_t& I9,
@@ -184,10 +180,12 @@ void EquationsModel::Bond(int32_t, int32_t N2, int32_t N5, TV& V, double QMOD, T
                           TV& BoundaryRows) {
   SetConstants(SPar);
   SetEnds(V[1].data(), V[N5].data(), QMOD);
-  bond_.Run(frame_.data(), out_.data());
+  bond_.Evaluate(frame_.data(), spar_);
   const int width = N2 + 2;
-  for (int r = 1; r <= n_; ++r)
-    for (int c = 1; c <= width; ++c) BoundaryRows[r][c] = out_[(r - 1) * width + (c - 1)];
+  for (int r = 1; r <= n_; ++r) {
+    double* row = BoundaryRows[r].data();
+    for (int c = 1; c <= width; ++c) row[c] = bond_.Output((r - 1) * width + (c - 1));
+  }
 }
 
 double EquationsModel::BoList(int32_t r, TD& X, TD& SPar) {
@@ -201,14 +199,23 @@ void EquationsModel::Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, d
   const int n = n_;
   SetConstants(SPar);
   SetPoint(t, Y.data(), QMOD);
-  jacob_.Run(frame_.data(), out_.data());
-  const double* o = out_.data();
-  for (int k = 1; k <= n; ++k) RhsValues[k] = o[k - 1];
+  jacob_.Evaluate(frame_.data(), spar_);
+  // Raw pointers: the stores into the host's arrays could otherwise alias
+  // the tape's registers and force every pointer to be loaded again.
+  const double* r = jacob_.Registers();
+  const std::int32_t* f = jacob_.OutputRegisters();
+  const std::int32_t* a = f + n;
+  const std::int32_t* fq = a + n * n;
+  const std::int32_t* ft = fq + n;
+  double* values = RhsValues.data();
+  double* parDerivs = RhsParDerivs.data();
   for (int k = 1; k <= n; ++k) {
-    TD& row = RhsJacobian[k];
-    for (int j = 1; j <= n; ++j) row[j] = o[n + (k - 1) * n + (j - 1)];
-    row[n + 1] = o[n + n * n + n + (k - 1)];
-    RhsParDerivs[k] = o[n + n * n + (k - 1)];
+    values[k] = r[f[k - 1]];
+    parDerivs[k] = r[fq[k - 1]];
+    double* row = RhsJacobian[k].data();
+    const std::int32_t* ak = a + (k - 1) * n;
+    for (int j = 1; j <= n; ++j) row[j] = r[ak[j - 1]];
+    row[n + 1] = r[ft[k - 1]];
   }
 }
 
@@ -223,7 +230,7 @@ void EquationsModel::VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) 
   SetConstants(SPar);
   for (int i = 1; i <= N5; ++i) {
     SetPoint(0.0, Y[i].data(), QMOD);
-    aux_.Run(frame_.data(), out_.data());
+    aux_.Run(frame_.data(), spar_, out_.data());
     for (int k = 1; k <= ndop_; ++k) Sdop[i][k] = out_[k - 1];
   }
 }
@@ -306,7 +313,7 @@ void EquationsModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y,
   }
   SetEnds(Y[1].data(), Y[N5].data(), Q);
   double d[2] = {0, 0};
-  diagram_.Run(frame_.data(), d);
+  diagram_.Run(frame_.data(), spar_, d);
   BifQ[ISTEP + 1] = Q;
   BifY1[ISTEP + 1] = d[0];
   BifY2[ISTEP + 1] = d[1];
@@ -320,7 +327,7 @@ void EquationsModel::RhsSecondDerivative(int32_t, TD& Y, TD& SPar, double t, dou
     frame_[slotA_ + i] = a[i + 1];
     frame_[slotB_ + i] = b[i + 1];
   }
-  rhs2_.Run(frame_.data(), out.data() + 1);
+  rhs2_.Run(frame_.data(), spar_, out.data() + 1);
 }
 
 void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a, const TD& b,
@@ -331,7 +338,7 @@ void EquationsModel::BondSecondDerivative(int32_t, TD& X, TD& SPar, const TD& a,
     frame_[slotA_ + i] = a[i + 1];
     frame_[slotB_ + i] = b[i + 1];
   }
-  bond2_.Run(frame_.data(), out.data() + 1);
+  bond2_.Run(frame_.data(), spar_, out.data() + 1);
 }
 
 // ---------------------------------------------------------------- loading

@@ -10,8 +10,8 @@
 //   second derivatives  sum_ij d2f/dz_i dz_j a_i b_j and the same for g
 //
 // All tapes read one input frame: t, y[1..n], QMOD, y_L[1..n], y_R[1..n],
-// the constants, the diagram functions' solution quantities and two
-// direction vectors.
+// the diagram functions' solution quantities and two direction vectors; the
+// constants they read from SPar itself.
 #pragma once
 
 #include <filesystem>
@@ -60,7 +60,7 @@ class EquationsModel final : public Model {
     int slot;
   };
 
-  void SetConstants(const TD& SPar);
+  void SetConstants(const TD& SPar);  // the constants are read from SPar
   void SetPoint(double t, const double* y1, double Q);  // y1[1..n]
   void SetEnds(const double* left1, const double* right1, double Q);
   double Inner(const Tape& tape);
@@ -70,8 +70,8 @@ class EquationsModel final : public Model {
   std::filesystem::path file_;
   std::string text_;
   int n_ = 0, ndop_ = 0;
-  std::vector<int> constantIndex_;
-  int slotQ_ = 0, slotLeft_ = 0, slotRight_ = 0, slotConstants_ = 0, slotA_ = 0, slotB_ = 0;
+  const double* spar_ = nullptr;  // SPar of the current call: the constants
+  int slotQ_ = 0, slotLeft_ = 0, slotRight_ = 0, slotA_ = 0, slotB_ = 0;
   Tape jacob_, rhsValues_, bond_, aux_, diagram_, mesh_, rhs2_, bond2_;
   std::vector<Tape> rhs_, bc_, start_;
   std::vector<bool> hasStart_;

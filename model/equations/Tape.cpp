@@ -1,54 +1,198 @@
 #include "model/equations/Tape.h"
 
+#include <algorithm>
 #include <cmath>
 
-std::int32_t Tape::Emit(Op op, std::int32_t a, std::int32_t b, std::int32_t c) {
-  code_.push_back({op, a, b, c, 0.0});
-  r_.resize(code_.size());
-  return static_cast<std::int32_t>(code_.size() - 1);
+std::int32_t Tape::NewRegister(bool invariant) {
+  invariant_.push_back(invariant);
+  r_.push_back(0.0);
+  return static_cast<std::int32_t>(r_.size() - 1);
 }
 
-std::int32_t Tape::EmitConst(double k) {
-  code_.push_back({Op::Const, 0, 0, 0, k});
-  r_.resize(code_.size());
-  return static_cast<std::int32_t>(code_.size() - 1);
+std::int32_t Tape::Input(int slot, bool invariant) {
+  const std::int32_t r = NewRegister(invariant);
+  (invariant ? fixedLoads_ : loads_).emplace_back(slot, r);
+  return r;
+}
+
+std::int32_t Tape::Constant(double k) {
+  const std::int32_t r = NewRegister(true);
+  r_[r] = k;
+  return r;
+}
+
+namespace {
+
+// Operations that read their operand b (and IfPos also c).
+bool Binary(Tape::Op op) {
+  using Op = Tape::Op;
+  return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div || op == Op::Pow ||
+         op == Op::Min || op == Op::Max || op == Op::IfPos || op == Op::MulAdd || op == Op::MulSub ||
+         op == Op::NegMulAdd || op == Op::Mul3;
+}
+
+}  // namespace
+
+std::int32_t Tape::Emit(Op op, std::int32_t a, std::int32_t b, std::int32_t c) {
+  bool invariant = invariant_[a] && (!Binary(op) || invariant_[b]);
+  if (op == Op::IfPos) invariant = invariant && invariant_[c];
+  const std::int32_t d = NewRegister(invariant);
+  code_.push_back({op, 0, d, a, b, c});
+  return d;
 }
 
 void Tape::AddOutput(std::int32_t r) { outputs_.push_back(r); }
 
-void Tape::Run(const double* in, double* out) const {
-  double* r = r_.data();
-  const std::size_t n = code_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Instruction& c = code_[i];
-    double x = 0;
-    switch (c.op) {
-      case Op::Const: x = c.k; break;
-      case Op::Input: x = in[c.a]; break;
-      case Op::Add: x = r[c.a] + r[c.b]; break;
-      case Op::Sub: x = r[c.a] - r[c.b]; break;
-      case Op::Mul: x = r[c.a] * r[c.b]; break;
-      case Op::Div: x = r[c.a] / r[c.b]; break;
-      case Op::Neg: x = -r[c.a]; break;
-      case Op::Square: x = r[c.a] * r[c.a]; break;
-      case Op::Pow: x = std::pow(r[c.a], r[c.b]); break;
-      case Op::Sqrt: x = std::sqrt(r[c.a]); break;
-      case Op::Exp: x = std::exp(r[c.a]); break;
-      case Op::Log: x = std::log(r[c.a]); break;
-      case Op::Sin: x = std::sin(r[c.a]); break;
-      case Op::Cos: x = std::cos(r[c.a]); break;
-      case Op::Tan: x = std::tan(r[c.a]); break;
-      case Op::Sinh: x = std::sinh(r[c.a]); break;
-      case Op::Cosh: x = std::cosh(r[c.a]); break;
-      case Op::Tanh: x = std::tanh(r[c.a]); break;
-      case Op::Atan: x = std::atan(r[c.a]); break;
-      case Op::Abs: x = std::fabs(r[c.a]); break;
-      case Op::Sign: x = r[c.a] > 0 ? 1.0 : (r[c.a] < 0 ? -1.0 : 0.0); break;
-      case Op::Min: x = std::fmin(r[c.a], r[c.b]); break;
-      case Op::Max: x = std::fmax(r[c.a], r[c.b]); break;
-      case Op::IfPos: x = r[c.a] > 0 ? r[c.b] : r[c.c]; break;
-    }
-    r[i] = x;
+void Tape::Fuse() {
+  std::vector<int> uses(r_.size(), 0), producer(r_.size(), -1);
+  for (std::size_t k = 0; k < code_.size(); ++k) {
+    const Instruction& i = code_[k];
+    producer[i.d] = static_cast<int>(k);
+    ++uses[i.a];
+    if (Binary(i.op)) ++uses[i.b];
+    if (i.op == Op::IfPos) ++uses[i.c];
   }
-  for (std::size_t j = 0; j < outputs_.size(); ++j) out[j] = r[outputs_[j]];
+  for (std::int32_t r : outputs_) ++uses[r];
+  std::vector<bool> dead(code_.size(), false);
+  // The product behind register r when only one instruction reads it.
+  auto product = [&](std::int32_t r) -> Instruction* {
+    const int k = producer[r];
+    if (k < 0 || uses[r] != 1 || dead[k] || code_[k].op != Op::Mul) return nullptr;
+    return &code_[k];
+  };
+  for (Instruction& i : code_) {
+    Instruction* m = nullptr;
+    if (i.op == Op::Add && (m = product(i.b))) {
+      i = {Op::MulAdd, 0, i.d, m->a, m->b, i.a};
+    } else if ((i.op == Op::Add || i.op == Op::Sub) && (m = product(i.a))) {
+      i = {i.op == Op::Add ? Op::MulAdd : Op::MulSub, 0, i.d, m->a, m->b, i.b};
+    } else if (i.op == Op::Sub && (m = product(i.b))) {
+      i = {Op::NegMulAdd, 0, i.d, m->a, m->b, i.a};
+    } else if (i.op == Op::Mul && (m = product(i.a))) {
+      i = {Op::Mul3, 0, i.d, m->a, m->b, i.b};
+    } else if (i.op == Op::Mul && (m = product(i.b))) {
+      i = {Op::Mul3, 0, i.d, m->a, m->b, i.a};
+    }
+    if (m) dead[static_cast<std::size_t>(m - code_.data())] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < code_.size(); ++k)
+    if (!dead[k]) code_[kept++] = code_[k];
+  code_.resize(kept);
 }
+
+void Tape::Finish() {
+  Fuse();
+  const auto mid = std::stable_partition(code_.begin(), code_.end(),
+                                         [&](const Instruction& i) { return invariant_[i.d]; });
+  const std::size_t invariant = static_cast<std::size_t>(mid - code_.begin());
+  code_.insert(code_.begin() + static_cast<std::ptrdiff_t>(invariant), Instruction{Op::End, 0, 0, 0, 0, 0});
+  code_.push_back(Instruction{Op::End, 0, 0, 0, 0, 0});
+  firstVarying_ = invariant + 1;
+  for (std::size_t k = 0; k < code_.size(); ++k) {
+    Instruction& i = code_[k];
+    if (i.op == Op::End) continue;
+    const bool chained = k > 0 && k != firstVarying_;
+    const std::int32_t before = chained ? code_[k - 1].d : -1;
+    i.last = static_cast<std::uint8_t>((i.a == before ? 1 : 0) | (Binary(i.op) && i.b == before ? 2 : 0));
+  }
+  primed_ = false;
+}
+
+void Tape::Run(const double* in, const double* fixed, double* out) const {
+  Evaluate(in, fixed);
+  for (std::size_t j = 0; j < outputs_.size(); ++j) out[j] = r_[outputs_[j]];
+}
+
+void Tape::Evaluate(const double* in, const double* fixed) const {
+  double* r = r_.data();
+  bool fresh = !primed_;
+  for (const auto& [slot, reg] : fixedLoads_)
+    if (!(fixed[slot] == r[reg])) {
+      fresh = true;
+      r[reg] = fixed[slot];
+    }
+  if (fresh) {
+    Execute(code_.data(), r);
+    primed_ = true;
+  }
+  for (const auto& [slot, reg] : loads_) r[reg] = in[slot];
+  Execute(code_.data() + firstVarying_, r);
+}
+
+// Direct threading: each (operation, operand form) has a label, and every
+// instruction jumps straight to the next one's label, so the indirect jumps
+// are as many as the instructions and each is predicted on its own. An
+// operand of the form's bit comes from `last`, the result just computed.
+#define VEXA_TAPE_OPERANDS(FORM)                 \
+  const double x = (FORM) & 1 ? last : r[i->a]; \
+  const double y = (FORM) & 2 ? last : r[i->b]; \
+  (void)y
+#define VEXA_TAPE_LABEL(OP, FORM) L_##OP##_##FORM
+#define VEXA_TAPE_CASE(OP, FORM, EXPR)   \
+  VEXA_TAPE_LABEL(OP, FORM) : {          \
+    VEXA_TAPE_OPERANDS(FORM);            \
+    last = (EXPR);                       \
+    r[i->d] = last;                      \
+    ++i;                                 \
+    goto* labels[static_cast<int>(i->op) << 2 | i->last]; \
+  }
+#define VEXA_TAPE_UNARY(OP, EXPR) VEXA_TAPE_CASE(OP, 0, EXPR) VEXA_TAPE_CASE(OP, 1, EXPR)
+#define VEXA_TAPE_BINARY(OP, EXPR)                                                  \
+  VEXA_TAPE_CASE(OP, 0, EXPR) VEXA_TAPE_CASE(OP, 1, EXPR) VEXA_TAPE_CASE(OP, 2, EXPR) \
+  VEXA_TAPE_CASE(OP, 3, EXPR)
+#define VEXA_TAPE_U(OP) &&L_##OP##_0, &&L_##OP##_1, &&L_##OP##_0, &&L_##OP##_1
+#define VEXA_TAPE_B(OP) &&L_##OP##_0, &&L_##OP##_1, &&L_##OP##_2, &&L_##OP##_3
+
+// Labels as values are a GNU extension (GCC, Clang), used here for speed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+void Tape::Execute(const Instruction* i, double* r) {
+  static const void* const labels[] = {
+      VEXA_TAPE_B(Add),  VEXA_TAPE_B(Sub),  VEXA_TAPE_B(Mul),  VEXA_TAPE_B(Div),  VEXA_TAPE_U(Neg),
+      VEXA_TAPE_U(Square), VEXA_TAPE_B(Pow), VEXA_TAPE_U(Sqrt), VEXA_TAPE_U(Exp), VEXA_TAPE_U(Log),
+      VEXA_TAPE_U(Sin),  VEXA_TAPE_U(Cos),  VEXA_TAPE_U(Tan),  VEXA_TAPE_U(Sinh), VEXA_TAPE_U(Cosh),
+      VEXA_TAPE_U(Tanh), VEXA_TAPE_U(Atan), VEXA_TAPE_U(Abs),  VEXA_TAPE_U(Sign), VEXA_TAPE_B(Min),
+      VEXA_TAPE_B(Max),  VEXA_TAPE_B(IfPos), VEXA_TAPE_B(MulAdd), VEXA_TAPE_B(MulSub),
+      VEXA_TAPE_B(NegMulAdd), VEXA_TAPE_B(Mul3), VEXA_TAPE_U(End)};
+  double last = 0;
+  goto* labels[static_cast<int>(i->op) << 2 | i->last];
+  VEXA_TAPE_BINARY(Add, x + y)
+  VEXA_TAPE_BINARY(Sub, x - y)
+  VEXA_TAPE_BINARY(Mul, x * y)
+  VEXA_TAPE_BINARY(Div, x / y)
+  VEXA_TAPE_UNARY(Neg, -x)
+  VEXA_TAPE_UNARY(Square, x * x)
+  VEXA_TAPE_BINARY(Pow, std::pow(x, y))
+  VEXA_TAPE_UNARY(Sqrt, std::sqrt(x))
+  VEXA_TAPE_UNARY(Exp, std::exp(x))
+  VEXA_TAPE_UNARY(Log, std::log(x))
+  VEXA_TAPE_UNARY(Sin, std::sin(x))
+  VEXA_TAPE_UNARY(Cos, std::cos(x))
+  VEXA_TAPE_UNARY(Tan, std::tan(x))
+  VEXA_TAPE_UNARY(Sinh, std::sinh(x))
+  VEXA_TAPE_UNARY(Cosh, std::cosh(x))
+  VEXA_TAPE_UNARY(Tanh, std::tanh(x))
+  VEXA_TAPE_UNARY(Atan, std::atan(x))
+  VEXA_TAPE_UNARY(Abs, std::fabs(x))
+  VEXA_TAPE_UNARY(Sign, x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0))
+  VEXA_TAPE_BINARY(Min, std::fmin(x, y))
+  VEXA_TAPE_BINARY(Max, std::fmax(x, y))
+  VEXA_TAPE_BINARY(IfPos, x > 0 ? y : r[i->c])
+  VEXA_TAPE_BINARY(MulAdd, x * y + r[i->c])
+  VEXA_TAPE_BINARY(MulSub, x * y - r[i->c])
+  VEXA_TAPE_BINARY(NegMulAdd, r[i->c] - x * y)
+  VEXA_TAPE_BINARY(Mul3, x * y * r[i->c])
+L_End_0:
+L_End_1:
+  return;
+}
+#pragma GCC diagnostic pop
+
+#undef VEXA_TAPE_B
+#undef VEXA_TAPE_U
+#undef VEXA_TAPE_LABEL
+#undef VEXA_TAPE_BINARY
+#undef VEXA_TAPE_UNARY
+#undef VEXA_TAPE_CASE
+#undef VEXA_TAPE_OPERANDS

@@ -1,44 +1,81 @@
 // The compiled form of a set of expressions: a flat instruction tape in
 // single-assignment form over the expression graph. Every instruction writes
-// its own register r[i] from earlier registers, the inputs or a constant;
-// a subexpression shared by several outputs (exp(u) in f and in df/du) is
-// one instruction, evaluated once per Run.
+// its own register from earlier registers; inputs and constants are
+// registers filled without instructions. A subexpression shared by several
+// outputs (exp(u) in f and in df/du) is one instruction, evaluated once per
+// Run.
 //
-//   r[i] = op(r[a], r[b], r[c])    (Input: r[i] = in[a]; Const: r[i] = k)
-//   out[j] = r[outputs[j]]
+//   r[d] = op(r[a], r[b], r[c]),   out[j] = r[outputs[j]]
 //
-// Run allocates nothing: the registers are sized when the tape is built.
+// Instructions that depend on the model constants alone (gamma*beta, ...)
+// stand first and are evaluated again only when one of those inputs has
+// changed since the last Run. An operand that is the result of the
+// instruction just before is taken from a local variable instead of the
+// register just written (a chain of operations then does not wait for the
+// store of every link). Run allocates nothing.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class Tape {
  public:
   enum class Op : std::uint8_t {
-    Const, Input, Add, Sub, Mul, Div, Neg, Square, Pow, Sqrt, Exp, Log, Sin, Cos, Tan,
+    Add, Sub, Mul, Div, Neg, Square, Pow, Sqrt, Exp, Log, Sin, Cos, Tan,
     Sinh, Cosh, Tanh, Atan, Abs, Sign, Min, Max, IfPos,
-  };
-  struct Instruction {
-    Op op;
-    std::int32_t a = 0, b = 0, c = 0;  // operand registers (Input: the input slot)
-    double k = 0;                      // Const: the value
+    // fused by Finish: a*b + c, a*b - c, c - a*b, a*b*c
+    MulAdd, MulSub, NegMulAdd, Mul3,
+    End,  // closes each part of the tape
   };
 
-  // Appends an instruction and returns its register.
-  std::int32_t Emit(Op op, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0);
-  std::int32_t EmitConst(double k);
+  // A register holding in[slot] at every Run, or, invariant, fixed[slot]
+  // (an input that rarely changes: a model constant).
+  std::int32_t Input(int slot, bool invariant);
+  // A register holding k.
+  std::int32_t Constant(double k);
+  // Appends r = op(a, b, c) and returns r.
+  std::int32_t Emit(Op op, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0);
   // Marks register r as the next output.
   void AddOutput(std::int32_t r);
+  // Fuses a product used once into the sum or product that uses it, and
+  // puts the instructions that depend on invariant inputs and constants
+  // alone first; called once after the last Emit.
+  void Finish();
 
-  // Evaluates the tape at in[0..] into out[0..Outputs()-1].
-  void Run(const double* in, double* out) const;
+  // Evaluates the tape at the inputs in[0..] and fixed[0..] into
+  // out[0..Outputs()-1].
+  void Run(const double* in, const double* fixed, double* out) const;
+  // Evaluates the tape; the outputs are then Output(0..).
+  void Evaluate(const double* in, const double* fixed) const;
+  double Output(int j) const { return r_[outputs_[j]]; }
+  // After Evaluate: output j is Registers()[OutputRegisters()[j]].
+  const double* Registers() const { return r_.data(); }
+  const std::int32_t* OutputRegisters() const { return outputs_.data(); }
 
+  // True when register r depends on invariant inputs and constants alone.
+  bool Invariant(std::int32_t r) const { return invariant_[r]; }
   int Outputs() const { return static_cast<int>(outputs_.size()); }
-  int Size() const { return static_cast<int>(code_.size()); }
+  int Size() const { return static_cast<int>(code_.size()) - 2; }
 
  private:
+  struct Instruction {
+    Op op;
+    std::uint8_t last;  // bit 0: a, bit 1: b is the result of the instruction before
+    std::int32_t d, a, b, c;
+  };
+  std::int32_t NewRegister(bool invariant);
+  void Fuse();
+  // Runs the instructions from i to the next End.
+  static void Execute(const Instruction* i, double* r);
+
+  // After Finish: the invariant part, End, the varying part from
+  // firstVarying_, End.
   std::vector<Instruction> code_;
+  std::size_t firstVarying_ = 0;
+  std::vector<bool> invariant_;    // per register
+  std::vector<std::pair<int, std::int32_t>> fixedLoads_, loads_;  // (slot, register)
   std::vector<std::int32_t> outputs_;
   mutable std::vector<double> r_;
+  mutable bool primed_ = false;
 };

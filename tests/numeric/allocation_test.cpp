@@ -12,6 +12,9 @@
 #include "numeric/BlockElimination.h"
 #include "numeric/Collocation.h"
 #include "numeric/NumericFixture.h"
+#if VEXA_WITH_EQUATIONS
+#include "model/equations/EquationsModel.h"
+#endif
 
 namespace {
 bool gCounting = false;
@@ -67,11 +70,14 @@ TEST(Allocation, NewtonPassAllocatesNothing) {
     const char* what;
     int jn, i9, j9;
     bool restart;
+    bool equations = false;  // the same model from equations (when built with them)
   } cases[] = {
       {"analytic, QMOD fixed", 0, 12, 0, false},
       {"numeric, node value fixed", 3, 6, 1, false},
       {"analytic, mesh adapted first", 0, 11, 2, true},
       {"numeric, mesh adapted first", 3, 1, 2, true},
+      {"equations, analytic, mesh adapted first", 0, 11, 2, true, true},
+      {"equations, numeric", 3, 6, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,6 +88,17 @@ TEST(Allocation, NewtonPassAllocatesNothing) {
     s.JaList = BratuJaList;
     s.Bond = BratuBond;
     s.BoList = BratuBoList;
+    if (c.equations) {
+#if VEXA_WITH_EQUATIONS
+      auto model = std::make_shared<EquationsModel>(
+          "Model.eqn", "unknowns u, du\nparameter lam\nu' = du\ndu' = -lam*exp(u)\n"
+                       "bc left(u) = 0\nbc right(u) = 0\n");
+      model->Prepare(ModelTask{2, 0, 0, {}, {}, ""});
+      s.LoadedModel = model;
+#else
+      continue;
+#endif
+    }
     s.JN = c.jn;
     s.HDIF = 1e-4;
     s.EXD = 1e-6;
