@@ -2,8 +2,8 @@
 // references of tests/examples/References.h: the ignition and extinction
 // points from beta = 0.6 down to the cusp, the cusp itself, and the turning
 // points at a requested beta; with the plug-in's analytic first derivatives
-// (second derivatives by differences of Jacob) and with the equations' exact
-// second derivatives.
+// (second derivatives by differences of Jacob), with a plug-in that exports
+// VexaSecondDerivatives, and with the equations' exact second derivatives.
 //
 // Tolerances. On ZERNO_P's mesh (Ndel = 20, adapted) the turning points of a
 // one-parameter run are off by about 1e-6 relative (the fourth-order scheme's
@@ -48,7 +48,8 @@ struct FoldTaskRun : TaskRun {
 struct ModelCase {
   const char* name;
   ModelSource source;
-  const char* jn;  // the JN line of Methd.dat
+  const char* jn;      // the JN line of Methd.dat
+  const char* plugin;  // a test plug-in in place of the example's, or null
 };
 
 class ZernoFold : public ::testing::TestWithParam<ModelCase> {};
@@ -58,6 +59,11 @@ TEST_P(ZernoFold, FollowsBothFoldsDownToTheCuspAsShootingDoes) {
   FoldTaskRun run("ZERNO_P");
   run.s.ModelFrom = c.source;
   run.Edit("Methd.dat", "0         JN", c.jn);
+  if (c.plugin) {
+    const std::string file = std::string("Special") + LibrarySuffix();
+    fs::copy_file(TestPluginDir(c.plugin) / file, run.dir / "ZERNO_P" / file,
+                  fs::copy_options::overwrite_existing);
+  }
   const RunResult result = run.RunWithFold({"beta", 0.2, 0.6, 0.3});
   ASSERT_EQ(result.outcome, RunOutcome::Finished) << result.error;
   const FoldCurve& curve = run.curve;
@@ -104,9 +110,10 @@ TEST_P(ZernoFold, FollowsBothFoldsDownToTheCuspAsShootingDoes) {
 }
 
 const ModelCase kModelCases[] = {
-    {"PluginAnalytic", ModelSource::Plugin, "0         JN"},
+    {"PluginAnalytic", ModelSource::Plugin, "0         JN", nullptr},
+    {"PluginSecondDerivatives", ModelSource::Plugin, "0         JN", "zerno_second"},
 #ifdef VEXA_WITH_EQUATIONS
-    {"Equations", ModelSource::Equations, "0         JN"},
+    {"Equations", ModelSource::Equations, "0         JN", nullptr},
 #endif
 };
 INSTANTIATE_TEST_SUITE_P(Models, ZernoFold, ::testing::ValuesIn(kModelCases),

@@ -1,5 +1,6 @@
 // The extended model of fold curves: its derivatives against differences of
-// its own values, for a model with every dependence.
+// its own values, for a model with every dependence; and the plug-in's
+// optional entry point of second derivatives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,10 @@
 #include <vector>
 
 #include "fold/FoldModel.h"
+#include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/PluginLoader.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -139,3 +144,58 @@ TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
 }
 
 }  // namespace
+
+// ------------------------------------------ the optional entry point
+
+// A plug-in that exports VexaSecondDerivatives is seen to have second
+// derivatives, and they agree with differences of its Jacob; one without it
+// (the example) is loaded as before and has none.
+TEST(PluginSecondDerivatives, ResolvedWhenExportedAndEqualToDifferencesOfJacob) {
+  const std::string file = std::string("Special") + LibrarySuffix();
+  for (const bool exported : {true, false}) {
+    SCOPED_TRACE(exported);
+    TempDir dir;
+    CopyExampleTask("ZERNO_P", dir.path());
+    if (exported)
+      fs::copy_file(TestPluginDir("zerno_second") / file, dir / "ZERNO_P" / file,
+                    fs::copy_options::overwrite_existing);
+    ProblemState s;
+    s.WorkDir = dir.path();
+    s.TaskName = "ZERNO_P";
+    s.ModelFrom = ModelSource::Plugin;
+    ScriptedDialogs dialogs;
+    NativeLibraryLoader loader;
+    ASSERT_TRUE(LoadPlugin(s, loader, dialogs));
+    Model& m = *s.LoadedModel;
+    EXPECT_EQ(m.HasSecondDerivatives(), exported);
+    if (exported) {
+      TD spar = {20.0, 0.4}, y = {0, 0.6, 0.3}, out(3), a = {0, 0.7, -0.4, 0.9}, F(3), Fq(3);
+      TV J, Jp, Jm;
+      J.Resize(3, 4);
+      Jp.Resize(3, 4);
+      Jm.Resize(3, 4);
+      const double phi = 0.45, h = 1e-5;
+      // (d/dz_j of f_y a) with z = (c, c', phi), by central differences of
+      // Jacob's columns (the phi column from RhsParDerivs).
+      for (int j = 1; j <= 3; ++j) {
+        TD e = {0, 0, 0, 0};
+        e[j] = 1;
+        m.RhsSecondDerivative(2, y, spar, 0.5, phi, a, e, out);
+        TD yp = y, ym = y;
+        double pp = phi, pm = phi;
+        (j <= 2 ? yp[j] : pp) += h;
+        (j <= 2 ? ym[j] : pm) -= h;
+        TD Fqp(3), Fqm(3);
+        m.Jacob(2, yp, spar, 0.5, 0, 1, pp, F, Fqp, Jp);
+        m.Jacob(2, ym, spar, 0.5, 0, 1, pm, F, Fqm, Jm);
+        for (int k = 1; k <= 2; ++k) {
+          const double plus = Jp[k][1] * a[1] + Jp[k][2] * a[2] + Fqp[k] * a[3];
+          const double minus = Jm[k][1] * a[1] + Jm[k][2] * a[2] + Fqm[k] * a[3];
+          EXPECT_NEAR(out[k], (plus - minus) / (2 * h), 1e-6 * (1 + std::fabs(out[k])))
+              << "k " << k << " j " << j;
+        }
+      }
+    }
+    UnloadPlugin(s, loader);
+  }
+}
