@@ -29,7 +29,8 @@ FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int 
   Resize(task_.ProbeVector, 2 * n + 2);
   task_.BoundaryRows.Resize(n + 1, 2 * n + 3);
   task_.V.Resize(3, n + 1);
-  for (TD* v : {&z_, &phi_, &a_, &b_, &out_, &plus_, &minus_, &previous_, &current_, &full_})
+  for (TD* v : {&z_, &phi_, &a_, &b_, &out_, &plus_, &minus_, &previous_, &current_, &full_,
+                &args_, &probe_})
     Resize(*v, 4 * n + 6);
   const int NE = 2 * n + 2;
   rows_.Resize(NE + 1, 2 * NE + 3);
@@ -85,27 +86,30 @@ void FoldModel::BoundaryAndProduct(const double* x, const double* phi2, double p
   }
 }
 
-template <class F>
-void FoldModel::Differentiate(TD& x, int k, int count, F&& fn, TD& derivative) {
-  const double x0 = x[k];
-  auto estimate = [&](double d, TD& e) {
-    x[k] = x0 + d;
-    fn(x, plus_);
-    x[k] = x0 - d;
-    fn(x, minus_);
-    x[k] = x0;
-    for (int i = 1; i <= count; ++i) e[i] = (plus_[i] - minus_[i]) / (2 * d);
-  };
-  double delta = task_.HDIF;
+template <class Estimate>
+void FoldModel::StepRule(int count, double start, Estimate&& estimate, TD& derivative) {
+  double delta = start, best = 1e300;
+  int worse = 0;
   estimate(delta, previous_);
   while (true) {
     estimate(0.5 * delta, current_);
-    double change = 0;
-    for (int i = 1; i <= count; ++i) change = std::max(change, std::fabs(current_[i] - previous_[i]));
-    if (change < task_.EXD) {
+    double change = 0, size = 1;
+    for (int i = 1; i <= count; ++i) {
+      change = std::max(change, std::fabs(current_[i] - previous_[i]));
+      size = std::max(size, std::fabs(current_[i]));
+    }
+    if (change < task_.EXD * size) {
       for (int i = 1; i <= count; ++i)
         derivative[i] = current_[i] + (current_[i] - previous_[i]) / 3;
       return;
+    }
+    if (change < best) {
+      best = change;
+      worse = 0;
+      for (int i = 1; i <= count; ++i)
+        derivative[i] = current_[i] + (current_[i] - previous_[i]) / 3;
+    } else if (++worse == 2 && best < std::sqrt(task_.EXD) * size) {
+      return;  // rounding has taken over: the best estimate stands
     }
     std::swap(previous_, current_);
     delta *= 0.5;
@@ -113,6 +117,41 @@ void FoldModel::Differentiate(TD& x, int k, int count, F&& fn, TD& derivative) {
       throw VexaError(std::string("Fold curve: the second derivatives of the ") + base_->Kind() +
                       " " + base_->Name() + " did not settle before the increment reached HMIN");
   }
+}
+
+template <class F>
+void FoldModel::Differentiate(TD& x, int k, int count, F&& fn, TD& derivative) {
+  const double x0 = x[k];
+  StepRule(count, task_.HDIF, [&](double d, TD& e) {
+    x[k] = x0 + d;
+    fn(x, plus_);
+    x[k] = x0 - d;
+    fn(x, minus_);
+    x[k] = x0;
+    for (int i = 1; i <= count; ++i) e[i] = (plus_[i] - minus_[i]) / (2 * d);
+  }, derivative);
+}
+
+template <class F>
+void FoldModel::MixedDifference(TD& x, const TD& a, int used, int k, int count, F&& fn,
+                                TD& derivative) {
+  TD& base = probe_;
+  for (int j = 1; j <= used; ++j) base[j] = x[j];
+  auto at = [&](double u, double v, double sign) {
+    for (int j = 1; j <= used; ++j) x[j] = base[j] + u * a[j];
+    x[k] += v;
+    fn(x, plus_);
+    for (int i = 1; i <= count; ++i) minus_[i] += sign * plus_[i];
+  };
+  StepRule(count, std::sqrt(task_.HDIF), [&](double d, TD& e) {
+    for (int i = 1; i <= count; ++i) minus_[i] = 0;
+    at(d, d, 1);
+    at(d, -d, -1);
+    at(-d, d, -1);
+    at(-d, -d, 1);
+    for (int i = 1; i <= count; ++i) e[i] = minus_[i] / (4 * d * d);
+  }, derivative);
+  for (int j = 1; j <= used; ++j) x[j] = base[j];
 }
 
 void FoldModel::Jacob(int32_t NDIM, TD& Y, TD&, double t, double ta, double tb, double p, TD& F,
@@ -147,6 +186,27 @@ void FoldModel::Jacob(int32_t NDIM, TD& Y, TD&, double t, double ta, double tb, 
   z_[n + 1] = Y[L];
   for (int j = 1; j <= n; ++j) phi_[j] = Y[n + j];
   auto column = [&](int j) { return j <= n ? j : L; };
+  if (NumericRhs(task_.JN)) {
+    // Values of JaList only: f at X = (z, p) (X[n+2] = p), mixed differences
+    // along (phi, 0) and each argument, a central difference for f_p.
+    TD& X = args_;
+    for (int j = 1; j <= n + 1; ++j) X[j] = z_[j];
+    X[n + 2] = p;
+    for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
+    a_[n + 1] = a_[n + 2] = 0;
+    auto values = [&](TD& x, TD& out) {
+      task_.SPar[m_] = x[n + 2];
+      for (int k = 1; k <= n; ++k) out[k] = CallJaList(task_, k, x, t, ta, tb);
+    };
+    for (int j = 1; j <= n + 2; ++j) {
+      MixedDifference(X, a_, n + 2, j, n, values, out_);
+      for (int k = 1; k <= n; ++k) (j <= n + 1 ? J[n + k][column(j)] : Fp[n + k]) = out_[k];
+    }
+    Differentiate(X, n + 2, n, values, out_);
+    for (int k = 1; k <= n; ++k) Fp[k] = out_[k];
+    task_.SPar[m_] = p;
+    return;
+  }
   if (base_->HasSecondDerivatives()) {
     task_.SPar[m_] = p;
     for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
@@ -215,6 +275,38 @@ void FoldModel::Bond(int32_t NDIM, int32_t, int32_t N5, TV& V, double p, TD&, TV
   }
   // d(g_L phi(a) + g_R phi(b))/dx: the columns of y(a), y(b) and lam in the phi rows.
   auto column = [&](int j) { return j <= n ? j : (j <= 2 * n ? NE + j - n : L); };
+  if (NumericBoundary(task_.JN)) {
+    // Values of BoList only, at X = (x, p) (X[2n+2] = p), as for the
+    // right-hand side.
+    TD& X = args_;
+    for (int j = 1; j <= L; ++j) X[j] = x[j];
+    X[L + 1] = p;
+    for (int j = 1; j <= 2 * n; ++j) a_[j] = phi2[j];
+    a_[L] = a_[L + 1] = 0;
+    auto values = [&](TD& xx, TD& out) {
+      task_.SPar[m_] = xx[L + 1];
+      for (int r = 1; r <= n; ++r) out[r] = CallBoList(task_, r, xx);
+    };
+    for (int j = 1; j <= L + 1; ++j) {
+      MixedDifference(X, a_, L + 1, j, n, values, out_);
+      for (int r = 1; r <= n; ++r) BR[n + r][j <= L ? column(j) : 2 * NE + 1] = out_[r];
+    }
+    Differentiate(X, L + 1, n, values, out_);
+    for (int r = 1; r <= n; ++r) BR[r][2 * NE + 1] = out_[r];
+    task_.SPar[m_] = p;
+  } else {
+    BondSecondAndParameter(x, phi2, p, BR);
+  }
+  // w(a) = 0, w(b) = 1.
+  BR[L][NE] = 1;
+  BR[L][2 * NE + 2] = V[1][NE];
+  BR[NE][2 * NE] = 1;
+  BR[NE][2 * NE + 2] = V[N5][NE] - 1;
+}
+
+void FoldModel::BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR) {
+  const int n = n_, NE = 2 * n + 2, L = 2 * n + 1;
+  auto column = [&](int j) { return j <= n ? j : (j <= 2 * n ? NE + j - n : L); };
   if (base_->HasSecondDerivatives()) {
     task_.SPar[m_] = p;
     for (int j = 1; j <= 2 * n; ++j) a_[j] = phi2[j];
@@ -238,11 +330,6 @@ void FoldModel::Bond(int32_t NDIM, int32_t, int32_t N5, TV& V, double p, TD&, TV
   auto byP = [&](TD& q, TD& out) { BoundaryAndProduct(&x[0], &phi2[0], q[1], out); };
   Differentiate(pv, 1, 2 * n, byP, out_);
   for (int r = 1; r <= 2 * n; ++r) BR[r][2 * NE + 1] = out_[r];
-  // w(a) = 0, w(b) = 1.
-  BR[L][NE] = 1;
-  BR[L][2 * NE + 2] = V[1][NE];
-  BR[NE][2 * NE] = 1;
-  BR[NE][2 * NE + 2] = V[N5][NE] - 1;
 }
 
 double FoldModel::BoList(int32_t r, TD& X, TD& SPar) {

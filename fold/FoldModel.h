@@ -27,9 +27,13 @@
 // d(f_y phi)/dz and d(g_L phi(a) + g_R phi(b))/dx for z = (y, lam) and
 // x = (y(a), y(b), lam), come from the model's exact second derivatives when
 // it has them (Model::HasSecondDerivatives: the equations), otherwise from
-// central differences of f_y phi and of the boundary rows with the step rule
-// of the numerical derivatives (half-widths HDIF, HDIF/2, ... until two
-// estimates agree within EXD in every component, one Richardson step; HMIN
+// central differences of f_y phi and of the boundary rows (analytic first
+// derivatives, JN = 0, or JN = 1 for the boundary, 2 for the right-hand
+// side), or, where the task's first derivatives are numerical themselves, from
+// mixed second differences of JaList and BoList values; all with the step
+// rule of the numerical derivatives (half-widths HDIF, HDIF/2, ... until two
+// estimates agree within EXD in every component, relative to the largest
+// component when that exceeds 1, one Richardson step; HMIN
 // ends the run with an error naming the model). Derivatives by p are such
 // differences with SPar[m] perturbed.
 #pragma once
@@ -78,15 +82,34 @@ class FoldModel : public Model {
   void TaskBoundary(const double* x, double p);
   // H(x; p) = (g, g_L phi(a) + g_R phi(b)) into out[1..2n], phi2 = (phi(a), phi(b)).
   void BoundaryAndProduct(const double* x, const double* phi2, double p, TD& out);
+  // The step rule: estimate(delta, e) for delta = start, start/2, ... until two
+  // successive estimates agree within EXD in all count components, relative
+  // to the largest component when that exceeds 1 (second derivatives of a
+  // stiff model are large); one Richardson step into derivative[1..count].
+  // When rounding takes over first (two halvings in a row change the
+  // estimate more than the best pair did), the best pair's extrapolation is
+  // taken if its change is below sqrt(EXD) times that size: a Jacobian of
+  // that accuracy still lets Newton's method converge on exact residuals.
+  template <class Estimate>
+  void StepRule(int count, double start, Estimate&& estimate, TD& derivative);
   // dF/dx[k] of a vector function F(x) -> out[1..count] by the step rule.
   template <class F>
   void Differentiate(TD& x, int k, int count, F&& fn, TD& derivative);
+  // d2F/(da dx[k]) = sum_j d2F/dx_j dx_k a[j] (x[1..used]) by the mixed
+  // difference (F(x+da+de) - F(x+da-de) - F(x-da+de) + F(x-da-de)) / (4 d^2),
+  // e the unit vector of x[k], with the step rule from d = sqrt(HDIF): its
+  // rounding error eps |F| / d^2 needs a larger start than a first difference.
+  template <class F>
+  void MixedDifference(TD& x, const TD& a, int used, int k, int count, F&& fn, TD& derivative);
+  // The boundary rows' second-derivative columns (exact or by differences of
+  // the task's boundary rows) and the p column.
+  void BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR);
 
   std::shared_ptr<Model> base_;
   ProblemState task_;  // the task's dimensions and derivative settings; scratch of its calls
   int n_ = 0;
   int m_ = 0;
-  TD z_, phi_, a_, b_, out_, plus_, minus_, previous_, current_;
+  TD z_, phi_, a_, b_, out_, plus_, minus_, previous_, current_, args_, probe_;
   TD full_;            // the complete extended right-hand side / boundary values
   TV rows_;            // scratch boundary rows of the extended problem (BoList)
   TV diagramY_;        // the y part for the task's VychBi

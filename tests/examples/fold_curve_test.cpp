@@ -2,7 +2,9 @@
 // references of tests/examples/References.h: the ignition and extinction
 // points from beta = 0.6 down to the cusp, the cusp itself, and the turning
 // points at a requested beta; with the plug-in's analytic first derivatives
-// (second derivatives by differences of Jacob), with a plug-in that exports
+// (second derivatives by differences of Jacob), with the plug-in's
+// derivatives taken numerically (JN = 3: mixed differences of JaList and
+// BoList values), with a plug-in that exports
 // VexaSecondDerivatives, and with the equations' exact second derivatives.
 //
 // Tolerances. On ZERNO_P's mesh (Ndel = 20, adapted) the turning points of a
@@ -111,6 +113,7 @@ TEST_P(ZernoFold, FollowsBothFoldsDownToTheCuspAsShootingDoes) {
 
 const ModelCase kModelCases[] = {
     {"PluginAnalytic", ModelSource::Plugin, "0         JN", nullptr},
+    {"PluginNumeric", ModelSource::Plugin, "3         JN", nullptr},
     {"PluginSecondDerivatives", ModelSource::Plugin, "0         JN", "zerno_second"},
 #ifdef VEXA_WITH_EQUATIONS
     {"Equations", ModelSource::Equations, "0         JN", nullptr},

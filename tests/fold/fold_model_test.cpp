@@ -43,7 +43,17 @@ class SmallModel : public Model {
     B[2][5] = p * b1 * b1 * b1;
     B[2][6] = a2 + p * b1 * b1 * b1 * lam;
   }
-  double BoList(int32_t, TD&, TD&) override { return 0; }
+  double BoList(int32_t r, TD& X, TD& SPar) override {
+    TV V, B;
+    V.Resize(3, 3);
+    B.Resize(3, 7);
+    for (int j = 1; j <= 2; ++j) {
+      V[1][j] = X[j];
+      V[2][j] = X[2 + j];
+    }
+    Bond(2, 4, 2, V, X[5], SPar, B);
+    return B[r][6];
+  }
   void Jacob(int32_t, TD& Y, TD& SPar, double t, double, double, double lam, TD& F, TD& Fq,
              TV& A) override {
     const double p = SPar[m_], y1 = Y[1], y2 = Y[2];
@@ -58,7 +68,13 @@ class SmallModel : public Model {
     A[2][2] = -p * lam * lam;
     A[2][3] = 0;
   }
-  double JaList(int32_t, TD&, TD&, double, double, double) override { return 0; }
+  double JaList(int32_t k, TD& X, TD& SPar, double t, double, double) override {
+    TD F(3), Fq(3);
+    TV A;
+    A.Resize(3, 4);
+    Jacob(2, X, SPar, t, 0, 1, X[3], F, Fq, A);
+    return F[k];
+  }
   void VYCHVD(int32_t, TV&, TD&, double, TV&) override {}
   void VychBi(int32_t, int32_t, TD&, double, TV&, TD&, TD&, TD&, TD&) override {}
 
@@ -67,19 +83,28 @@ class SmallModel : public Model {
 };
 
 // The extended right-hand side's Jacobian and parameter derivative, and the
-// extended boundary rows, against central differences of the extended
-// values themselves (step 1e-5, fourth-order Richardson: error ~1e-12).
-TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
+// extended boundary rows, against fourth-order central differences of the
+// extended values (step 1e-4: error ~1e-12) of the model with exact first
+// derivatives (JN = 0), for every source of the task's first derivatives
+// (JN 0..3: the second derivatives from differences of Jacob and Bond, or
+// mixed differences of JaList and BoList, to the numerical derivatives'
+// accuracy).
+class FoldModelDerivatives : public ::testing::TestWithParam<int> {};
+
+TEST_P(FoldModelDerivatives, AgreeWithDifferencesOfItsOwnValues) {
   ProblemState task;
   SetDimensions(task, 2, 10, 1);
   task.NPAR = 2;
   task.SPar = {0.3, 0.7};
-  task.JN = 0;
+  task.JN = GetParam();
   task.HDIF = 1e-3;
-  task.EXD = 1e-9;
+  task.EXD = GetParam() == 0 ? 1e-9 : 1e-7;
   task.HMIN = 1e-12;
   const int NE = 6;
+  const double tol = GetParam() == 0 ? 1e-7 : 2e-5;
   FoldModel fold(std::make_shared<SmallModel>(1), task, 1);
+  task.JN = 0;
+  FoldModel exact(std::make_shared<SmallModel>(1), task, 1);
   const double p = 0.7, t = 0.4;
   TD Y = {0, 0.3, -0.2, 0.5, 0.8, 1.3, 0.25};
   TD F(NE + 1), Fp(NE + 1), Fx(NE + 1), Fy(NE + 1);
@@ -103,15 +128,15 @@ TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
   };
   double pp = p;
   auto rhs = [&]() {
-    fold.Jacob(NE, Y, spar, t, 0, 1, pp, Fx, Fy, Jx);
+    exact.Jacob(NE, Y, spar, t, 0, 1, pp, Fx, Fy, Jx);
     return Fx;
   };
   for (int j = 1; j <= NE; ++j) {
     const auto d = diff(rhs, Y[j]);
-    for (int k = 1; k <= NE; ++k) EXPECT_NEAR(J[k][j], d[k], 1e-7) << "dF" << k << "/dY" << j;
+    for (int k = 1; k <= NE; ++k) EXPECT_NEAR(J[k][j], d[k], tol) << "dF" << k << "/dY" << j;
   }
   const auto dp = diff(rhs, pp);
-  for (int k = 1; k <= NE; ++k) EXPECT_NEAR(Fp[k], dp[k], 1e-7) << "dF" << k << "/dp";
+  for (int k = 1; k <= NE; ++k) EXPECT_NEAR(Fp[k], dp[k], tol) << "dF" << k << "/dp";
 
   TV V, B, Bx;
   V.Resize(3, NE + 1);
@@ -125,7 +150,7 @@ TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
   }
   fold.Bond(NE, 2 * NE, 2, V, p, spar, B);
   auto bond = [&]() {
-    fold.Bond(NE, 2 * NE, 2, V, pp, spar, Bx);
+    exact.Bond(NE, 2 * NE, 2, V, pp, spar, Bx);
     TD g(NE + 1);
     for (int r = 1; r <= NE; ++r) g[r] = Bx[r][2 * NE + 2];
     return g;
@@ -135,13 +160,15 @@ TEST(FoldModel, DerivativesAgreeWithDifferencesOfItsOwnValues) {
     const auto dl = diff(bond, V[1][j]);
     const auto dr = j == 2 * 2 + 1 ? std::vector<double>(NE + 1, 0.0) : diff(bond, V[2][j]);
     for (int r = 1; r <= NE; ++r) {
-      EXPECT_NEAR(B[r][j], dl[r], 1e-7) << "dG" << r << "/dY(a)" << j;
-      EXPECT_NEAR(B[r][NE + j], dr[r], 1e-7) << "dG" << r << "/dY(b)" << j;
+      EXPECT_NEAR(B[r][j], dl[r], tol) << "dG" << r << "/dY(a)" << j;
+      EXPECT_NEAR(B[r][NE + j], dr[r], tol) << "dG" << r << "/dY(b)" << j;
     }
   }
   const auto bp = diff(bond, pp);
-  for (int r = 1; r <= NE; ++r) EXPECT_NEAR(B[r][2 * NE + 1], bp[r], 1e-7) << "dG" << r << "/dp";
+  for (int r = 1; r <= NE; ++r) EXPECT_NEAR(B[r][2 * NE + 1], bp[r], tol) << "dG" << r << "/dp";
 }
+
+INSTANTIATE_TEST_SUITE_P(JN, FoldModelDerivatives, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
 
