@@ -1,20 +1,28 @@
-# vexa_add_task_plugin(<task> <source>... [OUTPUT_DIR <dir>])
+# vexa_add_task_plugin(<task> <source>... [OUTPUT_DIR <dir>] [TARGET <name>])
 #
 # Builds a task's model plug-in as the loadable module "Special" (Special.so,
 # Special.dll, Special.dylib) into <dir>, by default the task's folder of the
-# build's working folder (${VEXA_EXAMPLES_DIR}/<task>). Only the entry points
-# marked VEXA_EXPORT are exported; unresolved symbols are link errors.
+# build's working folder (${VEXA_EXAMPLES_DIR}/<task>), or, in a project
+# outside VEXA's tree (find_package(Vexa)), the current source folder. Only
+# the entry points marked VEXA_EXPORT are exported; unresolved symbols are
+# link errors. The header vexa_plugin.h is found in VEXA_PLUGIN_INCLUDE_DIR
+# (the installed include/vexa, or plugin/ of the source tree).
+if(NOT VEXA_PLUGIN_INCLUDE_DIR)
+  set(VEXA_PLUGIN_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../plugin)
+endif()
 function(vexa_add_task_plugin task)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR;TARGET" "" ${ARGN})
   set(sources ${ARG_UNPARSED_ARGUMENTS})
-  if(NOT ARG_OUTPUT_DIR)
+  if(NOT ARG_OUTPUT_DIR AND VEXA_EXAMPLES_DIR)
     set(ARG_OUTPUT_DIR ${VEXA_EXAMPLES_DIR}/${task})
+  elseif(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   if(NOT ARG_TARGET)
     set(ARG_TARGET plugin_${task})
   endif()
   add_library(${ARG_TARGET} MODULE ${sources})
-  target_include_directories(${ARG_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/plugin)
+  target_include_directories(${ARG_TARGET} PRIVATE ${VEXA_PLUGIN_INCLUDE_DIR})
   target_compile_definitions(${ARG_TARGET} PRIVATE VEXA_BUILDING_PLUGIN)
   set_target_properties(${ARG_TARGET} PROPERTIES
     PREFIX "" OUTPUT_NAME Special

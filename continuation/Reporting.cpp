@@ -15,7 +15,9 @@
 #include <limits>
 #include <string>
 
+#include "continuation/Scales.h"
 #include "continuation/Spline.h"
+#include "estimate/Estimate.h"
 #include "platform/TextFile.h"
 #include "plot/Curves.h"
 #include "plot/Mapping.h"
@@ -25,34 +27,44 @@
 
 namespace {
 
-// The crossing of Qsolv on the step of increment ds, when
-//   DeadZoneSign(Qsolv - QMOD) - DeadZoneSign(Qsolv - QLast) != 0 and QLast != Qsolv:
-// interpolated into the event slot, written to Solv_ (and Sold_ when NDop != 0),
-// given its diagram values by VychBi and drawn in event mode.
+// The crossing of Qsolv on the step of increment ds, once per sign change of
+// QMOD - Qsolv: when QLast != Qsolv and QMOD - Qsolv is 0 or of the other sign (a
+// step ending on Qsolv reports it, the next one starts there and does not).
+// Located on the interpolant, corrected to the discrete solution at
+// QMOD = Qsolv (CorrectCrossing), written to Solv_ (and Sold_ when
+// NDop != 0), given its diagram values by VychBi and drawn in event mode.
 void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.Qsolv - s.QMOD) - DeadZoneSign(s.Qsolv - s.QLast);
-  if (c == 0 || s.QLast == s.Qsolv) return;
+  auto side = [](double x) { return (x > 0) - (x < 0); };
+  const int before = side(s.QLast - s.Qsolv);
+  if (before == 0 || side(s.QMOD - s.Qsolv) == before) return;
   const double t = FindCrossing(s, ds);
   ++s.ISOLV;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
+  CorrectCrossing(s);
   WriteSolvRecord(s);
   if (s.NDop != 0) WriteSoldRecord(s);
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
-  DrawDiagramPoint(s, rc, 1);
+  ReportEstimate(s, rc, "crossing");
+  // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
+  // sets ISTOP = 8, which ends the run after this point has been completed.
+  DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
 }
 
 // The turning point on the step, when the dead-zone signs of the parameter's
-// derivative differ at its ends: DeadZoneSign(TQ) + DeadZoneSign(QLastDot) != 0
+// derivative differ at its ends (z = ParameterSlopeScale):
+//   DeadZoneSign(TQ, z) + DeadZoneSign(QLastDot, z) != 0
 // (TQ is the raw tangent, minus that derivative). Written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
-  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2]) + DeadZoneSign(s.QLastDot);
+  const double z = ParameterSlopeScale(s);
+  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2], z) + DeadZoneSign(s.QLastDot, z);
   if (c == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
   WriteBifRecord(s);
   if (rc.onEvent) rc.onEvent("turning point", s.QOld);
+  ReportEstimate(s, rc, "turning point");
 }
 
 // The answer to "Add number of steps" as an integer; a text that is not one
@@ -95,9 +107,12 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
     }
   }
   WriteStepRecord(s);
+  rc.RecordI9 = s.I9;
+  rc.RecordJ9 = s.J9;
 }
 
-// Outputs of the accepted point, its diagram entry ISTEP+1, then the budget:
+// Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints
+// then counts it for the final report's table), then the budget:
 // ISTEP = EStep ends the run with a message; ISTEP = MSTEP asks for more
 // steps (0 ends the run, otherwise MSTEP += AddSteps). Going on presents the
 // picture and advances ISTEP.
@@ -106,7 +121,8 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   WriteProfileSnapshot(s);
   DrawProfiles(s, rc);
   CallVychBi(s, s.QMOD, s.V);
-  DrawDiagramPoint(s, rc, 0);
+  rc.CompletedPoints = s.ISTEP + 1;
+  DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
   if (s.ISTEP == s.EStep) {
     rc.dialogs->Message("IStep = EStep ... END");

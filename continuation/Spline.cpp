@@ -15,6 +15,7 @@
 // along the continuation unknown, and is used with that sign.
 #include "continuation/Spline.h"
 
+#include "continuation/Scales.h"
 #include "report/Func.h"
 
 namespace {
@@ -53,16 +54,17 @@ class HermiteBasis {
   double c0_, c1_, c2_;    // tangent weights
 };
 
-// Bisection on [0, 1] for a change of the dead-zone sign of g against its
-// value gb at t = 1: the midpoint replaces b when its sign equals gb's, else a.
-// Runs while b - a >= 1e-5 (17 midpoints from [0, 1]); returns the last one.
+// Bisection on [0, 1] for a change of the dead-zone sign of g (zone 1e-6 of
+// scale) against its value gb at t = 1: the midpoint replaces b when its sign
+// equals gb's, else a. Runs while b - a >= 1e-5 (17 midpoints from [0, 1]);
+// returns the last one.
 template <class G>
-double Bisect(G g, double gb) {
+double Bisect(G g, double gb, double scale) {
   double a = 0.0, b = 1.0, t = 1.0;
   while (b - a >= 1e-5 && b >= a) {
     t = (a + b) / 2.0;
     const double gt = g(t);
-    if (DeadZoneSign(gt) == DeadZoneSign(gb)) {
+    if (DeadZoneSign(gt, scale) == DeadZoneSign(gb, scale)) {
       b = t;
       gb = gt;
     } else {
@@ -98,20 +100,21 @@ void HermitePoint(ProblemState& s, double t, double ds, double& QT, double& QDT)
   QDT = h.Tangent(s.QLast, s.QLastDot, s.QMOD, r1);
 }
 
-// g(t) = q(t) - Qsolv, gb = QMOD - Qsolv.
+// g(t) = q(t) - Qsolv, gb = QMOD - Qsolv; signs on the scale of the parameter.
 double FindCrossing(ProblemState& s, double ds) {
   const double r1 = RawParameterTangent(s);
   return Bisect(
       [&](double t) {
         return HermiteBasis(t, ds).Value(s.QLast, s.QLastDot, s.QMOD, r1) - s.Qsolv;
       },
-      s.QMOD - s.Qsolv);
+      s.QMOD - s.Qsolv, UnknownScale(s, 0));
 }
 
-// g(t) = q'(t), gb = -WorkVector[N2+2] (the parameter's derivative at t = 1).
+// g(t) = q'(t), gb = -WorkVector[N2+2] (the parameter's derivative at t = 1);
+// signs on the scale of that derivative.
 double FindTurningPoint(ProblemState& s, double ds) {
   const double r1 = RawParameterTangent(s);
   return Bisect(
       [&](double t) { return HermiteBasis(t, ds).Tangent(s.QLast, s.QLastDot, s.QMOD, r1); },
-      -r1);
+      -r1, ParameterSlopeScale(s));
 }

@@ -12,6 +12,12 @@
 //   I  RestartTest          new direction indicator; restart (NextAction 5)
 //   J  FinishStep           CompleteStep, then C for the next point
 //
+// A pass that meets a NaN or an infinity (from the plug-in while assembling,
+// in the correction, or in the tangent) is a failed pass (FailedPass): the
+// starting point of a branch stops with code 2, a later step is halved. A
+// non-finite output of an accepted point (VYCHVD, VychBi) stops the run with
+// code 10 and the entry point's message.
+//
 // Block-solve results read here (the raw tangent is minus the derivative of
 // the unknowns along the continuation unknown):
 //   dV[i][j] = RhsSets[N5+i][j], dQ = WorkVector[N2+1],
@@ -23,6 +29,8 @@
 #include <string>
 
 #include "continuation/Reporting.h"
+#include "continuation/Scales.h"
+#include "platform/Error.h"
 #include "plot/Frame.h"
 #include "report/Func.h"
 
@@ -56,35 +64,25 @@ std::string NonFiniteText(double x) {
 
 // ------------------------------------------------ A: the correction
 
-// True when every correction and every corrected value is finite; otherwise
-// stop 10 naming the first offending unknown, with the iterate untouched.
-bool CorrectionIsFinite(ProblemState& s) {
+// Empty when every correction and every corrected value is finite; otherwise
+// what the first offending unknown holds. The iterate is not touched.
+std::string NonFiniteCorrection(const ProblemState& s) {
   const auto& V = s.V;
   const auto& R = s.RhsSets;
   const double dQ = s.WorkVector[s.N2 + 1];
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) {
       const double d = R[s.N5 + i][j];
-      if (!std::isfinite(d)) {
-        Stop(s, StopNonFinite,
-             "the Newton correction of " + UnknownName(i, j) + " is " + NonFiniteText(d));
-        return false;
-      }
-      if (!std::isfinite(V[i][j] - d)) {
-        Stop(s, StopNonFinite,
-             "the corrected value of " + UnknownName(i, j) + " is " + NonFiniteText(V[i][j] - d));
-        return false;
-      }
+      if (!std::isfinite(d))
+        return "the Newton correction of " + UnknownName(i, j) + " is " + NonFiniteText(d);
+      if (!std::isfinite(V[i][j] - d))
+        return "the corrected value of " + UnknownName(i, j) + " is " +
+               NonFiniteText(V[i][j] - d);
     }
-  if (!std::isfinite(dQ)) {
-    Stop(s, StopNonFinite, "the Newton correction of QMOD is " + NonFiniteText(dQ));
-    return false;
-  }
-  if (!std::isfinite(s.QMOD - dQ)) {
-    Stop(s, StopNonFinite, "the corrected value of QMOD is " + NonFiniteText(s.QMOD - dQ));
-    return false;
-  }
-  return true;
+  if (!std::isfinite(dQ)) return "the Newton correction of QMOD is " + NonFiniteText(dQ);
+  if (!std::isfinite(s.QMOD - dQ))
+    return "the corrected value of QMOD is " + NonFiniteText(s.QMOD - dQ);
+  return {};
 }
 
 // V[i][j] -= dV[i][j], QMOD -= dQ, and
@@ -138,6 +136,21 @@ Stage ConvergenceDecision(ProblemState& s, RunContext& rc) {
   return Stage::StepTest;
 }
 
+// A pass that met a NaN or an infinity (why says where) is a pass that did
+// not converge, from an iterate that would give the same value again: it
+// counts as the last pass the iteration limits allow. At the starting point
+// of a branch I0 = max(I0, N9) and stop 2 (why is kept as the stop's
+// detail); on a later step H7 = H7/2 and the step test and prediction follow.
+Stage FailedPass(ProblemState& s, RunContext& rc, const std::string& why) {
+  s.SolutionCount = 1;
+  if (s.I1 == 0) {
+    if (s.I0 < s.N9) s.I0 = s.N9;
+    return Stop(s, StopStartNotConv, why);
+  }
+  rc.H7 /= 2;
+  return Stage::StepTest;
+}
+
 // --------------------------------------------- C: step and prediction
 
 // Stop 3 when |H7| <= E1*H5.
@@ -162,7 +175,11 @@ double CubicPrediction(double y0, double d0, double y1, double d1, double delta,
 
 // I0 = 0 and the new iterate at the step H7 from the latest accepted point:
 // linear (y1 + H7 d1) while I1 <= 1, else the cubic through the last two.
+// A step that is not finite stops the run with code 10 (halving it would
+// never end).
 Stage Predict(ProblemState& s, RunContext& rc) {
+  if (!std::isfinite(rc.H7))
+    return Stop(s, StopNonFinite, "the continuation step H7 is " + NonFiniteText(rc.H7));
   auto& V = s.V;
   const auto& Y = s.Y;
   const auto& YDot = s.YDot;
@@ -221,24 +238,19 @@ Stage RegionTest(ProblemState& s, RunContext& rc) {
 
 // --------------------------------------------------- E: accepted point
 
-// True when the tangent of the block solve is finite; otherwise stop 10.
-bool TangentIsFinite(ProblemState& s) {
+// Empty when the tangent of the block solve is finite; otherwise what its
+// first offending component holds.
+std::string NonFiniteTangent(const ProblemState& s) {
   const auto& T = s.RhsSets;
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j)
-      if (!std::isfinite(T[s.N6 + i][j])) {
-        Stop(s, StopNonFinite,
-             "the tangent component of " + UnknownName(i, j) + " from the block solve is " +
-                 NonFiniteText(T[s.N6 + i][j]));
-        return false;
-      }
+      if (!std::isfinite(T[s.N6 + i][j]))
+        return "the tangent component of " + UnknownName(i, j) + " from the block solve is " +
+               NonFiniteText(T[s.N6 + i][j]);
   const double TQ = s.WorkVector[s.N2 + 2];
-  if (!std::isfinite(TQ)) {
-    Stop(s, StopNonFinite,
-         "the tangent component of QMOD from the block solve is " + NonFiniteText(TQ));
-    return false;
-  }
-  return true;
+  if (!std::isfinite(TQ))
+    return "the tangent component of QMOD from the block solve is " + NonFiniteText(TQ);
+  return {};
 }
 
 // T = -T, TQ = -TQ: the raw tangent becomes the derivative along the branch.
@@ -322,7 +334,7 @@ Stage LaterPoint(ProblemState& s, RunContext& rc);
 // tangent into the derivative along the branch, choose the next continuation
 // unknown and normalise the tangent along it.
 Stage AcceptPoint(ProblemState& s, RunContext& rc) {
-  if (!TangentIsFinite(s)) return Stage::Done;
+  if (std::string why = NonFiniteTangent(s); !why.empty()) return FailedPass(s, rc, why);
   ReportAcceptedPoint(s, rc);
   s.SolutionCount = 1;
   ReverseTangent(s);
@@ -421,7 +433,8 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
 
 // I: the direction indicator becomes the largest tangent entry at the end
 // nodes (i = 1, then N5; ties to the later) or QMOD when |QLastDot| is at
-// least that, with H8 = DeadZoneSign(H7 * its tangent). When that largest
+// least that, with H8 = DeadZoneSign(H7 * its tangent) on the scale of that
+// unknown (H7 times its tangent is its increment over the step). When that largest
 // entry m >= E4 the branch restarts from this point (NextAction 5).
 Stage RestartTest(ProblemState& s, RunContext& rc) {
   const auto& YDot = s.YDot;
@@ -437,12 +450,12 @@ Stage RestartTest(ProblemState& s, RunContext& rc) {
         m = std::fabs(YDot[s.N5 + i][j]);
       }
   }
-  s.H8 = DeadZoneSign(rc.H7 * YDot[s.N5 + s.IDir][s.JDir]);
+  s.H8 = DeadZoneSign(rc.H7 * YDot[s.N5 + s.IDir][s.JDir], UnknownScale(s, s.JDir));
   if (std::fabs(s.QLastDot) >= m) {
     s.IDir = s.Ndel + 2;
     s.JDir = 0;
     m = std::fabs(s.QLastDot);
-    s.H8 = DeadZoneSign(rc.H7 * s.QLastDot);
+    s.H8 = DeadZoneSign(rc.H7 * s.QLastDot, UnknownScale(s, 0));
   }
   if (m < s.E4) return FinishStep(s, rc);
   s.RestartMark = s.N7;
@@ -463,21 +476,40 @@ Stage FinishStep(ProblemState& s, RunContext& rc) {
   return Stage::StepTest;
 }
 
+// Runs the stages from first on. A non-finite value from the plug-in at an
+// accepted point (its additional functions or diagram values) stops the run
+// with code 10 and the plug-in's message; nothing of the point's record is
+// left half-written (the writers call the plug-in before they write).
+void RunStages(ProblemState& s, RunContext& rc, Stage stage) {
+  try {
+    while (stage != Stage::Done) {
+      switch (stage) {
+        case Stage::StepTest: stage = StepTest(s, rc); break;
+        case Stage::Predict: stage = Predict(s, rc); break;
+        case Stage::Region: stage = RegionTest(s, rc); break;
+        case Stage::Accept: stage = AcceptPoint(s, rc); break;
+        case Stage::Done: break;
+      }
+    }
+  } catch (const NonFiniteValue& e) {
+    Stop(s, StopNonFinite, e.what());
+  }
+}
+
 }  // namespace
 
 void ProcessIteration(ProblemState& s, RunContext& rc) {
   s.NextAction = 0;
-  if (!CorrectionIsFinite(s)) return;
+  if (std::string why = NonFiniteCorrection(s); !why.empty()) {
+    RunStages(s, rc, FailedPass(s, rc, why));
+    return;
+  }
   ApplyCorrection(s);
   DrawIterationLine(s, rc);
-  Stage stage = ConvergenceDecision(s, rc);
-  while (stage != Stage::Done) {
-    switch (stage) {
-      case Stage::StepTest: stage = StepTest(s, rc); break;
-      case Stage::Predict: stage = Predict(s, rc); break;
-      case Stage::Region: stage = RegionTest(s, rc); break;
-      case Stage::Accept: stage = AcceptPoint(s, rc); break;
-      case Stage::Done: break;
-    }
-  }
+  RunStages(s, rc, ConvergenceDecision(s, rc));
+}
+
+void ProcessFailedPass(ProblemState& s, RunContext& rc, const std::string& why) {
+  s.NextAction = 0;
+  RunStages(s, rc, FailedPass(s, rc, why));
 }

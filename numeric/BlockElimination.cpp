@@ -34,7 +34,8 @@ void EliminateColumns(ProblemState& s) {
         p = r;
       }
     }
-    const double pivot = b >= 0 ? b + 1e-14 : b - 1e-14;
+    // Only a pivot too small to divide by is raised to 1e-14 with its sign.
+    const double pivot = std::fabs(b) >= 1e-14 ? b : (b >= 0 ? 1e-14 : -1e-14);
     A[p][c] = pivot;
     TD& Ap = A[p];
     TD& Ac = A[c];

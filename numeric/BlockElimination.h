@@ -16,8 +16,10 @@
 // Forward Gaussian elimination with row pivoting, in place, on
 // A = EliminationMatrix (rows 1..RowCount, columns 1..ColumnCount), pivot
 // columns 1..PivotCount. For c = 1..K: the pivot row p is the last row r >= c
-// with the largest |A[r][c]| (ties go to the later row); the pivot b is
-// nudged to b + 1e-14 (b >= 0) or b - 1e-14 and stored in A[p][c]; rows p and
+// with the largest |A[r][c]| (ties go to the later row); the pivot used is
+// b' = b when |b| >= 1e-14, else +1e-14 (b >= 0) or -1e-14, so that a zero
+// column never divides by zero and a sound pivot leaves the solution exact
+// (a boundary value that must be 0 comes out 0); b' is stored in A[p][c]; rows p and
 // c are exchanged over columns c..C through WorkVector[c..C]; every row r > c
 // gets A[r][j] -= (A[r][c]/b') * WorkVector[j] for j = c+1..C. The
 // multipliers are discarded (column c below the pivot keeps stale values).

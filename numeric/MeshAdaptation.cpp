@@ -35,7 +35,9 @@ double Hermite(double theta, double y0, double y1, double p, double q) {
   return ((1 - theta) * p + theta * q) * c + ((1 - theta) * y0 + theta * y1);
 }
 
-// Equidistribution of the monitor of component I7 over Ndel intervals.
+// Equidistribution of the monitor of component I7 over Ndel intervals. A
+// monitor whose total M[N5] is at most the division threshold 1e-7 (no
+// defect in component I7) gives no direction to move in: the nodes stay.
 void Redistribute(ProblemState& s) {
   const int N = s.NDIM, N5 = s.N5, Ndel = s.Ndel, w = s.I7;
   auto& D = s.D;
@@ -50,6 +52,7 @@ void Redistribute(ProblemState& s) {
     const double e = YD[i][w] - YD[i + 1][w] + 0.5 * h * (YD[N5 + i][w] + YD[N5 + i + 1][w]);
     M(i + 1) = M(i) + std::sqrt(std::sqrt(12 * h * std::fabs(e)));
   }
+  if (!(M(N5) > 1e-7)) return;
   const double step = M(N5) / Ndel;
 
   // New interior nodes into D[Ndel+3..2Ndel+1], their values into Y[2..Ndel].

@@ -16,7 +16,8 @@
 // V over by cubic Hermite interpolation with the slopes f; then splits every
 // interval with h >= Dmax into m+1 equal pieces, m = trunc(h/Dmax), as long
 // as Ndel + m <= Nmax - 1; then updates I9 (nearest node to its old
-// abscissa, or Ndel+2 for QMOD), N5, N6 and clamps V to [Ql, Qr].
+// abscissa, or Ndel+2 for QMOD), N5, N6 and clamps V to [Ql, Qr]. A monitor
+// with M[N5] <= 1e-7 keeps the nodes where they are (splitting still runs).
 // Writes D, V, Ndel, N5, N6, I9; scratch YDot, Y, RhsSets column 1, D past N5.
 // Does not test ISTOP: a failed numerical derivative is seen by the caller.
 void AdaptMesh(ProblemState& s);

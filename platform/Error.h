@@ -18,3 +18,18 @@ struct VexaError : std::runtime_error {
   int line;          // 1-based line number, or 0
   std::string text;  // the offending token or value, or empty
 };
+
+// A plug-in entry point that ended with an exception of its own: the run ends
+// as an error, but with its final report written, as after a stop code.
+struct PluginFault : VexaError {
+  PluginFault(const std::string& message, std::string entry)
+      : VexaError(message), entry(std::move(entry)) {}
+  std::string entry;  // the entry point's name ("Bond", "InpNst", ...)
+};
+
+// A NaN or an infinity returned by the plug-in. While the run iterates it is
+// a Newton pass that failed (the step processing halves the step); in the
+// outputs of an accepted point it stops the run with its message.
+struct NonFiniteValue : VexaError {
+  using VexaError::VexaError;
+};

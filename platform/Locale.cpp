@@ -14,14 +14,13 @@ double LocaleConverter::TextToReal(const std::string& text) const {
   const auto first = text.find_first_not_of(" \t");
   const auto last = text.find_last_not_of(" \t");
   std::string token = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  // The point is always a decimal separator (the data files are written with
+  // it, whoever wrote them), the locale's own separator as well.
   const char sep = DecimalSeparator();
   bool valid = !token.empty();
-  if (sep != '.') {
-    // A point is not a separator in such a locale, so it makes the text invalid.
-    if (token.find('.') != std::string::npos) valid = false;
+  if (sep != '.')
     for (char& c : token)
       if (c == sep) c = '.';
-  }
   double value = 0;
   if (!valid || !ParseReal(token, value))
     throw VexaError("'" + text + "' is not a valid floating point value", {}, 0, text);

@@ -1,6 +1,7 @@
 // Locale-dependent conversion of a text to a real, used for the axis bounds
-// that Graph.dat holds as texts. The data files' numbers never go through it:
-// they always use the decimal point.
+// that Graph.dat holds as texts: the point is always taken, and the user's
+// own decimal separator too, so that a task reads the same on every machine.
+// The data files' numbers never go through it: they always use the point.
 #pragma once
 
 #include <string>
@@ -11,8 +12,8 @@ class LocaleConverter {
   // The decimal separator of the user's settings.
   virtual char DecimalSeparator() const = 0;
 
-  // Converts text with that separator; leading and trailing blanks are
-  // allowed. Raises VexaError("'text' is not a valid floating point value").
+  // Converts text with the decimal point or that separator (one of them at
+  // most once); leading and trailing blanks are allowed. Raises VexaError("'text' is not a valid floating point value").
   double TextToReal(const std::string& text) const;
   // The same, with where the text came from before the message
   // ("Graph.dat, YminB[1]: '' is not a valid floating point value").

@@ -5,21 +5,31 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 
 // ---------------------------------------------------------------- reading --
 
 TextReader::TextReader(const std::filesystem::path& path, std::string name)
     : name_(std::move(name)) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw VexaError("File not found: " + name_, name_);
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VexaError("Read error in " + name_, name_);
+  data_ = ReadFileBytes(path, name_);
   if (const auto eof = data_.find('\x1A'); eof != std::string::npos) data_.resize(eof);
+}
+
+TextReader TextReader::FromBytes(std::string bytes, std::string name) {
+  TextReader r;
+  r.name_ = std::move(name);
+  r.data_ = std::move(bytes);
+  if (const auto eof = r.data_.find('\x1A'); eof != std::string::npos) r.data_.resize(eof);
+  return r;
+}
+
+void TextReader::Use(LineUse use) {
+  if (!track_ || pos_ >= data_.size()) return;
+  if (uses_.size() < static_cast<std::size_t>(line_)) uses_.resize(line_, LineUse::Searched);
+  uses_[line_ - 1] = use;
 }
 
 bool TextReader::AtLineBreak() const {
@@ -38,7 +48,15 @@ void TextReader::SkipRestOfLine() {
 }
 
 void TextReader::SkipLines(int k) {
-  for (int i = 0; i < k && pos_ < data_.size(); ++i) SkipRestOfLine();
+  for (int i = 0; i < k && pos_ < data_.size(); ++i) {
+    Use(LineUse::Skipped);
+    SkipRestOfLine();
+  }
+}
+
+void TextReader::SkipValue() {
+  Token(64);
+  SkipRestOfLine();
 }
 
 std::string TextReader::Token(std::size_t maxLength) {
@@ -79,6 +97,7 @@ double TextReader::ReadReal() {
 }
 
 std::string TextReader::ReadText(int n) {
+  Use(LineUse::Text);
   lastLine_ = line_;
   const std::size_t start = pos_;
   while (pos_ < data_.size() && !AtLineBreak()) ++pos_;
@@ -127,14 +146,12 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   CloseQuietly();
   path_ = path;
   name_ = std::move(name);
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_) Fail("Cannot create file");
+  file_ = OpenForWriting(path_, name_);
 }
 
 void TextWriter::Rewrite() {
   CloseQuietly();
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_) Fail("Cannot create file");
+  file_ = OpenForWriting(path_, name_);
 }
 
 void TextWriter::Write(std::string_view utf8) {

@@ -20,11 +20,19 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// How the reader took a line of its file: searched for a number (blank lines
+// before it and the number's own line), or by its place (a skipped line, a
+// text value), where the line's position and every character count.
+enum class LineUse : unsigned char { Searched, Skipped, Text };
 
 class TextReader {
  public:
-  // Opens path; name is how messages call the file (usually its bare name).
-  // Raises VexaError("File not found: name") when it cannot be opened.
+  // Reads path whole (ReadFileBytes: a regular file of at most 64 MiB); name
+  // is how messages call the file (usually its bare name). Raises
+  // VexaError("File not found: name") when it does not exist, and VexaError
+  // with the reason when it cannot be read.
   TextReader(const std::filesystem::path& path, std::string name);
 
   int32_t ReadInteger();
@@ -37,7 +45,20 @@ class TextReader {
   int LastLine() const { return lastLine_; }
   const std::string& Name() const { return name_; }
 
+  // Reads bytes as if they were a file called name.
+  static TextReader FromBytes(std::string bytes, std::string name);
+
+  // From now on records how each line is taken (Uses()).
+  void TrackLineUse() { track_ = true; }
+  // Element l-1: the use of line l; lines not reached are Searched.
+  const std::vector<LineUse>& Uses() const { return uses_; }
+  // Skips the next token and the rest of its line, as reading a number does,
+  // without converting it.
+  void SkipValue();
+
  private:
+  TextReader() = default;
+  void Use(LineUse use);
   std::string Token(std::size_t maxLength);
   void SkipRestOfLine();
   bool AtLineBreak() const;
@@ -49,6 +70,8 @@ class TextReader {
   std::size_t pos_ = 0;
   int line_ = 1;
   int lastLine_ = 0;
+  bool track_ = false;
+  std::vector<LineUse> uses_;
 };
 
 class TextWriter {
@@ -72,7 +95,8 @@ class TextWriter {
   }
   ~TextWriter();
 
-  // Creates or empties the file; name is how messages call it.
+  // Creates or empties the file (a symbolic link of that name is replaced by
+  // a regular file, never followed); name is how messages call it.
   void Open(const std::filesystem::path& path, std::string name);
   // Empties the file again and writes from its start.
   void Rewrite();

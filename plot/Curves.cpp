@@ -3,10 +3,11 @@
 //   DrawProfiles      at every step completion, after the profile snapshot has
 //                     been written to GrafFile: redraws the profile panel from
 //                     the file and presents the picture
-//   DrawDiagramPoint  for every crossing of Qsolv (showNow != 0) and every
-//                     accepted point (showNow = 0): the diagram segments, the
-//                     value after the profile title and the two-row log;
-//                     at a crossing it may ask "Continue calculations?"
+//   DrawDiagramPoint  for every crossing of Qsolv (CrossingMayEndRun) and
+//                     every accepted point (Regular): the diagram segments,
+//                     the value after the profile title and the two-row log;
+//                     at a crossing it may ask "Continue calculations?" and
+//                     end the run
 #include "plot/Curves.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ void DrawProfiles(ProblemState& s, RunContext& rc) {
   PresentPlot(rc);  // 7
 }
 
-void DrawDiagramPoint(ProblemState& s, RunContext& rc, int showNow) {
+void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode) {
   Canvas& canvas = CanvasOf(rc);
   const int k = s.ISTEP;
   const double q = s.BifQ[k + 1];
@@ -229,7 +230,7 @@ void DrawDiagramPoint(ProblemState& s, RunContext& rc, int showNow) {
     rc.DiagramLog = row;
   }
 
-  if (showNow == 0) return;  // 5 a crossing of Qsolv: show it, and maybe ask
+  if (mode == DiagramPointMode::Regular) return;  // 5 a crossing of Qsolv: show it, and maybe ask
   PresentPlot(rc);
   if (s.IPAUS == 0 || !rc.dialogs) return;
   if (rc.dialogs->Confirm("Continue calculations?") != Answer::No) return;

@@ -14,10 +14,18 @@
 // abscissae coincide (before dividing), and for read errors of the file.
 void DrawProfiles(ProblemState& s, RunContext& rc);
 
+// How DrawDiagramPoint ends.
+enum class DiagramPointMode {
+  Regular,            // an accepted point: drawn only, the picture is presented later
+  CrossingMayEndRun,  // a crossing of Qsolv: presented at once; with IPAUS != 0 the
+                      // user is asked "Continue calculations?", and No writes
+                      // ContFile and sets ISTOP = 8, which ends the run
+};
+
 // Draws diagram entry ISTEP+1: its parameter after the profile title; from
 // the second point of the run on, one segment per diagram function from
 // BifPrev (drawn when the new point's row lies within the plot area), and the
-// two-row log. showNow != 0 (a crossing of Qsolv): presents the picture and,
+// two-row log. Then, in mode CrossingMayEndRun: presents the picture and,
 // when IPAUS != 0, asks "Continue calculations?"; No writes ContFile and sets
 // ISTOP = 8.
-void DrawDiagramPoint(ProblemState& s, RunContext& rc, int showNow);
+void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode);

@@ -1,6 +1,7 @@
 #include "plugin/Calls.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "model/PluginModel.h"
@@ -8,9 +9,9 @@
 
 namespace {
 
-// Raises VexaError naming the model, the entry point and the element when x
-// is a NaN or an infinity: nothing non-finite from a model may reach the
-// computation or a result file. The element is name[i][j] (i, j < 0: not
+// Raises NonFiniteValue naming the model, the entry point and the element
+// when x is a NaN or an infinity: nothing non-finite from a model may reach
+// the computation or a result file. The element is name[i][j] (i, j < 0: not
 // shown); the text is only built on failure, so a sound call allocates
 // nothing.
 void RequireFinite(double x, const Model& m, const char* entry, const char* name, int i = -1,
@@ -19,8 +20,29 @@ void RequireFinite(double x, const Model& m, const char* entry, const char* name
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
-  throw VexaError(std::string("The ") + m.Kind() + "'s " + entry +
-                  " returned a value that is not finite: " + element + " = " + std::to_string(x));
+  throw NonFiniteValue(std::string("The ") + m.Kind() + "'s " + entry +
+                       " returned a value that is not finite: " + element + " = " +
+                       std::to_string(x));
+}
+
+// Makes the call of a plug-in entry point; a C++ exception escaping the
+// plug-in stops there and goes on as a PluginFault naming the entry point, so
+// that the run ends as an error with its files closed instead of the program
+// ending. Every entry point is called through here.
+template <typename Call>
+void Guarded(const char* entry, Call&& call) {
+  try {
+    call();
+  } catch (const VexaError&) {
+    throw;  // the host's own errors (an equations model, a model wrapping another) as they are
+  } catch (const std::exception& e) {
+    throw PluginFault(std::string("The plug-in's ") + entry + " ended with a C++ exception: " + e.what(),
+                      entry);
+  } catch (...) {
+    throw PluginFault(std::string("The plug-in's ") + entry +
+                          " ended with an exception of an unknown type",
+                      entry);
+  }
 }
 
 PluginEntries EntriesOf(const ProblemState& s) {
@@ -64,19 +86,21 @@ static ModelTask TaskOf(const ProblemState& s) {
 void CallRenam(ProblemState& s) {
   WithModel(s, [&](Model& m) {
     m.Prepare(TaskOf(s));
-    m.Renam(s.SPar);
+    Guarded("Renam", [&] { m.Renam(s.SPar); });
   });
 }
 
 void CallInpNst(ProblemState& s) {
   WithModel(s, [&](Model& m) {
-    m.InpNst(s.IPRD, s.NDIM, s.Ndel, s.N5, s.N6, s.I9, s.J9, s.SPar, s.D, s.V);
+    Guarded("InpNst", [&] {
+      m.InpNst(s.IPRD, s.NDIM, s.Ndel, s.N5, s.N6, s.I9, s.J9, s.SPar, s.D, s.V);
+    });
   });
 }
 
 void CallBond(ProblemState& s) {
   WithModel(s, [&](Model& m) {
-    m.Bond(s.NDIM, s.N2, s.N5, s.V, s.QMOD, s.SPar, s.BoundaryRows);
+    Guarded("Bond", [&] { m.Bond(s.NDIM, s.N2, s.N5, s.V, s.QMOD, s.SPar, s.BoundaryRows); });
     for (int r = 1; r <= s.NDIM; ++r)
       for (int c = 1; c <= s.N2 + 2; ++c)
         RequireFinite(s.BoundaryRows[r][c], m, "Bond", "BoundaryRows", r, c);
@@ -85,7 +109,8 @@ void CallBond(ProblemState& s) {
 
 double CallBoList(ProblemState& s, int r, TD& X) {
   return WithModel(s, [&](Model& m) {
-    const double g = m.BoList(r, X, s.SPar);
+    double g = 0;
+    Guarded("BoList", [&] { g = m.BoList(r, X, s.SPar); });
     RequireFinite(g, m, "BoList", "g", r);
     return g;
   });
@@ -93,7 +118,9 @@ double CallBoList(ProblemState& s, int r, TD& X) {
 
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   WithModel(s, [&](Model& m) {
-    m.Jacob(s.NDIM, Y, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
+    Guarded("Jacob", [&] {
+      m.Jacob(s.NDIM, Y, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
+    });
     for (int k = 1; k <= s.NDIM; ++k) {
       RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
       RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
@@ -105,7 +132,8 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
   return WithModel(s, [&](Model& m) {
-    const double fk = m.JaList(k, X, s.SPar, t, ta, tb);
+    double fk = 0;
+    Guarded("JaList", [&] { fk = m.JaList(k, X, s.SPar, t, ta, tb); });
     RequireFinite(fk, m, "JaList", "f", k);
     return fk;
   });
@@ -113,7 +141,7 @@ double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb)
 
 void CallVYCHVD(ProblemState& s, TV& Y, double q) {
   WithModel(s, [&](Model& m) {
-    m.VYCHVD(s.N5, Y, s.SPar, q, s.Sdop);
+    Guarded("VYCHVD", [&] { m.VYCHVD(s.N5, Y, s.SPar, q, s.Sdop); });
     for (int i = 1; i <= s.N5; ++i)
       for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], m, "VYCHVD", "Sdop", i, k);
   });
@@ -121,7 +149,7 @@ void CallVYCHVD(ProblemState& s, TV& Y, double q) {
 
 void CallVychBi(ProblemState& s, double Q, TV& Y) {
   WithModel(s, [&](Model& m) {
-    m.VychBi(s.Ndel, s.ISTEP, s.D, Q, Y, s.SPar, s.BifQ, s.BifY1, s.BifY2);
+    Guarded("VychBi", [&] { m.VychBi(s.Ndel, s.ISTEP, s.D, Q, Y, s.SPar, s.BifQ, s.BifY1, s.BifY2); });
     const int k = s.ISTEP + 1;
     RequireFinite(s.BifQ[k], m, "VychBi", "BifQ", k);
     RequireFinite(s.BifY1[k], m, "VychBi", "BifY1", k);

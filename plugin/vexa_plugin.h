@@ -37,12 +37,15 @@
  */
 #define VEXA_PLUGIN_ABI 1
 
+/*
+ * VEXA_EXPORT marks the entry points a plug-in exports. On Windows it is
+ * __declspec(dllexport) for MinGW and MSVC alike (the host only declares the
+ * entry points, it never defines them, so the same header serves both sides);
+ * elsewhere it gives default visibility to a library built with hidden
+ * visibility.
+ */
 #if defined(_WIN32)
-#  if defined(VEXA_BUILDING_PLUGIN)
-#    define VEXA_EXPORT __declspec(dllexport)
-#  else
-#    define VEXA_EXPORT
-#  endif
+#  define VEXA_EXPORT __declspec(dllexport)
 #elif defined(__GNUC__)
 #  define VEXA_EXPORT __attribute__((visibility("default")))
 #else

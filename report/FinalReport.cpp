@@ -6,6 +6,7 @@
 //   StopMessage       the message of a stop code (also used by vexa-batch)
 #include "report/FinalReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -34,8 +35,10 @@ std::string DiagramRow(const ProblemState& s, int k) {
 }
 
 // Bif2_.rsl: blank, two heading lines, blank, Zagol; for MGrB 1 or 2 the rule
-// line, rows k = 1..ISTEP (the accepted points 0..ISTEP-1) and a blank line.
-void WriteDiagramTable(ProblemState& s) {
+// line, rows k = 1..n and a blank line. n = max(ISTEP, CompletedPoints)
+// covers every completed point: ISTEP does not count the last one when the
+// step budget ended the run.
+void WriteDiagramTable(ProblemState& s, const RunContext& rc) {
   auto& f = s.Bif2File;
   f.WriteLine(Blank);
   f.WriteLine("                  Табличные значения функций,");
@@ -44,7 +47,8 @@ void WriteDiagramTable(ProblemState& s) {
   f.WriteLine(s.Zagol.str());
   if (s.MGrB == 1 || s.MGrB == 2) {
     f.WriteLine(RuleLine(s.MGrB));
-    for (int k = 1; k <= s.ISTEP; ++k) f.WriteLine(DiagramRow(s, k));
+    const int rows = std::max(s.ISTEP, rc.CompletedPoints);
+    for (int k = 1; k <= rows; ++k) f.WriteLine(DiagramRow(s, k));
     f.WriteLine(Blank);
   }
   f.Flush();
@@ -70,7 +74,7 @@ std::string StopMessage(int code) {
 void WriteFinalReport(ProblemState& s, RunContext& rc) {
   s.CheckFile.WriteLine(" Infost:   ISTOP = " + std::to_string(s.ISTOP));
   s.CheckFile.Flush();
-  WriteDiagramTable(s);
+  WriteDiagramTable(s, rc);
   std::string message = StopMessage(s.ISTOP);
   if (message.empty()) return;
   if (!s.StopDetail.empty()) message += "\n" + s.StopDetail;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <charconv>
 
-double DeadZoneSign(double x) {
-  if (x < -1e-6) return -1.0;
-  if (x > 1e-6) return 1.0;
+double DeadZoneSign(double x, double scale) {
+  const double size = std::fabs(scale);
+  const double zone = size > 0 && std::isfinite(size) ? 1e-6 * size : 1e-6;
+  if (x < -zone) return -1.0;
+  if (x > zone) return 1.0;
   return 0.0;
 }
 

@@ -3,9 +3,10 @@
 
 #include <string>
 
-// Sign with a dead zone of 1e-6: -1 when x < -1e-6, 0 when |x| <= 1e-6,
-// +1 when x > 1e-6.
-double DeadZoneSign(double x);
+// Sign with a dead zone of 1e-6 relative to the scale of x: with
+// z = 1e-6 |scale|, -1 when x < -z, 0 when |x| <= z, +1 when x > z. A scale
+// that is 0 or not finite counts as 1 (the zone stays 1e-6).
+double DeadZoneSign(double x, double scale = 1.0);
 
 // x in exponent format with p significant digits (one before the point, p-1
 // after it, rounded), E, the exponent's sign and at least d exponent digits;

@@ -85,8 +85,8 @@ void WriteSolutionRecord(ProblemState& s, TextWriter& file, const char* counter,
 
 void WriteAdditionalRecord(ProblemState& s, TextWriter& file, const char* counter, int number,
                            int mode) {
+  ComputeAdditional(s, mode);  // first: a plug-in failure leaves no record heading behind
   WriteRecordHeading(s, file, counter, number, AdditionalTitle, mode == 0 ? s.QMOD : s.QOld);
-  ComputeAdditional(s, mode);
   WriteAdditionalTable(s, file);
   file.Flush();
 }

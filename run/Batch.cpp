@@ -5,7 +5,10 @@
 
 #include "fold/FoldBatch.h"
 #include "fold/FoldPicture.h"
+#include "estimate/Estimate.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
@@ -53,13 +56,16 @@ Options:
                      its cusps, written to Fold_.rsl (picture Fold.png)
   --fold-at VALUE    also report the turning points at NAME = VALUE
   --quiet            print no progress lines
+  --no-estimates     skip the error estimates of the turning points and the
+                     crossings (Estim_.rsl keeps only its header line)
   --help             show this text
 
 Every question and message of the run is printed with its answer.
 
-Exit status: 0 the run ended normally (stop code 0, or 8 after --continue=no);
-3 the run ended with another stop code; 1 an error (a data file, the plug-in,
-a result file); 2 a usage error.
+Exit status: 0 the run ended normally: at the step budget (stop code 0), at
+the edge of the region (7), or by the answer No (8, --continue=no); 3 the run
+ended with another stop code; 1 an error (a data file, the plug-in, a result
+file); 2 a usage error.
 )";
 
 struct Options {
@@ -73,6 +79,7 @@ struct Options {
   std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
   std::optional<std::filesystem::path> pngEach;
   bool quiet = false;
+  bool estimates = true;
   bool help = false;
   std::optional<FoldRequest> fold;
   std::optional<double> foldAt;
@@ -135,6 +142,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.foldAt = x;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--no-estimates") {
+      o.estimates = false;
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else if (o.task.empty()) {
@@ -146,6 +155,12 @@ Options Parse(const std::vector<std::string>& args) {
   if (!o.help && o.task.empty()) throw UsageError("no task given");
   if (o.foldAt && !o.fold) throw UsageError("--fold-at needs --fold");
   if (o.fold) o.fold->at = o.foldAt;
+  // A folder that cannot even be looked at (a loop of symbolic links, a path
+  // too long) is a usage error; one that does not exist is found later.
+  std::error_code ec;
+  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw UsageError("-C " + o.workDir.string() + ": " + ec.message());
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -153,6 +168,12 @@ Options Parse(const std::vector<std::string>& args) {
 }
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
+
+// How a branch normally ends: at the step budget (0), at the edge of the
+// region (7), or by the user's No (8).
+bool NormalEnd(int istop) {
+  return istop == StopNone || istop == StopStepRegion || istop == StopUser;
+}
 
 }  // namespace
 
@@ -183,10 +204,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   NullCanvas nullCanvas;
   Canvas& canvas = picture ? picture->canvas() : nullCanvas;
 
+  IgnoreBrokenPipe();  // a closed output stops the progress lines, not the run
+  std::optional<FolderLock> lock;  // the working folder is this run's from the copy to the end
   try {
     CheckTaskName(s.TaskName);
-    if (!std::filesystem::is_directory(s.WorkDir))
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.WorkDir, ec))
       throw VexaError("The working folder " + s.WorkDir.string() + " does not exist");
+    lock.emplace(s.WorkDir);
     if (!o.keepData) LoadTaskData(s);
   } catch (const VexaError& e) {
     err << "vexa-batch: " << e.what() << '\n';
@@ -201,6 +226,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::pair<std::string, double>> events;
   int frame = 0;
   RunServices services{dialogs, canvas, locale, loader};
+  services.lockFolder = false;
   std::optional<FoldJob> fold;
   if (o.fold) fold = FoldJob{*o.fold, {}, {}};
   services.onEvent = [&](const char* kind, double q) {
@@ -208,10 +234,13 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (fold) fold->OnEvent(s, kind);
   };
   if (fold) services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  std::vector<std::string> estimates;
+  services.estimates = o.estimates;
+  services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
-          << st.I9 << "," << st.J9 << ")  iterations " << st.I0;
+          << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
       if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
       if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
       out << '\n';
@@ -236,15 +265,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::string message = StopMessage(s.ISTOP);
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
-  for (const auto& [kind, q] : events) out << kind << " at " << s.ImyaQ.str() << " =" << Fixed(q) << '\n';
+  for (const auto& [kind, q] : events)
+    out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
+  for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (picture && o.png) {
     const std::filesystem::path& file = *o.png;
     std::string why;
-    if (picture->SavePng(file, why))
-      out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
-    else
-      err << "vexa-batch: " << why << '\n';
+    if (!picture->SavePng(file, why)) {
+      err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+      return ExitError;
+    }
+    out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
   }
   if (fold && fold->curve) {
     PrintFoldSummary(out, s, *fold->curve);
@@ -258,5 +290,5 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "vexa-batch: " << why << '\n';
     }
   }
-  return (s.ISTOP == StopNone || s.ISTOP == StopUser) ? ExitNormal : ExitStopCode;
+  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

@@ -19,8 +19,8 @@ class BatchPicture {
   virtual bool SavePng(const std::filesystem::path& file, std::string& error) = 0;
 };
 
-// Exit status: 0 the run ended normally (stop code 0 or 8), 3 another stop
-// code, 1 an error (file, data, plug-in), 2 a usage error.
+// Exit status: 0 the run ended normally (stop code 0, 7 or 8), 3 another
+// stop code, 1 an error (file, data, plug-in), 2 a usage error.
 enum BatchExit { ExitNormal = 0, ExitError = 1, ExitUsage = 2, ExitStopCode = 3 };
 
 // Runs vexa-batch with the arguments after the program name. picture may be

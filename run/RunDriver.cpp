@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
-#include "continuation/StepProcessing.h"
-#include "numeric/BlockElimination.h"
-#include "numeric/Collocation.h"
+#include "continuation/NewtonPass.h"
 #include "platform/Error.h"
+#include "platform/FolderLock.h"
 #include "plot/Frame.h"
 #include "plot/Mapping.h"
 #include "plugin/Calls.h"
@@ -14,12 +14,12 @@
 #include "report/FinalReport.h"
 #include "state/InputReader.h"
 
-const ResultFileSlot ResultFileSlots[9] = {
+const ResultFileSlot ResultFileSlots[10] = {
     {&ProblemState::CheckFile, "Check.rsl"}, {&ProblemState::StepFile, "Step_.rsl"},
     {&ProblemState::SolvFile, "Solv_.rsl"},  {&ProblemState::Bif1File, "Bif1_.rsl"},
     {&ProblemState::Bif2File, "Bif2_.rsl"},  {&ProblemState::GrafFile, "Graf_.rsl"},
     {&ProblemState::ContFile, "Cont_.rsl"},  {&ProblemState::SdopFile, "Sdop_.rsl"},
-    {&ProblemState::SoldFile, "Sold_.rsl"},
+    {&ProblemState::SoldFile, "Sold_.rsl"},  {&ProblemState::EstimFile, "Estim_.rsl"},
 };
 
 std::string ResultHeader(const ProblemState& s) { return " --- " + s.TaskName + " --- "; }
@@ -51,13 +51,7 @@ double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, 
 }  // namespace
 
 void RunLoop(ProblemState& s, RunContext& rc) {
-  while (true) {
-    AssembleSystem(s);
-    if (s.ISTOP > 0) break;
-    SolveBlockSystem(s);
-    if (s.ISTOP > 0) break;
-    ProcessIteration(s, rc);
-    if (s.NextAction <= 0) break;
+  while (RunNewtonPass(s, rc)) {
   }
 }
 
@@ -112,7 +106,7 @@ void SetStartValues(ProblemState& s) {
   s.StopDetail.clear();
 }
 
-void CheckInpNstResult(const ProblemState& s) {
+void CheckInpNstResult(const ProblemState& s, const std::string& unknownSource) {
   auto fail = [](const std::string& what) { throw VexaError("InpNst of the plug-in: " + what); };
   if (s.Ndel < 1 || s.Ndel > s.Nmax)
     fail("Ndel = " + std::to_string(s.Ndel) + " is outside 1..Nmax = " + std::to_string(s.Nmax));
@@ -128,8 +122,24 @@ void CheckInpNstResult(const ProblemState& s) {
       if (!std::isfinite(s.V[i][j]))
         fail("start value V[" + std::to_string(i) + "][" + std::to_string(j) + "] is not finite");
   }
-  CheckContinuationUnknown(s, "InpNst of the plug-in");
+  CheckContinuationUnknown(s, unknownSource);
 }
+
+namespace {
+
+// After a plug-in's own exception: the final report as after a stop code,
+// then the files closed. An error on the way leaves the files to be closed
+// quietly by the caller.
+void ReportAfterFault(ProblemState& s, RunContext& rc) {
+  if (!s.CheckFile.IsOpen()) return;
+  try {
+    WriteFinalReport(s, rc);
+    CloseResultFiles(s);
+  } catch (const VexaError&) {
+  }
+}
+
+}  // namespace
 
 RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   RunContext rc;
@@ -138,16 +148,23 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.locale = &services.locale;
   rc.onAcceptedPoint = services.onAcceptedPoint;
   rc.onEvent = services.onEvent;
+  rc.onEstimate = services.onEstimate;
+  rc.estimates = services.estimates;
   RunResult result;
+  std::optional<FolderLock> lock;
   try {
+    if (services.lockFolder) lock.emplace(s.WorkDir);
+    StartClean(s);
     OpenResultFiles(s);                                       // 1
     for (int i = 1; i <= MaxColHeads; ++i) s.ColHead[i] = "";  // 2
     ReadInput(s);                                             // 3
-    CheckContinuationUnknown(s, "Methd.dat");
     CallRenam(s);                                             // 4
     DrawPlotFrame(s, rc);                                     // 5
+    const int32_t I9 = s.I9, J9 = s.J9;
     CallInpNst(s);                                            // 6
-    CheckInpNstResult(s);
+    // The continuation unknown is checked once InpNst had its say; one that
+    // InpNst kept is Methd.dat's.
+    CheckInpNstResult(s, s.I9 == I9 && s.J9 == J9 ? "Methd.dat" : "InpNst of the plug-in");
     // The counters are reset before the question, so that the final report
     // after a No reads no history beyond the arrays the reader sized.
     SetStartValues(s);
@@ -160,6 +177,9 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     WriteFinalReport(s, rc);                                  // 12
     CloseResultFiles(s);                                      // 13
     if (services.afterRun) services.afterRun(s);
+  } catch (const PluginFault& e) {
+    result = {RunOutcome::Failed, e.what()};
+    ReportAfterFault(s, rc);
   } catch (const VexaError& e) {
     result = {RunOutcome::Failed, e.what()};
   } catch (const std::bad_alloc&) {

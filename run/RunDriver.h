@@ -4,7 +4,8 @@
 // in as parameters.
 //
 // Order of a run:
-//   1 open the nine result files and write their header line
+//   0 lock the working folder, start clean
+//   1 open the result files and write their header line
 //   2 empty ColHead[1..40]
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
@@ -44,6 +45,13 @@ struct RunServices {
   // (further computations on the task's model: the fold curve); may raise
   // VexaError, which fails the run like any other error. May be empty.
   std::function<void(ProblemState&)> afterRun = {};
+  // Take the working folder's lock (FolderLock) for the run; false when the
+  // caller already holds it, for the run and what it does around it.
+  bool lockFolder = true;
+  // Called for every event's error estimate, after onEvent; may be empty.
+  std::function<void(const EventEstimate&)> onEstimate = {};
+  // False: no error estimates (Estim_.rsl keeps only its header line).
+  bool estimates = true;
 };
 
 enum class RunOutcome {
@@ -56,9 +64,11 @@ struct RunResult {
   std::string error;  // the message shown, when Failed
 };
 
-// Performs one run with the plug-in already loaded into s (LoadPlugin). Every
+// Performs one run with the plug-in already loaded into s (LoadPlugin). The
+// run holds the working folder's lock and starts clean (StartClean). Every
 // way out closes the result files and unloads the plug-in; an error is shown
-// in the dialogs' error box and returned.
+// in the dialogs' error box and returned. After a plug-in's own exception
+// (PluginFault) the final report is written before the files are closed.
 RunResult ExecuteRun(ProblemState& s, RunServices& services);
 
 // The result files of a run, in the order they are opened and closed.
@@ -66,7 +76,7 @@ struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[9];
+extern const ResultFileSlot ResultFileSlots[10];
 
 // The header line of every result file: " --- " + TaskName + " --- ".
 std::string ResultHeader(const ProblemState& s);
@@ -84,5 +94,7 @@ void RunLoop(ProblemState& s, RunContext& rc);
 // Raises VexaError naming InpNst when what it returned cannot be used: a mesh
 // count outside 1..Nmax, N5 or N6 inconsistent, a mesh that is not finite and
 // strictly increasing, a non-finite start value, or a continuation unknown
-// that is neither a node value nor the parameter.
-void CheckInpNstResult(const ProblemState& s);
+// that is neither a node value nor the parameter (unknownSource names where
+// that came from: InpNst, or Methd.dat when InpNst kept it).
+void CheckInpNstResult(const ProblemState& s,
+                       const std::string& unknownSource = "InpNst of the plug-in");

@@ -1,70 +1,93 @@
 #include "shell/Workspace.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "state/DataLayout.h"
 
-std::string CopyText(const std::string& source) {
-  std::string out;
-  out.reserve(source.size() + 2);
-  std::size_t i = 0;
+namespace {
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
+  return line.substr(first);
+}
+
+}  // namespace
+
+std::string CopyText(const std::string& source, const std::vector<LineUse>& uses) {
   // A character with code 26 ends a text file, wherever it stands.
-  const std::size_t n = std::min(source.find('\x1A'), source.size());
-  while (true) {
-    while (i < n && static_cast<unsigned char>(source[i]) <= 32) ++i;
-    if (i >= n) break;
+  const std::string_view text = std::string_view(source).substr(0, std::min(source.find('\x1A'), source.size()));
+  struct Kept {
+    std::string_view text;
+    LineUse use;
+  };
+  std::vector<Kept> kept;
+  std::size_t i = 0;
+  for (std::size_t line = 0; i < text.size(); ++line) {
     const std::size_t start = i;
-    while (i < n && source[i] != '\n' && source[i] != '\r') ++i;
-    out.append(source, start, i - start);
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    const std::string_view content = text.substr(start, i - start);
+    if (i < text.size()) i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    const LineUse use = line < uses.size() ? uses[line] : LineUse::Searched;
+    if (use == LineUse::Text || (use == LineUse::Skipped && IsBlank(content)))
+      kept.push_back({content, use});
+    else if (!IsBlank(content))
+      kept.push_back({WithoutLeadingBlanks(content), use});
+  }
+  // Lines at the end that read as the end of the file does go: an empty line,
+  // or a blank one that is not a text value.
+  while (!kept.empty() && (kept.back().text.empty() ||
+                           (kept.back().use != LineUse::Text && IsBlank(kept.back().text))))
+    kept.pop_back();
+  std::string out;
+  out.reserve(text.size() + 2 * kept.size() + 2);
+  for (const Kept& k : kept) {
+    out += k.text;
     out += "\r\n";
-    if (i < n && source[i] == '\r') ++i;
-    if (i < n && source[i] == '\n') ++i;
   }
   out += "\r\n";
   return out;
 }
 
+std::string CopyText(const std::string& source) { return CopyText(source, {}); }
+
 void CopyTextFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) throw VexaError("File not found: " + source.string(), source.string());
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VexaError("Read error in " + source.string(), source.string());
-  // The copy is written to a temporary file beside the destination and then
-  // renamed over it, so that a failure half-way never leaves a truncated file.
-  std::filesystem::path temporary = destination;
-  temporary += ".vexa-tmp";
-  const std::string copy = CopyText(text);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw VexaError("Cannot create file " + destination.string(), destination.string());
-    out.write(copy.data(), static_cast<std::streamsize>(copy.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw VexaError("Cannot write file " + destination.string(), destination.string());
+  const std::string text = ReadFileBytes(source, source.string());
+  WriteFileReplacing(destination, CopyText(text), destination.string());
+}
+
+void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                  const std::string& fileName) {
+  const std::string text = ReadFileBytes(source, source.string());
+  std::optional<DataDimensions> dims;
+  if (fileName == "Stand.dat" || fileName == "Comp.dat") {
+    const std::filesystem::path dimns = source.parent_path() / "Dimns.dat";
+    try {
+      dims = DimensionsOf(ReadFileBytes(dimns, dimns.string()));
+    } catch (const VexaError&) {
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, destination, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw VexaError("Cannot replace file " + destination.string() + ": " + ec.message(),
-                    destination.string());
-  }
+  WriteFileReplacing(destination, CopyText(text, DataFileLineUse(fileName, text, dims)),
+                     destination.string());
 }
 
 void CopyFromTask(const ProblemState& s, const std::string& fileName) {
-  CopyTextFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName);
+  CopyDataFile(TaskFile(s.WorkDir, s.TaskName, fileName), s.WorkDir / fileName, fileName);
 }
 
 void CopyToTask(const ProblemState& s, const std::string& fileName) {
-  CopyTextFile(s.WorkDir / fileName, TaskFile(s.WorkDir, s.TaskName, fileName));
+  CopyDataFile(s.WorkDir / fileName, TaskFile(s.WorkDir, s.TaskName, fileName), fileName);
 }
 
 void LoadTaskData(const ProblemState& s) {
@@ -72,8 +95,16 @@ void LoadTaskData(const ProblemState& s) {
   for (const char* name : DataFiles) CopyFromTask(s, name);
 }
 
+namespace {
+bool Exists(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
+}  // namespace
+
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Comp.dat")) {
+  if (!Exists(s.WorkDir / "Comp.dat")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
@@ -83,29 +114,49 @@ void pumWriteClick(const ProblemState& s, Dialogs& dialogs) {
 }
 
 namespace {
+
+// Deletes the files names of the working folder in their order (a missing one
+// is passed over) and returns the ones that are still there, each with the
+// system's reason.
 template <std::size_t N>
-void DeleteAll(const ProblemState& s, const std::array<const char*, N>& names) {
+std::vector<std::string> DeleteAll(const ProblemState& s, const std::array<const char*, N>& names) {
+  std::vector<std::string> left;
   for (const char* name : names) {
     std::error_code ec;
-    std::filesystem::remove(s.WorkDir / name, ec);  // a missing file is no error
+    std::filesystem::remove(s.WorkDir / name, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      left.push_back(std::string(name) + " (" + ec.message() + ")");
   }
+  return left;
 }
+
+// "The files are REMOVED", or an error naming every file that was not.
+void ReportDeletion(Dialogs& dialogs, const std::vector<std::string>& left) {
+  if (left.empty()) {
+    dialogs.Message("The files are REMOVED");
+    return;
+  }
+  std::string list;
+  for (const std::string& item : left) list += (list.empty() ? "" : ", ") + item;
+  dialogs.Error("The files were NOT all removed; still there: " + list);
+}
+
 }  // namespace
 
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Comp.dat")) {
+  if (!Exists(s.WorkDir / "Comp.dat")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
-  DeleteAll(s, DataFiles);
-  dialogs.Message("The files are REMOVED");
+  if (dialogs.Confirm(DeleteDataQuestion) == Answer::No) return;
+  ReportDeletion(dialogs, DeleteAll(s, DataFiles));
 }
 
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs) {
-  if (!std::filesystem::exists(s.WorkDir / "Bif1_.rsl")) {
+  if (!Exists(s.WorkDir / "Bif1_.rsl")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
-  DeleteAll(s, ResultFiles);
-  dialogs.Message("The files are REMOVED");
+  if (dialogs.Confirm(DeleteResultsQuestion) == Answer::No) return;
+  ReportDeletion(dialogs, DeleteAll(s, ResultFiles));
 }

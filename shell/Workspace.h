@@ -5,32 +5,48 @@
 // Text-copy rule: every line loses its leading characters with codes 0..32,
 // empty and blank lines are dropped, a character with code 26 ends the
 // source, every line ends with CR LF, and one empty line ends the copy.
-// Copying a copy gives the same bytes again. A destination is replaced
-// atomically: an error half-way leaves the old file as it was.
+// A data file keeps, besides, every line that the input reader takes by its
+// place (DataLayout.h) as it is: a blank heading line or a blank line between
+// two Stand.dat sections stays, a text value keeps its leading blanks and a
+// blank one stays; lines at the end that read as the end of the file go. So
+// the copy reads exactly like its original, and a file with no such line is
+// copied as by the plain rule. Copying a copy gives the same bytes again. A
+// destination is replaced atomically: an error half-way leaves the old file
+// as it was.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/TextFile.h"
 #include "state/ProblemState.h"
 
 // The six data files of a task, in the order they are always handled.
 inline constexpr std::array<const char*, 6> DataFiles = {"Comp.dat",  "Dimns.dat", "Graph.dat",
                                                          "Methd.dat", "Model.dat", "Stand.dat"};
-// The ten result files, in the order they are deleted.
-inline constexpr std::array<const char*, 10> ResultFiles = {
+// The result files, in the order they are deleted.
+inline constexpr std::array<const char*, 11> ResultFiles = {
     "Bif1_.rsl", "Bif2_.rsl", "Check.rsl", "Cont_.rsl", "Graf_.rsl",
-    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl"};
+    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl", "Estim_.rsl"};
 
-// The text-copy rule applied to a file's bytes.
+// The text-copy rule applied to a file's bytes; uses (DataFileLineUse) marks
+// the lines to keep as they are.
 std::string CopyText(const std::string& source);
+std::string CopyText(const std::string& source, const std::vector<LineUse>& uses);
 
 // Copies source onto destination by the text-copy rule. Raises VexaError when
 // the source cannot be read (the destination is then not touched) or the
 // destination cannot be written.
 void CopyTextFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// Copies the data file fileName from source onto destination by the rule of
+// data files; Stand.dat and Comp.dat take their layout from the Dimns.dat
+// beside the source.
+void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                  const std::string& fileName);
 
 // TaskName\fileName -> fileName of the working folder.
 void CopyFromTask(const ProblemState& s, const std::string& fileName);
@@ -41,7 +57,12 @@ void LoadTaskData(const ProblemState& s);
 
 // "Write" of the Data menu: archive the working data files, after asking.
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Data menu: delete the working data files.
+// The confirmations before the deletes.
+inline constexpr const char* DeleteDataQuestion = "Delete the data files from the working directory?";
+inline constexpr const char* DeleteResultsQuestion =
+    "Delete the results files from the working directory?";
+
+// "Delete" of the Data menu: delete the working data files, after asking.
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs);
-// "Delete" of the Rslts menu: delete the result files.
+// "Delete" of the Rslts menu: delete the result files, after asking.
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs);

@@ -1,6 +1,9 @@
 #include "state/InputReader.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/Error.h"
 
@@ -30,6 +33,51 @@ void Limit(const TextReader& r, const char* name, int64_t value, int64_t lo, int
                       std::to_string(value) + " is out of range: it must be " + range +
                       (why.empty() ? std::string() : " (" + why + ")"),
                   r.Name(), r.LastLine(), std::to_string(value));
+}
+
+// Newton passes a step or a starting point may be given (N8, N9): the pass
+// counter I0 counts up to them.
+constexpr int32_t MaxIterations = 10000;
+
+// A real as short as it reads back: 0, -0.001, 1e+300.
+std::string ShortReal(double x) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+// What the step rules need of a real method value. A value outside it lets
+// a rule run without end: a tolerance that no correction meets, a smallest
+// step that halving never reaches, a step that is not a number.
+enum class RealRule { Finite, Positive, NotNegative };
+
+// Refuses value (just read by r) unless it is finite and, by rule, > 0 or >= 0.
+void RequireReal(const TextReader& r, const std::string& name, double value, RealRule rule,
+                 const char* why) {
+  const bool sound = std::isfinite(value) && (rule == RealRule::Finite ||
+                                              (rule == RealRule::Positive && value > 0) ||
+                                              (rule == RealRule::NotNegative && value >= 0));
+  if (sound) return;
+  const char* range = rule == RealRule::Positive      ? "a finite number greater than 0"
+                      : rule == RealRule::NotNegative ? "a finite number of at least 0"
+                                                      : "a finite number";
+  throw VexaError(r.Name() + ", line " + std::to_string(r.LastLine()) + ": " + name + " = " +
+                      ShortReal(value) + " is out of range: it must be " + range + " (" + why + ")",
+                  r.Name(), r.LastLine(), ShortReal(value));
+}
+
+// Refuses a reference step whose smallest (E1*step) or largest (E3*step)
+// multiple is not finite: the step tests could never end with it.
+void RequireFiniteMultiples(const TextReader& r, const std::string& name, double step, double E1,
+                            double E3) {
+  for (const auto& [factor, label] : {std::pair{E1, "E1"}, std::pair{E3, "E3"}}) {
+    if (std::isfinite(factor * step)) continue;
+    throw VexaError(r.Name() + ", line " + std::to_string(r.LastLine()) + ": " + label + " * " +
+                        name + " = " + ShortReal(factor) + " * " + ShortReal(step) +
+                        " is not a finite number: the step tests need E1 and E3 times every "
+                        "reference step to be finite",
+                    r.Name(), r.LastLine(), ShortReal(step));
+  }
 }
 
 int32_t ReadColour(TextReader& r, const char* name) {
@@ -160,17 +208,29 @@ void ReadMethd(ProblemState& s) {
   integer(s.I9, "I9    = ");
   integer(s.J9, "J9    = ");
   integer(s.I2, "I2    = ");
+  // The values the step rules need to end are checked as they are read.
+  auto checked = [&](double& v, const char* label, const char* name, RealRule rule,
+                     const char* why) {
+    real(v, label);
+    RequireReal(r, name, v, rule, why);
+  };
+  auto budget = [&](int32_t& v, const char* label, const char* name, const char* why) {
+    integer(v, label);
+    Limit(r, name, v, INT32_MIN, MaxIterations, why);
+  };
   real(s.QMOD, "QMOD  = ");
-  real(s.H9, "H9    = ");
+  checked(s.H9, "H9    = ", "H9", RealRule::NotNegative, "the first step's size; H8 gives its direction");
   real(s.H8, "H8    = ");
-  real(s.HMOD, "HMOD  = ");
-  real(s.E1, "E1    = ");
-  real(s.E2, "E2    = ");
-  real(s.E3, "E3    = ");
+  checked(s.HMOD, "HMOD  = ", "HMOD", RealRule::NotNegative, "the parameter's reference step");
+  checked(s.E1, "E1    = ", "E1", RealRule::Positive, "the smallest step relative to H5 ends the halving of the step");
+  checked(s.E2, "E2    = ", "E2", RealRule::Finite, "the step factor");
+  checked(s.E3, "E3    = ", "E3", RealRule::Finite, "the largest step relative to H5");
+  RequireFiniteMultiples(r, "H9", s.H9, s.E1, s.E3);
+  RequireFiniteMultiples(r, "HMOD", s.HMOD, s.E1, s.E3);
   real(s.E4, "E4    = ");
-  real(s.E0, "E0    = ");
-  integer(s.N8, "N8    = ");
-  integer(s.N9, "N9    = ");
+  checked(s.E0, "E0    = ", "E0", RealRule::Positive, "the Newton tolerance: a correction must be able to fall below it");
+  budget(s.N8, "N8    = ", "N8", "Newton iterations per step");
+  budget(s.N9, "N9    = ", "N9", "Newton iterations at a starting point");
   {
     const int32_t i7 = r.ReadInteger();
     Limit(r, "I7", i7, 1, s.NDIM, "a component 1..NDIM");
@@ -238,16 +298,22 @@ void ReadStand(ProblemState& s) {
   }
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) s.V[i][j] = s.V[1][j];
-  auto section = [&](TD& a, const char* name, const char* heading, const char* rule) {
+  auto section = [&](TD& a, const char* name, const char* heading, const char* rule,
+                     bool steps = false) {
     r.SkipLines(1);
     Headings(f, {heading, rule});
     Resize(a, s.NDIM + 1);
     for (int j = 1; j <= s.NDIM; ++j) {
       a[j] = r.ReadReal();
       Echo(f, Indexed(name, j, "] = "), a[j]);
+      if (steps) {
+        RequireReal(r, Indexed(name, j, "]"), a[j], RealRule::NotNegative,
+                    "a component's reference step; H8 gives the direction");
+        RequireFiniteMultiples(r, Indexed(name, j, "]"), a[j], s.E1, s.E3);
+      }
     }
   };
-  section(s.H, "H", "Стандартные шаги:", "-----------------");
+  section(s.H, "H", "Стандартные шаги:", "-----------------", true);
   section(s.Ys, "Ys", "Масштабы:", "---------");
   section(s.Ql, "Ql", "Левые границы:", "--------------");
   section(s.Qr, "Qr", "Правые границы:", "---------------");

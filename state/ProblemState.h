@@ -44,7 +44,7 @@ enum StopCode : int {
   StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
   StopUser = 8,          // user answered No to "Continue calculations?"
   StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
-  StopNonFinite = 10,    // a correction or tangent was not finite (StopDetail says where)
+  StopNonFinite = 10,    // a step, or an accepted point's plug-in output, was not finite (StopDetail says which)
 };
 
 class Model;
@@ -187,7 +187,7 @@ struct ProblemState {
   int32_t JDir = 0;           // component of the direction indicator; 0: QMOD
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
-  std::string StopDetail;     // what stop codes 9 and 10 found (shown with their message)
+  std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line
@@ -199,6 +199,7 @@ struct ProblemState {
   TextWriter ContFile;   // "Cont_.rsl": data for a later continuation
   TextWriter SdopFile;   // "Sdop_.rsl": additional functions at each step
   TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
+  TextWriter EstimFile;  // "Estim_.rsl": error estimates of the events
 
   // ------------------------------------------ strings and plug-in slots
   std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)
@@ -232,6 +233,29 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
   s.Ndel = Ndel;
   s.N5 = Ndel + 1;
   s.N6 = 2 * s.N5;
+}
+
+// A run starts clean: every value of s goes back to its initial one, so that
+// nothing a task's files do not set comes from an earlier run. Kept is what
+// the caller of a run provides: WorkDir, TaskName and the loaded model
+// (LibHandle, the entry points, LoadedModel and ModelFrom). The result files
+// must be closed.
+inline void StartClean(ProblemState& s) {
+  ProblemState fresh;
+  fresh.TaskName = std::move(s.TaskName);
+  fresh.WorkDir = std::move(s.WorkDir);
+  fresh.LibHandle = s.LibHandle;
+  fresh.Renam = s.Renam;
+  fresh.Bond = s.Bond;
+  fresh.BoList = s.BoList;
+  fresh.Jacob = s.Jacob;
+  fresh.JaList = s.JaList;
+  fresh.VYCHVD = s.VYCHVD;
+  fresh.VychBi = s.VychBi;
+  fresh.InpNst = s.InpNst;
+  fresh.LoadedModel = std::move(s.LoadedModel);
+  fresh.ModelFrom = s.ModelFrom;
+  s = std::move(fresh);
 }
 
 // The file name fileName in the working folder.

@@ -14,6 +14,7 @@
 #include "state/FixedText.h"
 
 struct ProblemState;
+struct EventEstimate;
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -21,6 +22,12 @@ struct RunContext {
   double H5 = 0;         // reference step of the current continuation unknown
   double QOldDot = 0;    // parameter's tangent at the older point (rescaled); at an event point
   double DeltaLast = 0;  // increment of the continuation unknown, older -> latest point
+
+  // ----------------------------------------------- reported points
+  int RecordI9 = 0;         // continuation unknown of the latest Step_.rsl record, node
+  int RecordJ9 = 0;         //   and component (0: QMOD), as the record shows it
+  int CompletedPoints = 0;  // accepted points whose step completion wrote their
+                            // diagram entry (entries 1..CompletedPoints of BifQ ...)
 
   // ------------------------------------------- layout set by the frame
   int BifLeft = 0;      // left edge x of the diagram plot area (422)
@@ -52,4 +59,9 @@ struct RunContext {
   // Called when an event has been located and written: kind is "crossing"
   // (of Qsolv) or "turning point", q its interpolated parameter value.
   std::function<void(const char* kind, double q)> onEvent;
+
+  // ------------------------------------------------- event estimates
+  bool estimates = true;  // estimate the error of every event (estimate/)
+  // Called with the estimate of every event, right after onEvent.
+  std::function<void(const EventEstimate&)> onEstimate;
 };

@@ -1,11 +1,15 @@
 #include "plot/qt/QtCanvas.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/Error.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -151,9 +155,23 @@ void QtCanvas::Present() {
 }
 
 bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) const {
-  if (image_.save(QString::fromStdString(file.string()), "PNG")) return true;
-  error = "Cannot save the picture to " + file.string();
-  return false;
+  // Encoded in memory and written by the platform's checked writer through a
+  // temporary file: a full disk is an error, never an empty picture.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image_.save(&buffer, "PNG")) {
+    error = "Cannot save the picture to " + file.string() + ": the PNG could not be encoded";
+    return false;
+  }
+  try {
+    WriteFileReplacing(file, std::string(png.constData(), static_cast<std::size_t>(png.size())),
+                       file.string());
+  } catch (const VexaError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
 }
 
 void QtCanvas::Plot(int x, int y, Rgb color) {

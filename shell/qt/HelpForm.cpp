@@ -1,20 +1,19 @@
 #include "shell/qt/HelpForm.h"
 
-#include <QCoreApplication>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "shell/TaskFolders.h"
 #include "shell/qt/Pictures.h"
 
-std::filesystem::path FindHelpFile(const std::filesystem::path& workDir) {
-  const std::filesystem::path programDir =
-      QCoreApplication::applicationDirPath().toStdU16String();
-  for (const auto& dir : {programDir, workDir}) {
-    std::error_code ec;
-    const auto file = dir / THelpForm::FileName;
-    if (std::filesystem::is_regular_file(file, ec)) return file;
-  }
-  return {};
+std::filesystem::path FindHelpFile(const std::filesystem::path& programDir,
+                                   const std::filesystem::path& workDir) {
+  std::vector<std::filesystem::path> dirs = DataDirsOf(programDir);
+  dirs.push_back(workDir);
+  return FindDataFile(dirs, THelpForm::FileName);
 }
 
 THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -25,8 +24,31 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   HelpBrowser = new QTextBrowser(this);
   HelpBrowser->setObjectName("HelpBrowser");
   HelpBrowser->setOpenExternalLinks(true);
+
+  HelpToolBar = new QToolBar(this);
+  HelpToolBar->setObjectName("HelpToolBar");
+  actBack = HelpToolBar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "&Back");
+  actBack->setObjectName("actBack");
+  actBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  actBack->setToolTip("Back (Alt+Left)");
+  actBack->setEnabled(false);
+  actForward = HelpToolBar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward");
+  actForward->setObjectName("actForward");
+  actForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  actForward->setToolTip("Forward (Alt+Right)");
+  actForward->setEnabled(false);
+  connect(actBack, &QAction::triggered, HelpBrowser, &QTextBrowser::backward);
+  connect(actForward, &QAction::triggered, HelpBrowser, &QTextBrowser::forward);
+  connect(HelpBrowser, &QTextBrowser::backwardAvailable, actBack, &QAction::setEnabled);
+  connect(HelpBrowser, &QTextBrowser::forwardAvailable, actForward, &QAction::setEnabled);
+
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+    connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(HelpToolBar);
   layout->addWidget(HelpBrowser);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/qt/Pictures.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -159,6 +160,17 @@ QIcon ProgramIcon() {
 
 QIcon ToolBarIcon(ToolIcon which) { return QIcon(DrawTool(which)); }
 
+QFont LogoSubtitleFont(int width, int height) {
+  QFont small("DejaVu Sans", 8);
+  // height / 16 pixels, smaller where the subtitle would not fit the width
+  // with a margin of 4 pixels on either side.
+  for (int px = std::max(6, height / 16); px >= 6; --px) {
+    small.setPixelSize(px);
+    if (QFontMetrics(small).horizontalAdvance(LogoSubtitle) <= width - 8) break;
+  }
+  return small;
+}
+
 QPixmap LogoPixmap(int width, int height) {
   QPixmap pm(width, height);
   QPainter p(&pm);
@@ -187,12 +199,9 @@ QPixmap LogoPixmap(int width, int height) {
   p.setPen(QColor(255, 251, 240));
   p.drawText(QRectF(0, height * 0.62, width, height * 0.3), Qt::AlignCenter, "VEXA");
   if (height >= 120) {
-    QFont small("DejaVu Sans", 8);
-    small.setPixelSize(height / 16);
-    p.setFont(small);
+    p.setFont(LogoSubtitleFont(width, height));
     p.setPen(QColor(166, 202, 240));
-    p.drawText(QRectF(0, height * 0.88, width, height * 0.1), Qt::AlignCenter,
-               "boundary value problems with a parameter");
+    p.drawText(QRectF(0, height * 0.88, width, height * 0.1), Qt::AlignCenter, LogoSubtitle);
   }
   return pm;
 }

@@ -1,18 +1,19 @@
 #include "shell/qt/VexaForm.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenuBar>
 #include <QScreen>
-#include <QShortcut>
+#include <QSettings>
 #include <QStatusTipEvent>
-#include <QTextBlock>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -32,8 +33,6 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kClientWidth = 792;
 constexpr int kViewerHeight = 508;
 
-QString QPath(const std::filesystem::path& p) { return QString::fromStdU16String(p.u16string()); }
-std::filesystem::path PathOf(const QString& s) { return std::filesystem::path(s.toStdU16String()); }
 
 // The fonts of the form, with their nearest equivalents where the Windows
 // fonts are not installed.
@@ -70,21 +69,22 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
     : QMainWindow(parent), s_(s), dialogs_(&dialogs) {
   setObjectName("VexaForm");
   InstallFontSubstitutes();
-  setWindowTitle("   ---   Program VEXA   ---");
+  setWindowTitle(Caption);
   setWindowIcon(ProgramIcon());
   QFont font("MS Sans Serif", 8);
   font.setStyleHint(QFont::SansSerif);
   setFont(font);
 
-  ExecFileDialog = [](QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
-  };
+  programDir_ = QCoreApplication::applicationDirPath().toStdU16String();
+  settings_ = new QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa", this);
+  InstallDefaultHooks();
 
   CreateToolBar();
 
   auto* client = new QWidget(this);
+  client_ = client;
   client->setObjectName("Client");
+  client->installEventFilter(this);  // keeps the about panel centred
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   RichEdit1 = new QPlainTextEdit(client);
@@ -97,18 +97,17 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   RichEdit1->hide();
+  connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
+          &TVexaForm::UpdateTitle);
   layout->addWidget(RichEdit1);
   CreateAboutPanel(client);
   setCentralWidget(client);
 
   CreateStatusBar();
-  CreateFileDialogs();
+  CreateMenuBar();  // F1 (help context 1 of the window) is the Help menu's
 
-  // Help context 1 of the window itself.
-  auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-  connect(f1, &QShortcut::activated, this, &TVexaForm::btnHelpClick);
-
-  resize(kClientWidth, kToolBarHeight + kViewerHeight + kStatusBarHeight);
+  resize(kClientWidth,
+         menuBar()->sizeHint().height() + kToolBarHeight + kViewerHeight + kStatusBarHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame(QPoint(0, 0), QSize(800, 600));
     frame.moveCenter(screen->availableGeometry().center());
@@ -210,7 +209,7 @@ void TVexaForm::CreateToolBar() {
   ComboBox1->setFixedWidth(97);
   ComboBox1->setToolTip("Task List");
   ComboBox1->setStatusTip("Task List");
-  for (const char* task : Tasks) ComboBox1->addItem(task);
+  // The items are the task folders of the working folder (FillTaskList).
   panelLayout->addWidget(ComboBox1);
   ToolBar2->addWidget(Panel1);
   // The name is taken when the user confirms it: choosing an item, or Enter
@@ -221,6 +220,7 @@ void TVexaForm::CreateToolBar() {
 }
 
 bool TVexaForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == client_ && e->type() == QEvent::Resize) PlaceAboutPanel();
   if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -229,6 +229,16 @@ bool TVexaForm::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+// At (217, 125) of the form's client area, i.e. (217, 79) of the 792 x 508
+// between the tool bar and the status bar, and as far from the centre when
+// the window grows or shrinks.
+void TVexaForm::PlaceAboutPanel() {
+  const int left = 217 + (client_->width() - kClientWidth) / 2;
+  const int top = 125 - kToolBarHeight + (client_->height() - kViewerHeight) / 2;
+  Panel4->move(left, top);
+  Panel3->move(left + 6, top + 6);
 }
 
 void TVexaForm::CreateAboutPanel(QWidget* client) {
@@ -302,37 +312,26 @@ void TVexaForm::CreateStatusBar() {
   setStatusBar(StatusBar1);
 }
 
-void TVexaForm::CreateFileDialogs() {
-  auto make = [this](const char* name, const QStringList& filters) {
-    auto* dialog = new QFileDialog(this);
-    dialog->setObjectName(name);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters(filters);
-    dialog->setSizeGripEnabled(true);
-    return dialog;
-  };
-  OpenDialog1 = make("OpenDialog1", {"Data Files (*.dat)", "All Files (*.*)"});
-  OpenDialog2 = make("OpenDialog2", {"Results Files (*.rsl)", "All Files (*.*)"});
-}
-
 // ------------------------------------------------------------- start-up --
 
 void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
   s_.WorkDir = workDir;
-  ComboBox1->setCurrentIndex(0);
-  s_.TaskName = ComboBox1->currentText().toStdString();
-  try {
-    LoadTaskData(s_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
+  SelectStartTask();
+  if (ComboBox1->count() > 0) RememberWorkDir();
+  UpdateTitle();
   const QLocale locale = QLocale::system();
   StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
   // The long time format without the time zone that some systems add ("t").
   QString timeFormat = locale.timeFormat(QLocale::LongFormat);
   timeFormat.remove(QLatin1Char('t'));
   StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+  // The panels are as wide as the form gives them, or wider where the date
+  // or the time would be cut.
+  for (QLabel* panel : {StatusPanel[2], StatusPanel[3]}) {
+    const int needed = panel->fontMetrics().horizontalAdvance(panel->text()) +
+                       2 * panel->frameWidth() + 2 * panel->margin() + 4;
+    panel->setFixedWidth(std::max(panel->width(), needed));
+  }
 }
 
 void TVexaForm::FormShow() { hintHandlerInstalled_ = true; }
@@ -353,119 +352,6 @@ bool TVexaForm::event(QEvent* e) {
   return QMainWindow::event(e);
 }
 
-// --------------------------------------------------------------- viewer --
-
-int TVexaForm::ViewerLineCount() const {
-  const QTextDocument* doc = RichEdit1->document();
-  return doc->isEmpty() ? 0 : doc->blockCount();
-}
-
-void TVexaForm::ShowAboutPanel(bool visible) {
-  Panel3->setVisible(visible);
-  Panel4->setVisible(visible);
-}
-
-bool TVexaForm::LoadIntoViewer(const std::filesystem::path& file, bool focus) {
-  QStringList lines;
-  try {
-    lines = LoadViewerLines(file);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-    return false;
-  }
-  RichEdit1->show();
-  CurFileName = file;
-  RichEdit1->setPlainText(lines.join('\n'));
-  if (focus) RichEdit1->setFocus();
-  ShowAboutPanel(false);
-  return true;
-}
-
-void TVexaForm::OpenIntoViewer(QFileDialog& dialog, bool focus) {
-  dialog.setDirectory(QPath(s_.WorkDir));
-  const QString chosen = ExecFileDialog(dialog);
-  if (chosen.isEmpty()) return;
-  LoadIntoViewer(PathOf(chosen), focus);
-}
-
-void TVexaForm::btnDataClick() { OpenIntoViewer(*OpenDialog1, true); }
-
-void TVexaForm::btnRsltsClick() { OpenIntoViewer(*OpenDialog2, false); }
-
-void TVexaForm::pumEquations1Click() {
-  std::filesystem::path file;
-  try {
-    file = TaskFile(s_.WorkDir, s_.TaskName, "Equat.txt");
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-    return;
-  }
-  LoadIntoViewer(file, true);
-}
-
-void TVexaForm::btnCloseClick() {
-  if (ViewerLineCount() < 1) return;
-  RichEdit1->hide();
-  ShowAboutPanel(true);
-}
-
-void TVexaForm::pumSaveClick() {
-  if (ViewerLineCount() < 1 || CurFileName.empty()) return;
-  QStringList lines;
-  for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
-  try {
-    SaveViewerLines(CurFileName, lines);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-    return;
-  }
-  RichEdit1->hide();
-  ShowAboutPanel(true);
-}
-
-// ------------------------------------------------------------ workspace --
-
-void TVexaForm::ComboBox1Change() {
-  const std::string name = ComboBox1->currentText().toStdString();
-  try {
-    CheckTaskName(name);
-  } catch (const VexaError& e) {
-    dialogs_->Message(e.what());
-    ComboBox1->setEditText(QString::fromStdString(s_.TaskName));
-    return;
-  }
-  s_.TaskName = name;
-  try {
-    LoadTaskData(s_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
-
-void TVexaForm::pumWriteClick() {
-  try {
-    ::pumWriteClick(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
-
-void TVexaForm::pumDeleteClick() {
-  try {
-    ::pumDeleteClick(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
-
-void TVexaForm::pumDelete1Click() {
-  try {
-    ::pumDelete1Click(s_, *dialogs_);
-  } catch (const VexaError& e) {
-    dialogs_->Error(e.what());
-  }
-}
-
 // ----------------------------------------------------------- run, help --
 
 void TVexaForm::btnRunClick() {
@@ -476,11 +362,11 @@ void TVexaForm::btnRunClick() {
 }
 
 void TVexaForm::btnHelpClick() {
-  const std::filesystem::path file = FindHelpFile(s_.WorkDir);
+  const std::filesystem::path file = FindHelpFile(programDir_, s_.WorkDir);
   if (file.empty()) {
     dialogs_->Error(std::string("Cannot find the help file ") + THelpForm::FileName +
-                    " (looked beside the program and in the working folder " + s_.WorkDir.string() +
-                    ")");
+                    " (looked in " + programDir_.string() + ", in its ../share/vexa and in the " +
+                    "working folder " + s_.WorkDir.string() + ")");
     return;
   }
   if (!HelpForm) {
@@ -493,3 +379,13 @@ void TVexaForm::btnHelpClick() {
 }
 
 void TVexaForm::btnExitClick() { close(); }
+
+// Exit, Ctrl+Q and the window's close button: unsaved edits are asked about
+// first, and Cancel keeps the program running.
+void TVexaForm::closeEvent(QCloseEvent* e) {
+  if (!MayDropEdits()) {
+    e->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(e);
+}

@@ -1,10 +1,17 @@
-// UVexa: the main window TVexaForm. Tool bar with the six commands and the
-// task list, the text viewer (hidden at start), the about panel and the
-// status bar. Every handler is a slot of its own that calls into the task
+// UVexa: the main window TVexaForm. Menu bar and tool bar with the commands
+// and the task list, the text viewer (hidden at start), the about panel and
+// the status bar. Every handler is a slot of its own that calls into the task
 // workspace, the plug-in loader or the plot window.
 //
+// The form is split by concern: VexaForm.cpp (the widgets, start-up, run and
+// help), VexaMenus.cpp (the menu bar and its shortcuts), VexaViewer.cpp (the
+// text viewer and the question about unsaved edits), VexaTasks.cpp (the task
+// list, the working folder, the archive commands and New task).
+//
 // The boxes go through a Dialogs (QtDialogs in the program, ScriptedDialogs
-// in tests), and the working folder is given when the window is created.
+// in tests), and the working folder is given when the window is created. The
+// questions that only the window asks (a file or folder to open, unsaved
+// edits, a new task's name) are hooks that tests replace.
 #pragma once
 
 #include <QComboBox>
@@ -19,22 +26,34 @@
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "shell/TaskFolders.h"
 #include "state/ProblemState.h"
 
+class QSettings;
 class TFrmGraph;
 class THelpForm;
 
 class TVexaForm : public QMainWindow {
   Q_OBJECT
  public:
-  // The example tasks of the task list; item 0 is selected at start-up.
-  static inline const char* const Tasks[4] = {"LUSS", "REACTOR", "VANDERPOL", "ZERNO_P"};
+  // The caption of the window; the task and the viewer's file follow it.
+  static inline const char* const Caption = "   ---   Program VEXA   ---";
 
-  // Runs FormCreate: WorkDir = workDir, the first task selected and its data
-  // files copied into the working folder.
+  // The answer to "save the viewer's edits?".
+  enum class UnsavedChoice { Save, Discard, Cancel };
+  // A new task's name and kind, as the user chose them.
+  struct NewTaskChoice {
+    std::string name;
+    TaskKind kind = TaskKind::Plugin;
+  };
+
+  // Runs FormCreate: WorkDir = workDir, the remembered (else the first) task
+  // of the folder selected and its data files copied into the working folder.
   TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::path& workDir,
             QWidget* parent = nullptr);
   ~TVexaForm() override;
@@ -45,12 +64,22 @@ class TVexaForm : public QMainWindow {
   void SetPlotWindow(TFrmGraph* window) { FrmGraph = window; }
   TFrmGraph* PlotWindow() const { return FrmGraph; }
   THelpForm* HelpWindow() const { return HelpForm; }
+  // The folder searched for the help file and the task templates (that of
+  // the program unless set).
+  void SetProgramDir(const std::filesystem::path& dir) { programDir_ = dir; }
   // Number of lines the viewer holds (0 while it is empty).
   int ViewerLineCount() const;
 
-  // Runs a file-open dialog; returns the chosen file, or an empty text on
-  // Cancel. Tests replace it to choose without showing the dialog.
+  // Runs a file-open dialog (a fresh one for every command); returns the
+  // chosen file, or an empty text on Cancel. Tests replace it to choose
+  // without showing the dialog.
   std::function<QString(QFileDialog&)> ExecFileDialog;
+  // Asks for a working folder; empty on Cancel.
+  std::function<QString()> ChooseWorkDir;
+  // Asks whether to save the viewer's edits of the file before they go.
+  std::function<UnsavedChoice(const QString& file)> AskUnsaved;
+  // Asks for a new task's name and, when there are two, its kind.
+  std::function<std::optional<NewTaskChoice>(const std::vector<TaskKind>& kinds)> AskNewTask;
 
   // The widgets, named as in the form.
   QToolBar* ToolBar2;
@@ -63,8 +92,12 @@ class TVexaForm : public QMainWindow {
   QFrame *Panel3, *Panel4;  // the about panel and its shadow
   QStatusBar* StatusBar1;
   QLabel* StatusPanel[4];
-  QFileDialog *OpenDialog1, *OpenDialog2;
-  // The file whose text the viewer shows (empty at start).
+  // The menu bar's own commands (the others are the tool bar's actions).
+  QMenu *mnuTask, *mnuData, *mnuResults, *mnuRun, *mnuHelp, *mnuRecent;
+  QAction *actNewTask, *actOpenWorkDir, *actExit;
+  QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
+  QAction *actOpenResults, *actDeleteResults, *actRun, *actHelp, *actEquations, *actAbout;
+  // The file whose text the viewer shows (empty at start), by its full path.
   std::filesystem::path CurFileName;
 
  public slots:
@@ -80,9 +113,26 @@ class TVexaForm : public QMainWindow {
   void pumEquations1Click();
   void btnExitClick();
   void ComboBox1Change();
+  // Task > New task...: a task folder made from the templates, selected.
+  void NewTaskClick();
+  // Task > Open working folder...: another working folder.
+  void OpenWorkDirClick();
+  // Data > Equations: the task's equations file Model.eqn in the viewer.
+  void EquationsFileClick();
+  // Help > About VEXA.
+  void AboutClick();
+
+ public:
+  // Makes dir the working folder: its task list, its remembered (else first)
+  // task selected and copied, and dir first among the recent folders.
+  // Returns false when the user kept unsaved edits (Cancel).
+  bool OpenWorkDir(const std::filesystem::path& dir);
+  // The recent working folders, most recent first.
+  QStringList RecentWorkDirs() const;
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -90,21 +140,44 @@ class TVexaForm : public QMainWindow {
   void FormCreate(const std::filesystem::path& workDir);
   void FormShow();
   void CreateToolBar();
+  void CreateMenuBar();
   void CreateAboutPanel(QWidget* client);
+  void PlaceAboutPanel();
   void CreateStatusBar();
-  void CreateFileDialogs();
+  void InstallDefaultHooks();
   QToolButton* AddButton(const char* name, const char* caption, const char* hint, int icon,
                          QMenu* menu, void (TVexaForm::*handler)());
-  void OpenIntoViewer(QFileDialog& dialog, bool focus);
+  void OpenIntoViewer(const char* name, const QStringList& filters, bool focus);
   // Loads file into the viewer and shows it; on failure shows the error and
-  // keeps the viewer's text and CurFileName.
+  // keeps the viewer's text and CurFileName. Asks first about unsaved edits.
   bool LoadIntoViewer(const std::filesystem::path& file, bool focus);
+  // Writes the viewer's lines to CurFileName; false (error shown) on failure.
+  bool SaveViewer();
+  // True when the viewer's edits may go: none, saved, or discarded.
+  bool MayDropEdits();
+  // After the working data files were replaced: a working data file in the
+  // viewer is shown anew from the folder.
+  void ReloadReplacedViewerFile();
   void ShowAboutPanel(bool visible);
+  void UpdateTitle();
+  // The task list: the task folders of WorkDir, plus TaskName when it is none.
+  void FillTaskList();
+  // TaskName = the remembered task when WorkDir holds it, else the first
+  // task, else none; its data files copied.
+  void SelectStartTask();
+  // LoadTaskData with its error shown; the task remembered when it worked.
+  void LoadSelectedTask();
+  void RememberWorkDir();
+  void FillRecentMenu();
+  std::filesystem::path TemplatesDir() const;
 
   ProblemState& s_;
   Dialogs* dialogs_;
   NativeLibraryLoader loader_;
   TFrmGraph* FrmGraph = nullptr;
   THelpForm* HelpForm = nullptr;
+  QWidget* client_ = nullptr;
+  QSettings* settings_ = nullptr;
+  std::filesystem::path programDir_;
   bool hintHandlerInstalled_ = false;
 };

@@ -1,16 +1,13 @@
 #include "shell/qt/ViewerText.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 
 QStringList LoadViewerLines(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw VexaError("File not found: " + file.string(), file.filename().string());
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VexaError("Read error in " + file.string(), file.filename().string());
+  const std::string bytes = ReadFileBytes(file, file.string());
 
   QStringList lines;
   std::size_t start = 0;

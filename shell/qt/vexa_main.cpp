@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   // separator, through SystemLocale).
   std::setlocale(LC_NUMERIC, "C");
   app.setApplicationName("VEXA");
+  app.setDesktopFileName("vexa");  // the installed vexa.desktop and its icon
   app.setWindowIcon(ProgramIcon());
 
   static ProblemState state;  // the process-wide problem state

@@ -68,17 +68,28 @@ TEST_F(EventTest, StepEndingExactlyOnQsolvReportsOneCrossingAndTheNextStepNone) 
   EXPECT_EQ(Count(File("Step_.rsl"), "ISTEP = 4"), 2);
 }
 
-TEST_F(EventTest, StepEndingWithinTheDeadZoneReportsTheCrossingTwice) {
-  const double q1 = 1.0 + 5e-7;
-  Step(0.5, q1);
-  ReportAcceptedPoint(s, rc);
-  Step(q1, 1.5);
-  ReportAcceptedPoint(s, rc);
-  EXPECT_EQ(s.ISOLV, 2);
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_NEAR(events[0].second, 1.0, 1e-4);
-  EXPECT_NEAR(events[1].second, q1, 1e-4);  // near the start of the second step
-  EXPECT_EQ(Count(File("Solv_.rsl"), "ISOLV = "), 2);
+// Steps ending just before or just past Qsolv (within 1e-6 of it): the
+// crossing is reported once, by the step across which QMOD - Qsolv changes
+// sign, with one pause.
+TEST_F(EventTest, StepEndingNearQsolvReportsTheCrossingOnceWithOnePause) {
+  for (const double q1 : {1.0 + 5e-7, 1.0 - 5e-7}) {
+    SCOPED_TRACE(q1);
+    Fresh();
+    s.IPAUS = 1;
+    Step(0.5, q1);
+    ReportAcceptedPoint(s, rc);
+    EXPECT_EQ(s.ISOLV, q1 > 1.0 ? 1 : 0);
+    Step(q1, 1.5);
+    ReportAcceptedPoint(s, rc);
+    EXPECT_EQ(s.ISOLV, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(events[0].second, 1.0, 2e-5);
+    EXPECT_EQ(Count(File("Solv_.rsl"), "ISOLV = "), 1);
+    int pauses = 0;
+    for (const std::string& shown : dialogs.Transcript())
+      pauses += shown.find("Continue calculations?") != std::string::npos;
+    EXPECT_EQ(pauses, 1);
+  }
 }
 
 TEST_F(EventTest, NoEventsAtTheFirstPointOnOneSideOrWithoutAnIncrement) {

@@ -529,38 +529,83 @@ TEST_F(AcceptLaterTest, ZeroDivisorsStopWithCode9BeforeAnythingNonFiniteAppears)
   }
 }
 
-TEST_F(ProcessIterationTest, NonFiniteCorrectionOrTangentStopsWithCode10AndTouchesNothing) {
+// The ways a pass meets a NaN or an infinity: in the block solve's correction
+// or tangent, in the corrected iterate, or from the plug-in while assembling.
+struct NonFiniteCase {
+  const char* name;
+  const char* detail;
+};
+const NonFiniteCase kNonFiniteCases[] = {
+    {"dV", "Newton correction of V[2][1] is NaN"},
+    {"dQ", "Newton correction of QMOD is +Inf"},
+    {"overflow", "corrected value of V[3][2] is +Inf"},
+    {"T", "tangent component of V[1][2] from the block solve is -Inf"},
+    {"TQ", "tangent component of QMOD from the block solve is NaN"},
+    {"plug-in", "The plug-in's Jacob returned a value that is not finite"},
+};
+
+// Sets up the fault of case c on a confirming pass and runs it.
+void RunNonFinitePass(ProblemState& s, RunContext& rc, const NonFiniteCase& c,
+                      double& dV21, double& dQ, double& v32, double& dV32, double& T12, double& TQ) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    const char* detail;
-  } cases[] = {
-      {"dV", "Newton correction of V[2][1] is NaN"},
-      {"dQ", "Newton correction of QMOD is +Inf"},
-      {"overflow", "corrected value of V[3][2] is +Inf"},
-      {"T", "tangent component of V[1][2] from the block solve is -Inf"},
-      {"TQ", "tangent component of QMOD from the block solve is NaN"},
-  };
-  for (const Case& c : cases) {
+  const std::string name = c.name;
+  if (name == "dV") dV21 = nan;
+  if (name == "dQ") dQ = inf;
+  if (name == "overflow") v32 = 1e308, dV32 = -1e308;
+  if (name == "T") T12 = -inf;
+  if (name == "TQ") TQ = nan;
+  if (name == "plug-in")
+    ProcessFailedPass(s, rc, std::string(c.detail) + ": RhsValues[2] = nan");
+  else
+    ProcessIteration(s, rc);
+}
+
+TEST_F(ProcessIterationTest, NonFiniteValueAtAStartingPointStopsWithCode2AndTouchesNothing) {
+  for (const NonFiniteCase& c : kNonFiniteCases) {
     SCOPED_TRACE(c.name);
     Fresh();
     Confirming();
     SetTangentAlongQ();
-    const std::string name = c.name;
-    if (name == "dV") dV(2, 1) = nan;
-    if (name == "dQ") dQ() = inf;
-    if (name == "overflow") s.V[3][2] = 1e308, dV(3, 2) = -1e308;
-    if (name == "T") T(1, 2) = -inf;
-    if (name == "TQ") TQ() = nan;
+    s.I0 = 1;
     const double v21 = s.V[2][1];
-    ProcessIteration(s, rc);
-    EXPECT_EQ(s.ISTOP, StopNonFinite);
+    RunNonFinitePass(s, rc, c, dV(2, 1), dQ(), s.V[3][2], dV(3, 2), T(1, 2), TQ());
+    EXPECT_EQ(s.ISTOP, StopStartNotConv);
+    EXPECT_EQ(s.I0, s.N9);  // the last pass the limit allows: iterating again gives the same
     EXPECT_EQ(s.NextAction, 0);
+    EXPECT_EQ(s.SolutionCount, 1);
     EXPECT_NE(s.StopDetail.find(c.detail), std::string::npos) << s.StopDetail;
     EXPECT_EQ(s.V[2][1], v21);
     EXPECT_EQ(Count(File("Step_.rsl"), "ISTEP ="), 0);
   }
+}
+
+TEST_F(LaterStepTest, NonFiniteValueOnAStepHalvesItAtOnceAndPredictsAgain) {
+  for (const NonFiniteCase& c : kNonFiniteCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Confirming();
+    SetTangentAlongQ();
+    s.I0 = 0;  // well within N8: a non-finite pass is not iterated again
+    RunNonFinitePass(s, rc, c, dV(2, 1), dQ(), s.V[3][2], dV(3, 2), T(1, 2), TQ());
+    EXPECT_EQ(s.ISTOP, 0);
+    EXPECT_EQ(s.NextAction, 4);
+    EXPECT_DOUBLE_EQ(rc.H7, 0.2);
+    EXPECT_EQ(s.I0, 0);
+    EXPECT_EQ(s.SolutionCount, 1);
+    EXPECT_DOUBLE_EQ(s.V[3][2], 1.0 + 3 + 2 + 0.2 * 0.5 * 2);  // the linear prediction
+    EXPECT_DOUBLE_EQ(s.QMOD, 0.7);
+    EXPECT_EQ(Count(File("Step_.rsl"), "ISTEP ="), 0);
+  }
+}
+
+TEST_F(LaterStepTest, ANonFiniteStepStopsWithCode10InsteadOfHalvingForever) {
+  rc.H7 = std::numeric_limits<double>::infinity();
+  FailingPass();
+  EXPECT_EQ(s.ISTOP, StopNonFinite);
+  EXPECT_EQ(s.NextAction, 0);
+  EXPECT_NE(s.StopDetail.find("the continuation step H7 is +Inf"), std::string::npos)
+      << s.StopDetail;
 }
 
 }  // namespace

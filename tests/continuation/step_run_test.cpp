@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "report/FinalReport.h"
 #include "step_run_support.h"
@@ -41,6 +45,64 @@ TEST(ContinuationRun, StraightLineRunsToEStepWithOneCrossingOfQsolv) {
   EXPECT_EQ(TaskRun::Count(r.File("Step_.rsl"), "ISTEP = "), 6);
   EXPECT_EQ(TaskRun::Count(r.File("Step_.rsl"), "ISTEP = 5"), 1);
   EXPECT_NE(r.File("Check.rsl").find(" Infost:   ISTOP = 0"), std::string::npos);
+}
+
+// The rows of the diagram table in Bif2_.rsl: (label, BifQ) of each line
+// between the rule line and the closing blank line.
+std::vector<std::pair<int, double>> DiagramRows(const std::string& bif2) {
+  std::vector<std::pair<int, double>> rows;
+  std::istringstream in(bif2);
+  std::string line;
+  bool table = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("  ----------", 0) == 0) {
+      table = true;
+    } else if (table && line != " ") {
+      std::istringstream row(line);
+      int label = -1;
+      double q = 0;
+      row >> label >> q;
+      rows.emplace_back(label, q);
+    }
+  }
+  return rows;
+}
+
+// Every accepted point has its row in Bif2_.rsl, however the run ends: at
+// EStep, at a declined "Add number of steps", or with a stop code while the
+// next point iterates. y = q t along QMOD: the points are q = 0.125 k.
+TEST(ContinuationRun, DiagramTableHoldsEveryAcceptedPoint) {
+  struct Case {
+    const char* what;
+    int EStep, MSTEP;
+    double Qmax;
+    int points, istop;
+  } cases[] = {
+      {"EStep = 0: the one point computed", 0, 100000, 10, 1, 0},
+      {"EStep = 5", 5, 100000, 10, 6, 0},
+      {"no steps added at MSTEP = 2", 20, 2, 10, 3, 0},
+      {"the region's edge while iterating", 20, 100000, 0.5, 5, StopStepRegion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Task t;
+    t.plugin = "cont_line";
+    t.EStep = c.EStep;
+    t.MSTEP = c.MSTEP;
+    t.Qmax = c.Qmax;
+    TaskRun r;
+    r.Execute(t);
+    ASSERT_EQ(r.result.outcome, RunOutcome::Finished) << r.result.error;
+    EXPECT_EQ(r.s.ISTOP, c.istop);
+    ASSERT_EQ(r.points.size(), static_cast<std::size_t>(c.points));
+    const auto rows = DiagramRows(r.File("Bif2_.rsl"));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.points));
+    for (int k = 0; k < c.points; ++k) {
+      EXPECT_EQ(rows[k].first, k);
+      EXPECT_NEAR(rows[k].second, 0.125 * k, 5e-6 * 0.125 * k);
+    }
+  }
 }
 
 // u^2 + q^2 = 1 from (1, 0) with q increasing: around the circle, the

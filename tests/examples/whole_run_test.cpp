@@ -22,15 +22,18 @@
 // wrong derivative in the assembly, misses these by orders of magnitude.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "examples/References.h"
 #include "platform/Cp1251.h"
+#include "platform/Library.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -90,21 +93,55 @@ struct RunOutput {
   int status = -1;
 };
 
-// Runs vexa-batch on a copy of the task's working folder.
-void RunTask(const std::string& task, RunOutput& r) {
+// Runs vexa-batch on a copy of the task's working folder, after edit(dir)
+// changed the task's own files (dir/task/*.dat, which vexa-batch copies).
+template <class Edit>
+void RunTask(const std::string& task, RunOutput& r, Edit edit) {
   CopyExampleTask(task, r.dir.path());
-  const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + r.dir.path().string() +
+  edit(r.dir.path());
+  const std::string command = "\"" + BinProgram("vexa-batch").string() + "\" -C \"" + r.dir.path().string() +
                               "\" --quiet --no-png " + task + " > \"" + (r.dir / "out.txt").string() +
                               "\" 2>&1";
-  r.status = std::system(command.c_str());
+  r.status = RunShell(command);
   r.out = ReadBytes(r.dir / "out.txt");
 }
+void RunTask(const std::string& task, RunOutput& r) {
+  RunTask(task, r, [](const fs::path&) {});
+}
 
-// The run ended at the region's edge (stop code 7) or at the step budget (0).
+// Line `line` (1-based) of a data file with its first token replaced.
+void SetToken(const fs::path& file, int line, const std::string& token) {
+  std::vector<std::string> lines = Lines(ReadBytes(file));
+  ASSERT_LE(line, static_cast<int>(lines.size())) << file;
+  std::string& l = lines[line - 1];
+  l = token + l.substr(std::min(l.find_first_of(" \t"), l.size()));
+  std::string text;
+  for (const std::string& each : lines) text += each + "\n";
+  WriteBytes(file, text);
+}
+
+// The first token of line `line` times factor, written back to 17 digits.
+void ScaleToken(const fs::path& file, int line, double factor) {
+  const std::string old = Lines(ReadBytes(file)).at(line - 1);
+  std::ostringstream value;
+  value.precision(17);
+  value << std::strtod(old.c_str(), nullptr) * factor;
+  SetToken(file, line, value.str());
+}
+
+// The accepted steps of the summary line "Accepted steps: N".
+int AcceptedSteps(const std::string& out) {
+  const auto at = out.find("Accepted steps: ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
+}
+
+// The run ended at the region's edge (stop code 7) or at the step budget (0),
+// and vexa-batch says so with exit status 0.
 void ExpectNormalEnd(const RunOutput& r) {
   const bool edge = r.out.find("ISTOP = 7 ") != std::string::npos;
   const bool budget = r.out.find("ISTOP = 0\n") != std::string::npos;
   EXPECT_TRUE(edge || budget) << r.out;
+  EXPECT_EQ(r.status, 0) << "vexa-batch did not exit with status 0";
 }
 
 const Record& Last(const std::vector<Record>& records) { return records.back(); }
@@ -135,6 +172,47 @@ TEST(WholeRun, LussTurnsAtTheClosedFormTurningPoint) {
   for (const auto& row : Last(steps).rows) umax = std::fmax(umax, row[1]);
   EXPECT_GT(umax, 4.0) << "the run stopped before reaching the upper branch's far part";
   EXPECT_LT(Last(steps).q, 1.0);
+}
+
+// LUSS written in other units: lam = Q / sq and u = y / su (the test plug-in
+// luss_scaled, with sq and su in SPar). Every value of the parameter (H9,
+// HMOD, Qsolv, Qmax, Qmods) is scaled by sq and every value of the solution
+// (H, Ys, Ql, Qr) by su. The dead zones of the sign tests follow the scales
+// Qmods and Ys, so the run takes the same steps as in LUSS's own units and
+// finds the same events, in the new units.
+TEST(WholeRun, LussInOtherUnitsFindsTheSameEventsInTheSameSteps) {
+  struct Units {
+    double sq, su;
+  } cases[] = {{1, 1}, {1e-6, 1}, {1e-6, 1e-6}, {1e3, 1e4}};
+  const reference::LussTurn ref = reference::LussTurningPoint();
+  int unitSteps = -1;
+  for (const Units& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sq = " << c.sq << ", su = " << c.su);
+    RunOutput r;
+    RunTask("LUSS", r, [&](const fs::path& dir) {
+      const fs::path task = dir / "LUSS";
+      fs::copy_file(TestPluginDir("luss_scaled") / (std::string("Special") + LibrarySuffix()),
+                    task / (std::string("Special") + LibrarySuffix()),
+                    fs::copy_options::overwrite_existing);
+      SetToken(task / "Dimns.dat", 3, "2");  // NPAR
+      WriteBytes(task / "Model.dat", "Model constants\n---------------\n" +
+                                         std::to_string(c.sq) + "\n" + std::to_string(c.su) + "\n");
+      for (int line : {8, 10, 26, 28, 29}) ScaleToken(task / "Methd.dat", line, c.sq);
+      for (int line : {7, 8, 10, 11, 13, 14, 16, 17}) ScaleToken(task / "Stand.dat", line, c.su);
+    });
+    ExpectNormalEnd(r);
+    const int steps = AcceptedSteps(r.out);
+    if (unitSteps < 0) unitSteps = steps;
+    EXPECT_GT(steps, 20) << r.out;
+    EXPECT_EQ(steps, unitSteps) << r.out;
+    const std::vector<Record> turns = ReadRecords(r.dir / "Bif1_.rsl", "IBIF = ");
+    ASSERT_EQ(turns.size(), 1u) << r.out;
+    EXPECT_NEAR(turns[0].q / c.sq, ref.lambda, 2.5e-4);
+    // Up the lower branch and back down the upper one: Qsolv = 1 twice.
+    const std::vector<Record> crossings = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
+    ASSERT_EQ(crossings.size(), 2u) << r.out;
+    for (const Record& x : crossings) EXPECT_NEAR(x.q / c.sq, 1.0, 1e-5);
+  }
 }
 
 // ------------------------------------------------------------- ZERNO_P ----
@@ -204,25 +282,77 @@ TEST(WholeRun, ReactorPassesBothTurningPointsOfTheSCurve) {
 // times dT/dmu = 0.8) and the Hermite interpolant along mu (steps of at most
 // E3 * HMOD = 0.2: 0.2^4/384 |T''''| = 1e-6); the rounding is 5e-6.
 // Tolerance of T(1): 5e-5.
+//
+// The same with I7 = 3: the mesh follows the period, whose derivative is 0.
+// Its monitor has no defect, so each restart keeps the uniform mesh, and the
+// run goes through as with I7 = 2 (at mu = 1 the uniform mesh is as good;
+// at mu = 6 its 80 equal intervals resolve the fast jumps of the relaxation
+// cycle only to about half a percent of the period, hence 1e-2 there).
 TEST(WholeRun, VanDerPolPeriodAtMuOne) {
-  RunOutput r;
-  RunTask("VANDERPOL", r);
-  ExpectNormalEnd(r);
-  const reference::VanDerPolCycle ref = reference::VanDerPolLimitCycle(1.0);
-  const std::vector<Record> solv = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
-  ASSERT_EQ(solv.size(), 1u) << r.out;
-  EXPECT_NEAR(solv[0].q, 1.0, 1e-5);
-  ASSERT_FALSE(solv[0].rows.empty());
-  for (const auto& row : solv[0].rows) {
-    ASSERT_GE(row.size(), 4u);
-    EXPECT_NEAR(row[3], ref.period, 5e-5) << "t = " << row[0];
+  int adaptedSteps = -1;
+  for (const char* i7 : {"2", "3"}) {
+    const bool adapted = std::string(i7) == "2";
+    SCOPED_TRACE(std::string("I7 = ") + i7);
+    RunOutput r;
+    RunTask("VANDERPOL", r,
+            [&](const fs::path& dir) { SetToken(dir / "VANDERPOL" / "Methd.dat", 18, i7); });
+    ExpectNormalEnd(r);
+    const reference::VanDerPolCycle ref = reference::VanDerPolLimitCycle(1.0);
+    const std::vector<Record> solv = ReadRecords(r.dir / "Solv_.rsl", "ISOLV = ");
+    ASSERT_EQ(solv.size(), 1u) << r.out;
+    EXPECT_NEAR(solv[0].q, 1.0, 1e-5);
+    ASSERT_FALSE(solv[0].rows.empty());
+    for (const auto& row : solv[0].rows) {
+      ASSERT_GE(row.size(), 4u);
+      EXPECT_NEAR(row[3], ref.period, 5e-5) << "t = " << row[0];
+    }
+    EXPECT_NEAR(solv[0].rows[0][1], ref.amplitude, 1e-4);  // x(0) = max x
+    const std::vector<Record> steps = ReadRecords(r.dir / "Step_.rsl", "ISTEP = ");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_GE(Last(steps).q, 5.0) << "mu did not reach 5";
+    EXPECT_NEAR(Last(steps).rows[0][3], reference::VanDerPolLimitCycle(Last(steps).q).period,
+                (adapted ? 1e-3 : 1e-2) * Last(steps).rows[0][3]);
+    if (adapted) adaptedSteps = AcceptedSteps(r.out);
+    EXPECT_EQ(AcceptedSteps(r.out), adaptedSteps) << r.out;
   }
-  EXPECT_NEAR(solv[0].rows[0][1], ref.amplitude, 1e-4);  // x(0) = max x
-  const std::vector<Record> steps = ReadRecords(r.dir / "Step_.rsl", "ISTEP = ");
-  ASSERT_FALSE(steps.empty());
-  EXPECT_GE(Last(steps).q, 5.0) << "mu did not reach 5";
-  EXPECT_NEAR(Last(steps).rows[0][3], reference::VanDerPolLimitCycle(Last(steps).q).period,
-              1e-3 * Last(steps).rows[0][3]);
+}
+
+// The last point's profiles lie within the bounds of their curves in
+// Graph.dat (as echoed to Check.rsl), so the final picture draws every
+// segment of every profile: Graf_.rsl holds one block per curve, the
+// component curves first, in the order of Graph.dat.
+TEST(WholeRun, FinalProfilesLieWithinTheirCurvesBounds) {
+  for (const char* task : {"LUSS", "ZERNO_P", "REACTOR", "VANDERPOL"}) {
+    SCOPED_TRACE(task);
+    RunOutput r;
+    RunTask(task, r);
+    ExpectNormalEnd(r);
+    std::map<std::string, double> echo;  // "Ymin1[1]" -> its value
+    for (const std::string& line : Lines(Cp1251ToUtf8(ReadBytes(r.dir / "Check.rsl")))) {
+      const auto eq = line.find(" = ");
+      if (eq != std::string::npos && line.rfind("Y", 0) == 0)
+        echo[line.substr(0, line.find_last_not_of(' ', eq) + 1)] = std::strtod(line.c_str() + eq + 3, nullptr);
+    }
+    int component = 0, additional = 0, blocks = 0;
+    std::string curve;
+    double lo = 0, hi = 0;
+    for (const std::string& line : Lines(ReadBytes(r.dir / "Graf_.rsl"))) {
+      if (line.rfind("YS,  NCR =", 0) == 0 || line.rfind("YS,  NDR =", 0) == 0) {
+        const bool own = line[6] == 'C';
+        const std::string k = std::to_string(own ? ++component : ++additional);
+        curve = own ? "1[" + k + "]" : "D[" + k + "]";
+        ASSERT_TRUE(echo.count("Ymin" + curve) && echo.count("Ymax" + curve)) << curve;
+        lo = echo["Ymin" + curve];
+        hi = echo["Ymax" + curve];
+        ++blocks;
+      } else if (!curve.empty()) {
+        const double v = std::strtod(line.c_str(), nullptr);
+        EXPECT_TRUE(lo <= v && v <= hi) << "curve " << curve << ": " << v << " outside " << lo
+                                        << ".." << hi;
+      }
+    }
+    EXPECT_GE(blocks, 2);
+  }
 }
 
 }  // namespace

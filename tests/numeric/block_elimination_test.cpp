@@ -40,29 +40,44 @@ TEST_F(Kernel, NoPivotColumnLeavesTheMatrix) {
   EXPECT_EQ(A(2, 3), 6);
 }
 
-TEST_F(Kernel, EveryPivotIsNudgedAwayFromZero) {
+TEST_F(Kernel, OnlyAPivotBelow1e14IsRaisedTo1e14WithItsSign) {
   struct Case {
-    double b, nudged;
-  } cases[] = {{-1e-15, -1.1e-14}, {1e-15, 1.1e-14}, {0.0, 1e-14}, {2.0, 2.0 + 1e-14}};
+    double b, used;
+  } cases[] = {{-1e-15, -1e-14}, {1e-15, 1e-14}, {0.0, 1e-14},   {1e-14, 1e-14},
+               {-3e-14, -3e-14}, {2.0, 2.0},     {-0.5, -0.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.b);
     Load({{c.b, 1.0}}, 1);
     EliminateColumns(s);
-    EXPECT_EQ(A(1, 1), c.nudged);
+    EXPECT_EQ(A(1, 1), c.used);
   }
 }
 
-TEST_F(Kernel, TiesGoToTheLaterRowAndItsSignDecidesTheNudge) {
-  // Column 1: 3, -3 (equal magnitude): row 2 wins, pivot -3 - 1e-14.
+// A boundary row u = r solved with the exact pivot 1 gives the correction r
+// itself, so that the corrected value r - r is exactly 0 (a pivot shifted by
+// 1e-14 left r * 1e-14 behind, and after a few passes values like 1e-139).
+TEST_F(Kernel, AnExactPivotLeavesTheSolutionExact) {
+  const double r = 0.123456789;
+  Load({{1.0, 0.0, r}, {0.25, 0.5, 1.0}}, 2);
+  EliminateColumns(s);
+  EXPECT_EQ(r - A(1, 3) / A(1, 1), 0.0);
+}
+
+TEST_F(Kernel, TiesGoToTheLaterRowAndItsSignDecidesTheTinyPivot) {
+  // Column 1: 3, -3 (equal magnitude): row 2 wins, pivot -3 as it stands.
   Load({{3, 1, 10}, {-3, 2, 20}}, 1);
   EliminateColumns(s);
-  EXPECT_EQ(A(1, 1), -3 - 1e-14);
+  EXPECT_EQ(A(1, 1), -3);
   EXPECT_EQ(A(1, 2), 2);
   EXPECT_EQ(A(1, 3), 20);
-  const double m = 3 / (-3 - 1e-14);
+  const double m = 3.0 / -3.0;
   EXPECT_EQ(A(2, 2), 1 - m * 2);
   EXPECT_EQ(A(2, 3), 10 - m * 20);
   EXPECT_EQ(A(2, 1), 3);  // multiplier discarded: column 1 below the pivot keeps its value
+  // Tiny candidates of equal magnitude: the later one's sign decides.
+  Load({{1e-16, 1}, {-1e-16, 2}}, 1);
+  EliminateColumns(s);
+  EXPECT_EQ(A(1, 1), -1e-14);
 }
 
 TEST_F(Kernel, ZeroColumnSelectsTheLastRow) {
@@ -82,7 +97,7 @@ TEST_F(Kernel, ExchangeTouchesOnlyColumnsFromThePivotOn) {
   EliminateColumns(s);
   EXPECT_EQ(A(2, 1), a21);
   EXPECT_EQ(A(3, 1), a31);
-  EXPECT_DOUBLE_EQ(A(2, 2), 5 + 1e-14);
+  EXPECT_EQ(A(2, 2), 5);
 }
 
 TEST_F(Kernel, FullEliminationGivesATriangleForBackSubstitution) {

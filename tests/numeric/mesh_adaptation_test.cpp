@@ -123,13 +123,19 @@ TEST_F(Adapt, ClampsTheInterpolatedValuesToTheBounds) {
   EXPECT_EQ(s.V[1][2], -0.2);
 }
 
-TEST_F(Adapt, ZeroMonitorMovesEveryInteriorNodeOntoTheSecondNode) {
-  Setup(1, 10, {0, 0.25, 0.5, 0.75, 1}, 10.0);
-  s.I9 = 5;
+// A monitor without defect has no direction to move the nodes in: equi-
+// distributing it would put every interior node onto D[2] (and the solution
+// with them), so the mesh and the values stay as they are.
+TEST_F(Adapt, ZeroMonitorKeepsTheMeshAndTheValues) {
+  const std::vector<double> mesh = {0, 0.1, 0.5, 0.75, 1};
+  Setup(2, 10, mesh, 10.0);
+  s.I9 = 4;
   s.J9 = 1;
   AdaptMesh(s);
-  EXPECT_EQ(Mesh(), (std::vector<double>{0, 0.25, 0.25, 0.25, 1}));
-  EXPECT_EQ(s.I9, 5);
+  EXPECT_EQ(Mesh(), mesh);
+  for (int j = 1; j <= s.N5; ++j)
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(s.V[j][k], Ramp(k, mesh[j - 1])) << j << "," << k;
+  EXPECT_EQ(s.I9, 4);
 }
 
 TEST_F(Adapt, EvaluatesEveryNodeWithAMeshIntervalAroundIt) {
@@ -140,7 +146,7 @@ TEST_F(Adapt, EvaluatesEveryNodeWithAMeshIntervalAroundIt) {
   s.Jacob = LoggingRampJacob;
   gEvaluations.clear();
   AdaptMesh(s);
-  ASSERT_EQ(gEvaluations.size(), 4u + 2u);  // every node, then the two moved nodes
+  ASSERT_EQ(gEvaluations.size(), 4u);  // every node; the monitor is 0, so none moves
   EXPECT_EQ(gEvaluations[3].t, 1.0);
   EXPECT_EQ(gEvaluations[3].ta, 0.5);
   EXPECT_EQ(gEvaluations[3].tb, 1.0);

@@ -136,15 +136,17 @@ TEST(Cp1251, EveryByteRoundTrips) {
   EXPECT_EQ(Utf8Prefix("Решение", 3), "Реш");
 }
 
-TEST(LocaleConverter, UsesTheSeparatorOfTheLocale) {
+TEST(LocaleConverter, TakesThePointAndTheSeparatorOfTheLocale) {
   const FixedLocale comma(','), point('.');
   EXPECT_DOUBLE_EQ(comma.TextToReal(" 2,5  "), 2.5);
+  EXPECT_DOUBLE_EQ(comma.TextToReal("2.5"), 2.5);
+  EXPECT_DOUBLE_EQ(comma.TextToReal("-1,5E+2"), -150.0);
   EXPECT_DOUBLE_EQ(point.TextToReal("-1.5E+2     "), -150.0);
-  for (const char* bad : {"2.5", "abc", "", "   "}) {
+  for (const char* bad : {"2,5.0", "1,000,5", "abc", "", "   "}) {
     SCOPED_TRACE(bad);
     try {
       comma.TextToReal(bad);
-      FAIL();
+      ADD_FAILURE();
     } catch (const VexaError& e) {
       EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid floating point value");
     }

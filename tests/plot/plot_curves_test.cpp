@@ -196,13 +196,14 @@ struct DiagramTest : CurvesTest {
     SetLayoutAndMapping(s, rc);
   }
   // Draws the point of step k (diagram entry k+1) and returns its operations.
-  std::vector<CanvasOp> Point(int k, double q, double f1, double f2, int showNow = 0) {
+  std::vector<CanvasOp> Point(int k, double q, double f1, double f2,
+                              DiagramPointMode mode = DiagramPointMode::Regular) {
     canvas.Clear();
     s.ISTEP = k;
     s.BifQ[k + 1] = q;
     s.BifY1[k + 1] = f1;
     s.BifY2[k + 1] = f2;
-    DrawDiagramPoint(s, rc, showNow);
+    DrawDiagramPoint(s, rc, mode);
     return canvas.Ops();
   }
   // The texts drawn on row y: (x, text, colour).
@@ -216,7 +217,7 @@ struct DiagramTest : CurvesTest {
 
 TEST_F(DiagramTest, FirstPointOnlyWritesItsValue) {
   s.IPAUS = 1;
-  const auto ops = Point(0, 0.1, 0.5, 0.0, 1);
+  const auto ops = Point(0, 0.1, 0.5, 0.0, DiagramPointMode::CrossingMayEndRun);
   ASSERT_EQ(ops.size(), 2u);  // neither presented nor asked
   EXPECT_EQ(ops[0].text, std::string(16, ' '));
   EXPECT_EQ(ops[1].text, " 1.000E-01");
@@ -267,17 +268,21 @@ TEST_F(DiagramTest, SegmentsAndTheTwoRowLog) {
 
 TEST_F(DiagramTest, PresentsAndAsksOnlyAtCrossingsWithPause) {
   const struct {
-    int showNow, ipaus, k;
+    DiagramPointMode mode;
+    int ipaus, k;
     bool presented, asked;
-  } cases[] = {{0, 1, 1, false, false}, {1, 0, 1, true, false}, {1, 1, 0, false, false},
-               {1, 1, 1, true, true},   {1, 1, 4, true, true}};
+  } cases[] = {{DiagramPointMode::Regular, 1, 1, false, false},
+               {DiagramPointMode::CrossingMayEndRun, 0, 1, true, false},
+               {DiagramPointMode::CrossingMayEndRun, 1, 0, false, false},
+               {DiagramPointMode::CrossingMayEndRun, 1, 1, true, true},
+               {DiagramPointMode::CrossingMayEndRun, 1, 4, true, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.showNow << " " << c.ipaus << " " << c.k);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " " << c.ipaus << " " << c.k);
     ScriptedDialogs yes;
     rc.dialogs = &yes;
     s.IPAUS = c.ipaus;
     s.ISTOP = 0;
-    const auto ops = Point(c.k, 0.3, 0.3, 0.3, c.showNow);
+    const auto ops = Point(c.k, 0.3, 0.3, 0.3, c.mode);
     EXPECT_EQ(!canvas.OfKind(CanvasOp::Present).empty(), c.presented);
     EXPECT_EQ(yes.Transcript().size(), c.asked ? 1u : 0u);
     if (c.asked) {
@@ -307,7 +312,7 @@ TEST_F(DiagramTest, NoAtACrossingWritesContFileAndStops) {
   dialogs.SetAnswer("Continue calculations?", Answer::No);
 
   Point(0, 0.4, 0.1, 0.1);
-  Point(1, 0.5, 0.2, 0.2, 1);
+  Point(1, 0.5, 0.2, 0.2, DiagramPointMode::CrossingMayEndRun);
   EXPECT_EQ(s.ISTOP, 8);
   s.ContFile.Close();
   EXPECT_EQ(ReadBytes(dir / "Cont_.rsl"),

@@ -160,12 +160,14 @@ TEST_F(FrameTest, BoundsAreConvertedWithTheUsersLocale) {
     if (t.x1 == 120) lower.push_back(t.text);
   EXPECT_EQ(lower, (std::vector<std::string>{"-1,5", " 1,5", " 0"}));
 
-  s.Ymin1[2] = "1.5";  // a point is no separator in this locale
+  s.Ymin1[2] = "1.5";  // the point is taken in every locale
+  EXPECT_NO_THROW(DrawPlotFrame(s, rc));
+  s.Ymin1[2] = "1,5.0";
   try {
     DrawPlotFrame(s, rc);
     FAIL() << "no conversion error";
   } catch (const VexaError& e) {
-    EXPECT_STREQ(e.what(), "Graph.dat, Ymin1[2]: '1.5' is not a valid floating point value");
+    EXPECT_STREQ(e.what(), "Graph.dat, Ymin1[2]: '1,5.0' is not a valid floating point value");
   }
 }
 

@@ -1,7 +1,11 @@
 // The LUSS model with a fault chosen by SPar[0]: a non-finite value from one
-// entry point, or an InpNst that leaves an unusable mesh or start unknown.
+// entry point (always, or for Jacob only beyond lam = 2), an InpNst that
+// leaves an unusable mesh or start unknown, or a C++ exception escaping an
+// entry point (30..32). With 25 InpNst chooses the parameter as the
+// continuation unknown, whatever Methd.dat said.
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "vexa_plugin.h"
 
@@ -36,6 +40,12 @@ VEXA_EXPORT void InpNst(int32_t, int32_t NDIM, int32_t* Ndel, int32_t* N5, int32
     case 24:  // N5 that does not match Ndel
       *N5 = *Ndel;
       break;
+    case 25:
+      *I9 = *Ndel + 2;
+      *J9 = 0;
+      break;
+    case 31:
+      throw 31;  // not even a std::exception
   }
 }
 
@@ -47,6 +57,7 @@ VEXA_EXPORT void Bond(int32_t NDIM, int32_t N2, int32_t N5, VexaTV V, VexaTD SPa
   B->at[2][NDIM + 1] = 1.0;
   B->at[2][N2 + 2] = V.at[N5][1];
   if (Fault(SPar) == 1) B->at[2][N2 + 2] = kNaN;
+  if (Fault(SPar) == 30) throw std::runtime_error("no boundary rows today");
 }
 
 VEXA_EXPORT void BoList(int32_t r, VexaTD X, VexaTD SPar, double* g) {
@@ -70,6 +81,7 @@ VEXA_EXPORT void Jacob(int32_t, VexaTD Y, VexaTD SPar, double, double, double, d
   if (Fault(SPar) == 3) F->at[2] = kNaN;
   if (Fault(SPar) == 4) A->at[2][1] = -kInf;
   if (Fault(SPar) == 5) Fq->at[1] = kNaN;
+  if (Fault(SPar) == 9 && lam > 2) F->at[2] = kNaN;  // only beyond lam = 2: on a step
 }
 
 VEXA_EXPORT void JaList(int32_t k, VexaTD X, VexaTD SPar, double, double, double, double* fk) {
@@ -84,6 +96,7 @@ VEXA_EXPORT void VYCHVD(int32_t N5, VexaTV Y, VexaTD SPar, double lam, VexaTV* S
 
 VEXA_EXPORT void VychBi(int32_t Ndel, int32_t ISTEP, VexaTD, double Q, VexaTV Y, VexaTD SPar,
                         VexaTD* BifQ, VexaTD* BifY1, VexaTD* BifY2) {
+  if (Fault(SPar) == 32 && ISTEP == 3) throw std::out_of_range("diagram step 3");
   BifQ->at[ISTEP + 1] = Q;
   BifY1->at[ISTEP + 1] = Y.at[Ndel / 2 + 1][1];
   BifY2->at[ISTEP + 1] = Fault(SPar) == 8 ? kInf : Y.at[1][2];

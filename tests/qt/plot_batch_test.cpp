@@ -33,11 +33,11 @@ TEST(BatchPicture, LussRunSavesItsPlot) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString((dir / "plot.png").string()))) << out;
   ASSERT_EQ(image.size(), QSize(792, 573));
-  const QRgb white = qRgb(255, 255, 255), silver = qRgb(192, 192, 192), black = qRgb(0, 0, 0);
+  const QRgb white = qRgb(255, 255, 255), teal = qRgb(0, 128, 128), black = qRgb(0, 0, 0);
   const QRgb blue = qRgb(0, 0, 255), red = qRgb(255, 0, 0), lime = qRgb(0, 255, 0);
-  // Global.dat of the examples: white background, silver panels, black frame.
+  // Global.dat of the examples: white background, teal panels, black frame.
   EXPECT_EQ(Pixel(image, 5, 5), white);
-  EXPECT_EQ(Pixel(image, 20, 240), silver);
+  EXPECT_EQ(Pixel(image, 20, 240), teal);
   EXPECT_EQ(Pixel(image, 10, 240), black);
   // Qsolv = 1 on lam in 0..4: the marker on column 422 + 352/4.
   EXPECT_GT(Count(image, lime, 510, 510, 27, 450), 300);

@@ -4,17 +4,18 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Workspace.h"
 #include "shell/qt/FrmGraph.h"
@@ -24,12 +25,21 @@
 
 namespace {
 
+// What copying the data file file into another folder gives.
+std::string DataCopy(const fs::path& file) {
+  TempDir to;
+  CopyDataFile(file, to / "copy", file.filename().string());
+  return ReadBytes(to / "copy");
+}
+
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 // A task folder below dir whose data files have leading blanks and empty
-// lines, so that a copy by the text-copy rule differs from the original.
+// lines, so that a copy by the text-copy rule differs from the original; its
+// plug-in is a stand-in file.
 void MakeTask(const fs::path& dir, const std::string& task) {
   fs::create_directories(dir / task);
+  WriteBytes(dir / task / (std::string("Special") + LibrarySuffix()), "");
   for (const char* name : DataFiles)
     WriteBytes(dir / task / name, std::string("  ") + task + " " + name + "\r\n\r\n\t42   x\r\n");
   WriteBytes(dir / task / "Equat.txt", "Equations of " + task + "\r\ny' = f(y)\r\n");
@@ -38,6 +48,7 @@ void MakeTask(const fs::path& dir, const std::string& task) {
 class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
     MakeTask(dir.path(), "LUSS");
     MakeTask(dir.path(), "REACTOR");
   }
@@ -76,16 +87,17 @@ class ShellWindow : public ::testing::Test {
 
 TEST_F(ShellWindow, StartsOnTheFirstTaskWithItsDataCopied) {
   Open();
-  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---");
+  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---   LUSS");
   EXPECT_EQ(s.WorkDir, dir.path());
   EXPECT_EQ(s.TaskName, "LUSS");
-  ASSERT_EQ(form->ComboBox1->count(), 4);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->ComboBox1->itemText(i), TVexaForm::Tasks[i]);
+  ASSERT_EQ(form->ComboBox1->count(), 2);  // the task folders of the working folder
+  EXPECT_EQ(form->ComboBox1->itemText(0), "LUSS");
+  EXPECT_EQ(form->ComboBox1->itemText(1), "REACTOR");
   EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
   EXPECT_TRUE(form->ComboBox1->isEditable());
   EXPECT_EQ(form->ComboBox1->width(), 97);
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / name), CopyText(ReadBytes(dir / "LUSS" / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / name), DataCopy((dir / "LUSS" / name))) << name;
   EXPECT_TRUE(Said().empty());
 
   EXPECT_TRUE(form->RichEdit1->isHidden());
@@ -100,8 +112,18 @@ TEST_F(ShellWindow, StartsOnTheFirstTaskWithItsDataCopied) {
   EXPECT_TRUE(form->StatusPanel[3]->text().startsWith("      "));
   EXPECT_GT(form->StatusPanel[3]->text().size(), 6);
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
+  // The date and time panels are at least as wide as the form gives them,
+  // and wide enough for the whole text.
   const int widths[4] = {480, 100, 100, 50};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form->StatusPanel[i]->width(), widths[i]);
+  for (int i = 0; i < 4; ++i) {
+    QLabel* panel = form->StatusPanel[i];
+    if (i < 2) {
+      EXPECT_EQ(panel->width(), widths[i]);
+    }
+    EXPECT_GE(panel->width(), widths[i]);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width())
+        << panel->text().toStdString();
+  }
 }
 
 TEST_F(ShellWindow, ToolBarButtonsAndMenus) {
@@ -167,12 +189,23 @@ TEST_F(ShellWindow, HintGoesToStatusPanelOneAfterThreeBlanks) {
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
 }
 
-TEST_F(ShellWindow, StartUpReportsAMissingTaskFolderAndGoesOn) {
+// A folder without tasks starts with an empty list and no box; a folder
+// with other tasks starts on the first of them.
+TEST_F(ShellWindow, StartUpInAFolderWithoutTheFirstTaskShowsNoError) {
   fs::remove_all(dir / "LUSS");
   Open();
-  ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0].rfind("error: File not found", 0), 0u) << Said()[0];
-  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(s.TaskName, "REACTOR");
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
+
+  fs::remove_all(dir / "REACTOR");
+  fs::remove(dir / "Comp.dat");
+  Open();
+  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(s.TaskName, "");
+  EXPECT_EQ(form->ComboBox1->count(), 0);
+  EXPECT_EQ(form->windowTitle(), TVexaForm::Caption);
+  EXPECT_FALSE(fs::exists(dir / "Comp.dat"));
   EXPECT_FALSE(form->StatusPanel[2]->text().trimmed().isEmpty());
 }
 
@@ -184,12 +217,12 @@ TEST_F(ShellWindow, ChoosingATaskCopiesItsDataFiles) {
   QTest::keyClick(form->ComboBox1, Qt::Key_Down);  // the next item: REACTOR
   EXPECT_EQ(s.TaskName, "REACTOR");
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / name), CopyText(ReadBytes(dir / "REACTOR" / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / name), DataCopy((dir / "REACTOR" / name))) << name;
 
   // Choosing the selected task again discards edits of the working files.
   WriteBytes(dir / "Comp.dat", "edited\r\n");
   Select(1);
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
   EXPECT_TRUE(Said().empty());
 }
 
@@ -199,15 +232,15 @@ TEST_F(ShellWindow, ATypedTaskNameIsTakenOnEnter) {
   Type("REACTOR", false);
   EXPECT_EQ(form->ComboBox1->currentText(), "REACTOR");
   EXPECT_EQ(s.TaskName, "LUSS");  // typing alone selects nothing
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
   QTest::keyClick(form->ComboBox1, Qt::Key_Return);
   EXPECT_EQ(s.TaskName, "REACTOR");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
   // Enter on a name that is no item of the list selects it too, once.
   fs::rename(dir / "REACTOR", dir / "MYTASK");
   Type("MYTASK");
   EXPECT_EQ(s.TaskName, "MYTASK");
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "MYTASK" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "MYTASK" / "Comp.dat")));
   EXPECT_TRUE(Said().empty());
   fs::remove_all(dir / "MYTASK");
   Type("MYTASK");
@@ -224,7 +257,7 @@ TEST_F(ShellWindow, TypedTaskNamesThatLeaveTheWorkingFolderAreRefused) {
     EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
     EXPECT_EQ(LastSaid().rfind("message: ", 0), 0u) << LastSaid();
   }
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
 }
 
 TEST_F(ShellWindow, ATaskWithoutAFolderReportsTheErrorAndIsSelected) {
@@ -245,13 +278,13 @@ TEST_F(ShellWindow, WriteAsksAndWritesTheDataFilesIntoTheTaskFolder) {
   dialogs.SetAnswer("Write down the data in archive?", Answer::No);
   form->pumWrite->trigger();
   EXPECT_EQ(LastSaid(), "question: Write down the data in archive? -> No");
-  EXPECT_NE(ReadBytes(dir / "LUSS" / "Comp.dat"), CopyText(ReadBytes(dir / "Comp.dat")));
+  EXPECT_NE(ReadBytes(dir / "LUSS" / "Comp.dat"), DataCopy((dir / "Comp.dat")));
 
   dialogs.SetAnswer("Write down the data in archive?", Answer::Yes);
   form->pumWrite->trigger();
   EXPECT_EQ(LastSaid(), "message: The files are WRITTEN down");
   for (const char* name : DataFiles)
-    EXPECT_EQ(ReadBytes(dir / "LUSS" / name), CopyText(ReadBytes(dir / name))) << name;
+    EXPECT_EQ(ReadBytes(dir / "LUSS" / name), DataCopy((dir / name))) << name;
 }
 
 TEST_F(ShellWindow, WriteAndDeleteWithoutCompDat) {
@@ -310,7 +343,7 @@ TEST_F(ShellWindow, CloseAndSaveDoNothingOnAnEmptyViewer) {
   EXPECT_TRUE(Said().empty());
   for (const auto& entry : fs::directory_iterator(dir.path()))  // nothing was written
     EXPECT_TRUE(entry.is_directory() || entry.path().extension() == ".dat") << entry.path();
-  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "LUSS" / "Comp.dat")));
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "LUSS" / "Comp.dat")));
 }
 
 TEST_F(ShellWindow, DataAndRsltsOpenAFileInTheViewer) {
@@ -326,15 +359,16 @@ TEST_F(ShellWindow, DataAndRsltsOpenAFileInTheViewer) {
   EXPECT_TRUE(form->Panel4->isHidden());
   EXPECT_TRUE(form->Panel3->isHidden());
   EXPECT_EQ(form->CurFileName, dir / "Comp.dat");
-  // The working copy ends with an empty line.
-  EXPECT_EQ(form->RichEdit1->toPlainText(), "LUSS Comp.dat\n42   x\n");
+  // The working copy ends with an empty line; it keeps the empty heading
+  // line and the tab of the name, which the reader takes by their place.
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "LUSS Comp.dat\n\n\t42   x\n");
   EXPECT_EQ(form->RichEdit1->palette().color(QPalette::Base), QColor(255, 251, 240));
   EXPECT_TRUE(QFontInfo(form->RichEdit1->font()).fixedPitch());
 
   form->btnClose->click();
   EXPECT_TRUE(form->RichEdit1->isHidden());
   EXPECT_FALSE(form->Panel4->isHidden());
-  EXPECT_EQ(form->ViewerLineCount(), 3);  // the text stays
+  EXPECT_EQ(form->ViewerLineCount(), 4);  // the text stays
 
   Choose(dir / "Check.rsl");
   form->btnRslts->click();
@@ -369,11 +403,11 @@ TEST_F(ShellWindow, SaveAfterEquationsWritesTheTasksEquatTxt) {
 TEST_F(ShellWindow, AFailedLoadKeepsTheViewersTextAndFile) {
   Open();
   form->show();
+  fs::remove(dir / "REACTOR" / "Equat.txt");
+  Select(1);  // REACTOR
   Choose(dir / "Comp.dat");
   form->btnData->click();
   form->RichEdit1->setPlainText("kept");
-  fs::remove(dir / "REACTOR" / "Equat.txt");
-  Select(1);  // REACTOR
   form->pumEquations1->trigger();
   ASSERT_EQ(Said().size(), 1u);
   EXPECT_EQ(Said()[0].rfind("error: File not found", 0), 0u) << Said()[0];
@@ -412,6 +446,7 @@ TEST_F(ShellWindow, ViewerRoundTripKeepsEveryByteOfACp1251File) {
 
 TEST_F(ShellWindow, HelpShowsTheHelpFileAtItsFirstSection) {
   Open();
+  form->SetProgramDir(dir / "bin");  // a program without its help beside it
   form->btnHelp->click();
   ASSERT_EQ(Said().size(), 1u);
   EXPECT_EQ(Said()[0].rfind("error: Cannot find the help file VEXAHELP.html", 0), 0u);
@@ -508,7 +543,7 @@ TEST_F(ShellRun, ARunOfLussMatchesVexaBatch) {
                               batch.path().string() + "\" --no-png --quiet LUSS > \"" +
                               (batch / "out.txt").string() + "\" 2>&1";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(status == 0 || WEXITSTATUS(status) == 3) << ReadBytes(batch / "out.txt");
+  ASSERT_EQ(status, 0) << ReadBytes(batch / "out.txt");  // LUSS ends at the region's edge: a normal end
   for (const char* name : ResultFiles) {
     ASSERT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(ReadBytes(dir / name), ReadBytes(batch / name)) << name;

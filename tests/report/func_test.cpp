@@ -43,4 +43,18 @@ TEST(DeadZoneSign, Table) {
   EXPECT_EQ(DeadZoneSign(-INFINITY), -1.0);
 }
 
+// The zone is 1e-6 of the scale: a quantity in units of 1e-6 keeps the signs
+// it had in its own units. A scale of 0 or one that is not finite gives the
+// zone of scale 1.
+TEST(DeadZoneSign, ZoneIsRelativeToTheScale) {
+  const struct {
+    double x, scale, sign;
+  } cases[] = {
+      {2e-7, 1e-6, 1.0},     {-2e-7, 1e-6, -1.0},   {1e-12, 1e-6, 0.0},  {-1e-12, -1e-6, 0.0},
+      {0.5, 1e6, 0.0},       {-2.0, 1e6, -1.0},     {5e-7, 0.0, 0.0},    {2e-6, 0.0, 1.0},
+      {5e-7, INFINITY, 0.0}, {-2e-6, NAN, -1.0},    {1e-6, 1.0, 0.0},    {1.0000001e-6, 1.0, 1.0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DeadZoneSign(c.x, c.scale), c.sign) << c.x << " " << c.scale;
+}
+
 }  // namespace

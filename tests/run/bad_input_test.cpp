@@ -81,7 +81,7 @@ TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
       {"MGrB 3", "Graph.dat", "1             diagram", "3             diagram", "Graph.dat, line 13: MGrB = 3 is out of range: it must be at most 2"},
       {"absurd Nmax", "Dimns.dat", "40      Nmax", "1000000000 Nmax", "Dimns.dat, line 6: Nmax = 1000000000 is out of range"},
       {"colour 0", "Global.dat", "15        background", "0         background", "Global.dat, line 3: FlCol = 0"},
-      {"colour 21", "Global.dat", "17        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
+      {"colour 21", "Global.dat", "13        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
       {"axis bound not a number", "Graph.dat", "6.0         ", "abc         ", "'abc         ' is not a valid floating point value"},
       {"Qmax = Qmin", "Methd.dat", "4.0       Qmax", "0.0       Qmax", "Methd.dat: Qmin = Qmax"},
       {"Ndel 0", "Methd.dat", "10        Ndel", "0         Ndel", "Methd.dat, line 3: Ndel = 0 is out of range: it must be at least 1"},
@@ -89,6 +89,42 @@ TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome o = RunLuss([&](const fs::path& d) { Replace(d / c.file, c.from, c.to); });
+    EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
+    EXPECT_NE(o.result.error.find(c.message), std::string::npos) << o.result.error;
+  }
+}
+
+// Method values under which the step rules could never end (a tolerance no
+// correction meets, a smallest step halving never reaches, a step that is not
+// a number, an iteration budget the pass counter cannot count to) are
+// refused when read, with the file, the line, the value and what is allowed.
+TEST(BadInput, MethodValuesUnderWhichTheStepRulesCannotEndAreRefused) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string from, to;
+    const char* message;
+  } cases[] = {
+      {"E0 = 0", "Methd.dat", "1E-8      E0", "0         E0", "Methd.dat, line 15: E0 = 0 is out of range: it must be a finite number greater than 0"},
+      {"E0 < 0", "Methd.dat", "1E-8      E0", "-1E-8     E0", "Methd.dat, line 15: E0 = -1e-08 is out of range"},
+      {"E1 = 0", "Methd.dat", "0.001     E1", "0.0       E1", "Methd.dat, line 11: E1 = 0 is out of range: it must be a finite number greater than 0"},
+      {"E1 < 0", "Methd.dat", "0.001     E1", "-0.001    E1", "Methd.dat, line 11: E1 = -0.001 is out of range"},
+      {"H9 < 0", "Methd.dat", "0.05      H9", "-0.05     H9", "Methd.dat, line 8: H9 = -0.05 is out of range: it must be a finite number of at least 0"},
+      {"HMOD < 0", "Methd.dat", "0.1       HMOD", "-0.1      HMOD", "Methd.dat, line 10: HMOD = -0.1 is out of range"},
+      {"E3 * HMOD overflows", "Methd.dat", "0.1       HMOD", "1E10      HMOD", "Methd.dat, line 13: E3 * HMOD = 1e+300 * 1e+10 is not a finite number"},
+      {"E3 * H[2] overflows", "Stand.dat", "0.05\r\n0.05\r\nScales", "0.05\r\n1E10\r\nScales", "Stand.dat, line 8: E3 * H[2] = 1e+300 * 1e+10 is not a finite number"},
+      {"H[1] < 0", "Stand.dat", "Standard steps\r\n0.05", "Standard steps\r\n-0.05", "Stand.dat, line 7: H[1] = -0.05 is out of range: it must be a finite number of at least 0"},
+      {"N8 beyond the pass counter", "Methd.dat", "6         N8", "2147483647 N8", "Methd.dat, line 16: N8 = 2147483647 is out of range: it must be at most 10000"},
+      {"N9 beyond the pass counter", "Methd.dat", "30        N9", "100000    N9", "Methd.dat, line 17: N9 = 100000 is out of range: it must be at most 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = RunLuss([&](const fs::path& d) {
+      Replace(d / c.file, c.from, c.to);
+      // The overflow cases pair their large step with a large factor.
+      if (std::string(c.what).find("overflows") != std::string::npos)
+        Replace(d / "Methd.dat", "4.0       E3", "1E300     E3");
+    });
     EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
     EXPECT_NE(o.result.error.find(c.message), std::string::npos) << o.result.error;
   }

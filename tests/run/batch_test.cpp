@@ -1,8 +1,22 @@
 // vexa-batch's options, answers and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+#include "platform/FolderLock.h"
 #include "run/Batch.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +49,7 @@ TEST(Batch, HelpDocumentsTheOptions) {
   Batch b;
   EXPECT_EQ(b.Run({"--help"}), ExitNormal);
   for (const char* word : {"--keep-data", "--start=", "--continue=", "--add-steps", "--png", "--png-each",
-                           "--quiet", "-C DIR", "Exit status"})
+                           "--quiet", "--no-estimates", "-C DIR", "Exit status"})
     EXPECT_NE(b.out.str().find(word), std::string::npos) << word;
 }
 
@@ -76,4 +90,168 @@ TEST(Batch, AnswersTheStartQuestionAndCopiesTheTaskData) {
   EXPECT_NE(again.err.str().find("File not found: Methd.dat"), std::string::npos) << again.err.str();
 }
 
+// -C to a folder that cannot be looked at is a usage error.
+TEST(Batch, AnUnusableWorkingFolderIsAUsageError) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+  TempDir dir;
+  fs::create_symlink(dir / "loop", dir / "loop");
+  const std::string cases[] = {(dir / "loop").string(), dir.path().string() + "/" + std::string(5000, 'x')};
+  for (const std::string& folder : cases) {
+    Batch b;
+    EXPECT_EQ(b.Run({"-C", folder, "LUSS"}), ExitUsage) << folder.substr(0, 80);
+    EXPECT_EQ(b.err.str().rfind("vexa-batch: -C ", 0), 0u) << b.err.str().substr(0, 200);
+  }
+}
+
+// A data file that is not a file (a folder, a device) is an error of the
+// copy or of the reader, never an abort.
+TEST(Batch, ADataFileThatIsNotAFileExitsWithOne) {
+  TempDir dir;
+  CopyExampleTask("LUSS", dir.path());
+  fs::remove(dir / "LUSS" / "Comp.dat");
+  fs::create_directories(dir / "LUSS" / "Comp.dat");
+  Batch copy;
+  EXPECT_EQ(copy.Run({"-C", dir.path().string(), "LUSS"}), ExitError);
+  EXPECT_NE(copy.err.str().find("Comp.dat: it is a folder, not a file"), std::string::npos) << copy.err.str();
+
+#if !defined(_WIN32)
+  fs::remove(dir / "Stand.dat");
+  fs::create_symlink("/dev/zero", dir / "Stand.dat");
+  Batch read;
+  EXPECT_EQ(read.Run({"-C", dir.path().string(), "--keep-data", "LUSS"}), ExitError);
+  EXPECT_NE(read.err.str().find("Cannot read Stand.dat: it is not a regular file"), std::string::npos)
+      << read.err.str();
+#endif
+}
+
+// While a run holds the working folder, a second one is refused at once,
+// before it copies anything, naming the folder and the holder.
+TEST(Batch, ASecondRunInTheSameFolderIsRefused) {
+  TempDir dir;
+  CopyExampleTask("LUSS", dir.path());
+  WriteBytes(dir / "Comp.dat", "edited\r\n");
+  FolderLock held(dir.path());
+  Batch b;
+  EXPECT_EQ(b.Run({"-C", dir.path().string(), "LUSS"}), ExitError);
+  EXPECT_NE(b.err.str().find("is in use by another run of VEXA (process " + std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << b.err.str();
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "edited\r\n");
+  EXPECT_FALSE(fs::exists(dir / "Check.rsl"));
+}
+
+// A reader of the output that goes away (vexa-batch | true) stops the
+// progress lines only: the run goes to its end and writes the same result
+// files as a run whose output is read.
+TEST(Batch, AClosedOutputDoesNotCutTheRun) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no SIGPIPE on Windows";
+#endif
+  TempDir read, closed;
+  CopyExampleTask("LUSS", read.path());
+  CopyExampleTask("LUSS", closed.path());
+  const std::string batch = "\"" VEXA_BIN_DIR "/vexa-batch\" --no-png -C ";
+  ASSERT_EQ(std::system((batch + "\"" + read.path().string() + "\" LUSS > /dev/null 2>&1").c_str()), 0);
+  const std::string piped = "bash -c '" + batch + "\"" + closed.path().string() +
+                            "\" LUSS 2>/dev/null | true; exit ${PIPESTATUS[0]}'";
+  EXPECT_EQ(std::system(piped.c_str()), 0);  // stop code 7 of LUSS, not SIGPIPE
+  for (const char* name : {"Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Graf_.rsl",
+                           "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl", "Param.rsl"})
+    EXPECT_EQ(ReadBytes(closed / name), ReadBytes(read / name)) << name;
+  EXPECT_NE(ReadBytes(closed / "Check.rsl").find(" Infost:   ISTOP = 7"), std::string::npos);
+}
+
+// A LUSS working folder whose task files are edited before the run.
+struct LussFolder {
+  TempDir dir;
+  LussFolder() { CopyExampleTask("LUSS", dir.path()); }
+  void Edit(const std::string& from, const std::string& to) {
+    const fs::path file = dir / "LUSS" / "Methd.dat";
+    std::string text = ReadBytes(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    WriteBytes(file, text);
+  }
+};
+
+// 0 for the ways a branch normally ends (the step budget, the region's edge,
+// the user's No), 3 when the run could not go on.
+TEST(Batch, ExitStatusFollowsTheStopCode) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* option;
+    const char* istop;
+    int status;
+  } cases[] = {
+      {"the region's edge", {}, "--continue=yes", "ISTOP = 7 ", ExitNormal},
+      {"No at the crossing", {}, "--continue=no", "ISTOP = 8\n", ExitNormal},
+      {"the step budget", {{"200       MSTEP", "3         MSTEP"}}, "--continue=yes", "ISTOP = 0\n", ExitNormal},
+      {"no start beyond the turning point",
+       {{"0.0       QMOD", "5.0       QMOD"}, {"4.0       Qmax", "10.0      Qmax"}},
+       "--continue=yes", "ISTOP = 2 ", ExitStopCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LussFolder f;
+    for (const auto& [from, to] : c.edits) f.Edit(from, to);
+    Batch b;
+    EXPECT_EQ(b.Run({"-C", f.dir.path().string(), "--quiet", "--no-png", c.option, "LUSS"}), c.status)
+        << b.out.str() << b.err.str();
+    EXPECT_NE(b.out.str().find(c.istop), std::string::npos) << b.out.str();
+  }
+}
+
+// Each progress line shows the continuation unknown its Step_.rsl record
+// shows (the last record of that ISTEP: a restart writes the point twice);
+// the summary gives the events with 12 significant digits, which round to
+// the six of Bif1_.rsl and Solv_.rsl.
+TEST(Batch, ProgressAndSummaryTellWhatTheFilesHold) {
+  LussFolder f;
+  Batch b;
+  ASSERT_EQ(b.Run({"-C", f.dir.path().string(), "--no-png", "LUSS"}), ExitNormal) << b.err.str();
+  const std::string out = b.out.str();
+
+  std::map<int, std::string> recorded;  // ISTEP -> "(I9,J9)" of its last record
+  {
+    std::istringstream in(Utf8FromCp1251File(f.dir / "Step_.rsl"));
+    std::string line;
+    int istep = -1;
+    while (std::getline(in, line)) {
+      if (line.rfind("ISTEP = ", 0) == 0) istep = std::stoi(line.substr(8));
+      const auto open = line.rfind("    (");
+      if (line.rfind("Решение при ", 0) == 0 && open != std::string::npos)
+        recorded[istep] = line.substr(open + 4, line.find(')', open) - open - 3);
+    }
+  }
+  std::istringstream in(out);
+  std::string line;
+  int lines = 0, nodeUnknowns = 0;
+  static const std::regex progress(R"(^step (\d+): lam =[ -]\d\.\d{5}E[+-]\d\d  (\(\d+,\d+\)) )");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, progress)) continue;
+    ++lines;
+    EXPECT_EQ(m[2].str(), recorded[std::stoi(m[1].str())]) << line;
+    if (m[2].str() != "(12,0)") ++nodeUnknowns;
+  }
+  EXPECT_GT(lines, 20);
+  EXPECT_GT(nodeUnknowns, 0) << "the branch should pass the turning point along a node value";
+
+  const auto bif1 = Utf8FromCp1251File(f.dir / "Bif1_.rsl");
+  const auto title = bif1.find("Решение при lam = ");
+  ASSERT_NE(title, std::string::npos);
+  const double six = std::strtod(bif1.c_str() + title + std::string("Решение при lam = ").size(), nullptr);
+  std::smatch m;
+  static const std::regex turning(R"(turning point at lam =( \d\.\d{11}E[+-]\d\d)\n)");
+  ASSERT_TRUE(std::regex_search(out, m, turning)) << out;
+  const double twelve = std::strtod(m[1].str().c_str(), nullptr);
+  EXPECT_NEAR(twelve, six, 5e-6 * six);
+  EXPECT_NE(twelve, six);
+}
+
 }  // namespace
+

@@ -68,4 +68,28 @@ TEST(RunDriver, SecondRunWithLargerDimensionsResizesEverything) {
   EXPECT_EQ(run.s.EliminationMatrix.Cols(), 10);
 }
 
+// A run starts clean: after a task with two diagram functions ("min u"), a
+// task with one shows none of the old one's values, as in a fresh program.
+TEST(RunDriver, ARunStartsClean) {
+  const std::string one = "1             diagram functions\r\nmax u       \r\n0.0         \r\n6.0         \r\n";
+  const std::string two = "2             diagram functions\r\nmax u       \r\n0.0         \r\n6.0         \r\n"
+                          "min u       \r\n-1.0        \r\n1.0         \r\n";
+  LussRun run;
+  run.dialogs.SetAnswer("Start the program?", Answer::No);
+  run.Edit("Graph.dat", one, two);
+  ASSERT_EQ(run.Run().outcome, RunOutcome::Finished);
+  ASSERT_NE(run.Text("Bif2_.rsl").find("min u"), std::string::npos);
+  run.Edit("Graph.dat", two, one);
+  ASSERT_EQ(run.Run().outcome, RunOutcome::Finished);
+
+  LussRun fresh;
+  fresh.dialogs.SetAnswer("Start the program?", Answer::No);
+  ASSERT_EQ(fresh.Run().outcome, RunOutcome::Finished);
+  for (const char* name : {"Check.rsl", "Bif2_.rsl"}) {
+    EXPECT_EQ(run.Text(name), fresh.Text(name)) << name;
+    EXPECT_EQ(run.Text(name).find("min u"), std::string::npos) << name;
+  }
+}
+
 }  // namespace
+

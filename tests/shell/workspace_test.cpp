@@ -20,7 +20,7 @@ struct Work {
   }
   bool NoTemporaries() const {
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-      if (e.path().string().find(".vexa-tmp") != std::string::npos) return false;
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) return false;
     return true;
   }
 };
@@ -88,4 +88,57 @@ TEST(Workspace, DeleteCommandsTestTheirMarkerFile) {
   EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files do NOT EXIST");
 }
 
+// A file that cannot be deleted (here a folder of that name that is not
+// empty) is named in an error; the others go.
+TEST(Workspace, DeleteNamesTheFilesThatWereNotRemoved) {
+  Work w;
+  LoadTaskData(w.s);
+  for (const char* name : ResultFiles) WriteBytes(w.dir / name, "x");
+  fs::remove(w.dir / "Check.rsl");
+  fs::create_directories(w.dir / "Check.rsl" / "inside");
+  pumDelete1Click(w.s, w.dialogs);
+  EXPECT_EQ(w.dialogs.Transcript().back().rfind("error: The files were NOT all removed; still there: Check.rsl (", 0), 0u)
+      << w.dialogs.Transcript().back();
+  for (const char* name : ResultFiles) EXPECT_EQ(fs::exists(w.dir / name), name == std::string("Check.rsl")) << name;
+
+  fs::remove(w.dir / "Model.dat");
+  fs::create_directories(w.dir / "Model.dat" / "inside");
+  pumDeleteClick(w.s, w.dialogs);
+  EXPECT_EQ(w.dialogs.Transcript().back().rfind("error: The files were NOT all removed; still there: Model.dat (", 0), 0u);
+}
+
+// What is not a regular file is refused as a source before it is read, with
+// an error naming it; the destination stays as it was.
+TEST(Workspace, ASourceThatIsNotAFileIsAnError) {
+  Work w;
+  LoadTaskData(w.s);
+  fs::remove(w.dir / "TASK" / "Comp.dat");
+  fs::create_directories(w.dir / "TASK" / "Comp.dat");
+  try {
+    LoadTaskData(w.s);
+    ADD_FAILURE() << "no error";
+  } catch (const VexaError& e) {
+    EXPECT_NE(std::string(e.what()).find("Comp.dat: it is a folder, not a file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(w.dir / "Comp.dat"), "Comp.dat\r\n\r\n");
+}
+
+// Both deletes ask first, once there is something to delete; No keeps every
+// file and shows nothing more.
+TEST(Workspace, DeleteCommandsAskBeforeDeleting) {
+  Work w;
+  LoadTaskData(w.s);
+  WriteBytes(w.dir / "Bif1_.rsl", "x");
+  w.dialogs.SetAnswer(DeleteDataQuestion, Answer::No);
+  w.dialogs.SetAnswer(DeleteResultsQuestion, Answer::No);
+  pumDeleteClick(w.s, w.dialogs);
+  pumDelete1Click(w.s, w.dialogs);
+  EXPECT_EQ(w.dialogs.Transcript(),
+            (std::vector<std::string>{std::string("question: ") + DeleteDataQuestion + " -> No",
+                                      std::string("question: ") + DeleteResultsQuestion + " -> No"}));
+  for (const char* name : DataFiles) EXPECT_TRUE(fs::exists(w.dir / name)) << name;
+  EXPECT_TRUE(fs::exists(w.dir / "Bif1_.rsl"));
+}
+
 }  // namespace
+

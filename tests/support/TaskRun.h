@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+
 #include "platform/Canvas.h"
 #include "platform/Library.h"
 #include "platform/Locale.h"
@@ -26,10 +31,12 @@ struct TaskRun {
     s.WorkDir = dir.path();
     s.TaskName = task;
   }
-  // Loads the task's plug-in and runs the driver.
-  RunResult Run() {
+  // Loads the task's plug-in and runs the driver; onAcceptedPoint (if given)
+  // sees every completed accepted point.
+  RunResult Run(std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {}) {
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "plug-in not loaded";
     RunServices services{dialogs, canvas, locale, loader};
+    services.onAcceptedPoint = std::move(onAcceptedPoint);
     return ExecuteRun(s, services);
   }
   // A result or data file of the working folder, decoded to UTF-8.
@@ -40,6 +47,25 @@ struct TaskRun {
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
+    WriteBytes(dir / name, text);
+  }
+  // Replaces the value in front of the name key on its line of a data file
+  // ("10        Ndel   start number ..." -> "20        Ndel   ...").
+  void SetValue(const char* name, const std::string& key, const std::string& value) {
+    std::istringstream in(ReadBytes(dir / name));
+    std::string text, line;
+    bool found = false;
+    while (std::getline(in, line)) {
+      std::istringstream tokens(line);
+      std::string first, second;
+      tokens >> first >> second;
+      if (!found && second == key) {
+        line = value + line.substr(line.find(first) + first.size());
+        found = true;
+      }
+      text += line + "\n";
+    }
+    ASSERT_TRUE(found) << key << " in " << name;
     WriteBytes(dir / name, text);
   }
   // Every result file is closed and the plug-in unloaded.

@@ -44,7 +44,23 @@ void CopyExampleTask(const std::string& task, const fs::path& dir) {
                 fs::copy_options::overwrite_existing);
   fs::copy(BuildExamples() / task, dir / task,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const char* name : DataFiles) CopyTextFile(dir / task / name, dir / name);
+  for (const char* name : DataFiles) CopyDataFile(dir / task / name, dir / name, name);
 }
 
 std::string Utf8FromCp1251File(const fs::path& file) { return Cp1251ToUtf8(ReadBytes(file)); }
+
+fs::path BinProgram(const std::string& name) {
+#if defined(_WIN32)
+  return fs::path(VEXA_BIN_DIR) / (name + ".exe");
+#else
+  return fs::path(VEXA_BIN_DIR) / name;
+#endif
+}
+
+int RunShell(const std::string& command) {
+#if defined(_WIN32)
+  return std::system(("\"" + command + "\"").c_str());
+#else
+  return std::system(command.c_str());
+#endif
+}

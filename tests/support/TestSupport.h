@@ -39,3 +39,12 @@ void CopyExampleTask(const std::string& task, const fs::path& dir);
 
 // A code-page-1251 file decoded to UTF-8.
 std::string Utf8FromCp1251File(const fs::path& file);
+
+// A program built into the build's bin folder, with the platform's suffix
+// (vexa-batch, vexa-batch.exe).
+fs::path BinProgram(const std::string& name);
+
+// Runs a command line through the system's shell (std::system) and returns
+// its status. On Windows the whole line is quoted once more, because cmd /c
+// drops the first and the last quote of a line that starts with one.
+int RunShell(const std::string& command);

@@ -1,0 +1,215 @@
+#include "estimate/Estimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "estimate/DiscreteSolve.h"
+#include "platform/Error.h"
+#include "plot/EstimateLog.h"
+#include "plugin/Calls.h"
+#include "report/Func.h"
+
+namespace {
+
+const char* const EstimTitle = "Оценка при ";
+
+// The two diagram functions of w's solution (VychBi into w's entry 1).
+std::array<double, 2> DiagramValues(ProblemState& w) {
+  CallVychBi(w, w.QMOD, w.V);
+  return {w.BifY1[1], w.BifY2[1]};
+}
+
+// max |V_w[i][j] - V_fine[2i-1][j]| over the nodes of w.
+double SolutionDifference(const ProblemState& w, const ProblemState& fine) {
+  double d = 0;
+  for (int i = 1; i <= w.N5; ++i)
+    for (int j = 1; j <= w.NDIM; ++j) d = std::max(d, std::fabs(w.V[i][j] - fine.V[2 * i - 1][j]));
+  return d;
+}
+
+// estimate = c - f, improved = (16 f - c)/15, order = log2(|h - c| / |c - f|).
+EstimatedValue Combine(std::string name, double c, double f, bool haveHalf, double h) {
+  EstimatedValue v;
+  name.erase(name.find_last_not_of(' ') + 1);
+  v.name = std::move(name);
+  v.value = c;
+  v.fine = f;
+  v.estimate = c - f;
+  v.improved = (16 * f - c) / 15;
+  v.order = haveHalf && c != f ? std::log2(std::fabs(h - c) / std::fabs(c - f)) : std::nan("");
+  return v;
+}
+
+bool HalfMeshExists(const ProblemState& s) { return s.Ndel % 2 == 0 && s.Ndel >= 2; }
+
+// The node value (I, J) of the event slot whose tangent |YDot[i][j]|/Ys[j] is
+// largest, among the nodes that the coarsened mesh keeps (odd i) when it exists.
+void HeldUnknown(const ProblemState& s, int& I, int& J) {
+  const int stride = HalfMeshExists(s) ? 2 : 1;
+  double best = -1;
+  I = 1;
+  J = 1;
+  for (int i = 1; i <= s.N5; i += stride)
+    for (int j = 1; j <= s.NDIM; ++j) {
+      const double scale = s.Ys[j] != 0 ? std::fabs(s.Ys[j]) : 1.0;
+      const double t = std::fabs(s.YDot[i][j]) / scale;
+      if (t > best) {
+        best = t;
+        I = i;
+        J = j;
+      }
+    }
+}
+
+}  // namespace
+
+void CorrectCrossing(ProblemState& s) {
+  try {
+    ProblemState w = MakeScratch(s, s.Ndel);
+    CopyMesh(s, s.Y, s.Qsolv, w);
+    if (!SolveAtFixedUnknown(w, 0, 0, false).converged) return;
+    for (int i = 1; i <= s.N5; ++i)
+      for (int j = 1; j <= s.NDIM; ++j) s.Y[i][j] = w.V[i][j];
+    s.QOld = s.Qsolv;
+  } catch (const VexaError&) {
+    // The interpolated point stays.
+  }
+}
+
+EventEstimate EstimateCrossing(const ProblemState& s) {
+  EventEstimate e;
+  e.kind = "crossing";
+  try {
+    ProblemState w = MakeScratch(s, s.Ndel);
+    CopyMesh(s, s.Y, s.QOld, w);
+    FixedSolveResult r = SolveAtFixedUnknown(w, 0, 0, false);
+    if (!r.converged) {
+      e.failure = "the run's mesh: " + r.failure;
+      return e;
+    }
+    ProblemState fine = MakeScratch(s, 2 * s.Ndel);
+    if (!RefineMesh(w, fine)) {
+      e.failure = "the refined mesh: numerical differentiation reached HMIN";
+      return e;
+    }
+    r = SolveAtFixedUnknown(fine, 0, 0, false);
+    if (!r.converged) {
+      e.failure = "the refined mesh: " + r.failure;
+      return e;
+    }
+    const bool haveHalf = HalfMeshExists(s);
+    const std::array<double, 2> c = DiagramValues(w), f = DiagramValues(fine);
+    std::array<double, 2> h{};
+    bool halfOk = false;
+    if (haveHalf) {
+      ProblemState half = MakeScratch(s, s.Ndel / 2);
+      CoarsenMesh(w, half);
+      halfOk = SolveAtFixedUnknown(half, 0, 0, false).converged;
+      if (halfOk) h = DiagramValues(half);
+    }
+    e.count = std::min(s.MGrB, 2);
+    for (int L = 1; L <= e.count; ++L)
+      e.values[L - 1] = Combine(s.NameB[L].str(), c[L - 1], f[L - 1], halfOk, h[L - 1]);
+    e.solutionEstimate = SolutionDifference(w, fine);
+    e.available = true;
+  } catch (const VexaError& x) {
+    e.failure = x.what();
+  }
+  return e;
+}
+
+EventEstimate EstimateTurningPoint(const ProblemState& s) {
+  EventEstimate e;
+  e.kind = "turning point";
+  try {
+    int I = 1, J = 1;
+    HeldUnknown(s, I, J);
+    double probe = 1e-2 * std::fabs(s.V[I][J] - s.Y[s.N5 + I][J]);
+    if (!(probe > 0)) probe = 1e-6 * std::max(1.0, std::fabs(s.Y[I][J]));
+    ProblemState w = MakeScratch(s, s.Ndel);
+    CopyMesh(s, s.Y, s.QOld, w);
+    const FoldResult c = SolveFold(w, I, J, 0, probe);
+    if (!c.converged) {
+      e.failure = "the run's mesh: " + c.failure;
+      return e;
+    }
+    ProblemState fine = MakeScratch(s, 2 * s.Ndel);
+    if (!RefineMesh(w, fine)) {
+      e.failure = "the refined mesh: numerical differentiation reached HMIN";
+      return e;
+    }
+    const FoldResult f = SolveFold(fine, 2 * I - 1, J, c.curvature, probe);
+    if (!f.converged) {
+      e.failure = "the refined mesh: " + f.failure;
+      return e;
+    }
+    FoldResult h;
+    if (HalfMeshExists(s)) {
+      ProblemState half = MakeScratch(s, s.Ndel / 2);
+      CoarsenMesh(w, half);
+      h = SolveFold(half, (I + 1) / 2, J, c.curvature, probe);
+    }
+    e.count = 1;
+    e.values[0] = Combine(s.ImyaQ.str(), c.Q, f.Q, h.converged, h.Q);
+    e.solutionEstimate = SolutionDifference(w, fine);
+    e.available = true;
+  } catch (const VexaError& x) {
+    e.failure = x.what();
+  }
+  return e;
+}
+
+void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
+  TextWriter& file = s.EstimFile;
+  const bool crossing = e.kind == "crossing";
+  file.WriteLine((crossing ? "ISOLV = " : "IBIF = ") + std::to_string(e.number));
+  file.WriteLine(EstimTitle + s.ImyaQ.str() + " = " + FormatExp(e.q, 6, 2) + "    (" +
+                 std::to_string(s.I9) + "," + std::to_string(s.J9) + ")");
+  if (!e.available) {
+    file.WriteLine("estimate not available: " + e.failure);
+    file.Flush();
+    return;
+  }
+  file.WriteLine(
+      "____________  ______value_______  _______fine_______  _____estimate_____  "
+      "_____improved_____  __order__");
+  auto name = [](const std::string& n) {
+    std::string t = n.substr(0, 12);
+    return t + std::string(12 - t.size(), ' ');
+  };
+  for (int k = 0; k < e.count; ++k) {
+    const EstimatedValue& v = e.values[k];
+    file.WriteLine(name(v.name) + "  " + FormatExp(v.value, 12, 2) + "  " + FormatExp(v.fine, 12, 2) +
+                   "  " + FormatExp(v.estimate, 12, 2) + "  " + FormatExp(v.improved, 12, 2) + "  " +
+                   (std::isnan(v.order) ? std::string("      ---") : FormatExp(v.order, 3, 2)));
+  }
+  if (crossing)
+    file.WriteLine(name("solution") + std::string(2 + 18 + 2 + 18 + 2, ' ') +
+                   FormatExp(e.solutionEstimate, 12, 2));
+  file.Flush();
+}
+
+void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind) {
+  if (!rc.estimates) return;
+  EventEstimate e = std::string(kind) == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s);
+  e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
+  e.q = s.QOld;
+  WriteEstimRecord(s, e);
+  DrawEstimateLog(s, rc, e);
+  if (rc.onEstimate) rc.onEstimate(e);
+}
+
+std::string EstimateSummary(const EventEstimate& e) {
+  std::string line = e.kind + " " + std::to_string(e.number) + ":";
+  if (!e.available) return line + " no estimate (" + e.failure + ")";
+  for (int k = 0; k < e.count; ++k) {
+    const EstimatedValue& v = e.values[k];
+    line += " " + v.name + " =" + FormatExp(v.value, 12, 2) + "  estimate" +
+            FormatExp(v.estimate, 12, 2) + "  improved" + FormatExp(v.improved, 12, 2);
+    if (!std::isnan(v.order)) line += "  order" + FormatExp(v.order, 3, 2);
+    if (k + 1 < e.count) line += ";";
+  }
+  if (e.kind == "crossing") line += "  solution estimate" + FormatExp(e.solutionEstimate, 12, 2);
+  return line;
+}

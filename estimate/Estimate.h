@@ -1,0 +1,58 @@
+// Corrections and error estimates of the events of a run.
+//
+//   CorrectCrossing       the crossing of Qsolv in the event slot becomes the
+//                         discrete solution at QMOD = Qsolv (same mesh)
+//   EstimateCrossing      the crossing again on the refined (and coarsened) mesh
+//   EstimateTurningPoint  the turning point solved on the run's mesh, the
+//                         refined and the coarsened one
+//   WriteEstimRecord      the estimate's record in Estim_.rsl
+//   ReportEstimate        the three above for one event, as the reporting calls it
+//
+// For a value c computed on the run's mesh (Ndel intervals), f on the mesh
+// with every interval halved and, when Ndel is even, h on the mesh of every
+// other node, the fourth-order scheme gives
+//   estimate = c - f            (error of c: c - exact = estimate * 16/15 + ...)
+//   improved = (16 f - c) / 15  (Richardson)
+//   order    = log2(|h - c| / |c - f|)
+#pragma once
+
+#include <string>
+
+#include "estimate/EventEstimate.h"
+#include "state/ProblemState.h"
+#include "state/RunContext.h"
+
+// After HermitePoint at a crossing: Newton passes at QMOD = Qsolv on the run's
+// mesh from the interpolated solution (Y rows 1..N5); when they converge, Y
+// rows 1..N5 = the discrete solution and QOld = Qsolv. Otherwise the
+// interpolated point stays. The branch's state is not touched otherwise.
+void CorrectCrossing(ProblemState& s);
+
+// The estimate of the crossing in the event slot (Y rows 1..N5 at QOld),
+// solved at QMOD = QOld on the run's mesh, the refined and the coarsened one;
+// its values are the diagram functions 1..MGrB of VychBi.
+EventEstimate EstimateCrossing(const ProblemState& s);
+// The estimate of the turning point in the event slot (Y, YDot rows 1..N5,
+// QOld): SolveFold on the run's mesh from there, with the node value (I, J)
+// of the largest |YDot[i][j]|/Ys[j] held (odd i when Ndel is even), then on
+// the refined mesh (node 2I-1) from that fold interpolated, and on the
+// coarsened one (node (I+1)/2); its value is the parameter at the fold. The
+// first probe is 1/100 of the step's increment of V[I][J].
+EventEstimate EstimateTurningPoint(const ProblemState& s);
+
+// The record of e in EstimFile: "ISOLV = n" or "IBIF = n", "Оценка при "
+// ImyaQ " = " FormatExp(q, 6, 2) "    (" I9 "," J9 ")", then a heading line
+// and one row per value: name (12 characters), value, fine, estimate and
+// improved in FormatExp(x, 12, 2), order in FormatExp(x, 3, 2) ("---"
+// without it), two blanks between the cells; a crossing's last row gives the
+// solution's estimate; an unavailable estimate is one line with the reason.
+void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
+
+// When rc.estimates is set: the estimate of the event just reported (kind
+// "crossing" or "turning point"), its record, and rc.onEstimate.
+void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind);
+
+// One line of text for e: the values with 12 significant digits
+// ("turning point 1: lam = 3.51395295615E+00  estimate 1.14609749999E-04
+// improved 3.51383070575E+00  order 3.54E+00").
+std::string EstimateSummary(const EventEstimate& e);

@@ -1,0 +1,228 @@
+#include "platform/FileIo.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "platform/Error.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& name, int error) {
+  throw VexaError(what + " " + name + ": " + std::strerror(error), name);
+}
+
+// Refuses what is not a regular file, or is larger than limit, by its status.
+void RequireRegular(const std::filesystem::file_status& status, std::uintmax_t size,
+                    const std::string& name, std::size_t limit) {
+  using std::filesystem::file_type;
+  switch (status.type()) {
+    case file_type::regular:
+      break;
+    case file_type::directory:
+      throw VexaError("Cannot read " + name + ": it is a folder, not a file", name);
+    default:
+      throw VexaError("Cannot read " + name +
+                          ": it is not a regular file (a device, a pipe or a socket)",
+                      name);
+  }
+  if (size > limit)
+    throw VexaError("Cannot read " + name + ": the file has " + std::to_string(size) +
+                        " bytes, more than the " + std::to_string(limit >> 20) +
+                        " MiB a file of VEXA may have",
+                    name);
+}
+
+std::string TooLarge(const std::string& name, std::size_t limit) {
+  return "Cannot read " + name + ": the file grew beyond the " + std::to_string(limit >> 20) +
+         " MiB a file of VEXA may have";
+}
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+  return static_cast<unsigned long>(_getpid());
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// A new, empty file beside destination with a name no other process or
+// earlier call uses; created exclusively, so that it is never someone else's.
+std::FILE* CreateTemporary(const std::filesystem::path& destination, const std::string& name,
+                           std::filesystem::path& temporary) {
+  static thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(ProcessId()) << 32)};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = destination;
+    temporary += ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(random() % 1000000000);
+#if defined(_WIN32)
+    const int fd = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+#else
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd >= 0) {
+#if defined(_WIN32)
+      std::FILE* f = _fdopen(fd, "wb");
+#else
+      std::FILE* f = fdopen(fd, "wb");
+#endif
+      if (!f) Fail("Cannot create file", name, errno);
+      return f;
+    }
+    if (errno != EEXIST) Fail("Cannot create file", name, errno);
+  }
+  Fail("Cannot create file", name, EEXIST);
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+void RenameOver(const std::filesystem::path& temporary, const std::filesystem::path& destination,
+                const std::string& name) {
+  std::error_code ec;
+  std::filesystem::rename(temporary, destination, ec);
+  if (ec) {
+    RemoveQuietly(temporary);
+    throw VexaError("Cannot replace file " + name + ": " + ec.message(), name);
+  }
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::filesystem::path& path, const std::string& name,
+                          std::size_t limit) {
+  // The status first: opening a FIFO would wait for a writer, and opening a
+  // device may have effects of its own.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) throw VexaError("File not found: " + name, name);
+    throw VexaError("Cannot read " + name + ": " + ec.message(), name);
+  }
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+  RequireRegular(status, ec ? 0 : size, name, limit);
+
+  std::string bytes;
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) Fail("Cannot read", name, errno);
+  char buffer[65536];
+  while (true) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    bytes.append(buffer, got);
+    if (bytes.size() > limit) {
+      std::fclose(f);
+      throw VexaError(TooLarge(name, limit), name);
+    }
+    if (got < sizeof buffer) break;
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  std::fclose(f);
+  if (failed) Fail("Read error in", name, error);
+#else
+  // The file may have been replaced since its status was taken: the status
+  // of what was opened decides again.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) throw VexaError("File not found: " + name, name);
+    Fail("Cannot read", name, errno);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    Fail("Cannot read", name, error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    using std::filesystem::file_type;
+    RequireRegular(std::filesystem::file_status(S_ISDIR(st.st_mode) ? file_type::directory : file_type::unknown),
+                   0, name, limit);
+  }
+  char buffer[65536];
+  while (true) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      Fail("Read error in", name, error);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) {
+      close(fd);
+      throw VexaError(TooLarge(name, limit), name);
+    }
+  }
+  close(fd);
+#endif
+  return bytes;
+}
+
+void WriteFileReplacing(const std::filesystem::path& destination, const std::string& bytes,
+                        const std::string& name) {
+  std::filesystem::path temporary;
+  std::FILE* f = CreateTemporary(destination, name, temporary);
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+#if !defined(_WIN32)
+  // On the disk before it takes the old file's place: a crash then leaves
+  // the old file or the new one, never an empty one.
+  ok = fsync(fileno(f)) == 0 && ok;
+#endif
+  const int error = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    RemoveQuietly(temporary);
+    Fail("Cannot write file", name, error ? error : EIO);
+  }
+  RenameOver(temporary, destination, name);
+}
+
+std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    // The link itself goes; the file it points to is never written.
+    if (!std::filesystem::remove(path, ec) && ec) Fail("Cannot create file", name, ec.value());
+  }
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) Fail("Cannot create file", name, errno);
+  return f;
+#else
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("Cannot create file", name, errno);
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int error = errno;
+    close(fd);
+    Fail("Cannot create file", name, error);
+  }
+  return f;
+#endif
+}
+
+void IgnoreBrokenPipe() {
+#if !defined(_WIN32)
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}

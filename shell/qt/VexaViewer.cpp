@@ -1,0 +1,203 @@
+// The text viewer of the main window: Data, Rslts, Equations (Equat.txt and
+// Model.eqn), Close and Save, the window title with the file and its
+// modified mark, and the question about unsaved edits that every command
+// replacing the viewer's text, the task or the working folder asks first.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTextBlock>
+
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "shell/Workspace.h"
+#include "shell/qt/QtPath.h"
+#include "shell/qt/VexaForm.h"
+#include "shell/qt/ViewerText.h"
+
+#include <algorithm>
+
+namespace {
+
+// The name of file as the title shows it: relative to the working folder
+// when inside it, else the full path.
+QString ShownName(const std::filesystem::path& file, const std::filesystem::path& workDir) {
+  const std::filesystem::path relative = file.lexically_relative(workDir);
+  if (!relative.empty() && *relative.begin() != "..") return QPath(relative);
+  return QPath(file);
+}
+
+}  // namespace
+
+void TVexaForm::InstallDefaultHooks() {
+  ExecFileDialog = [](QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  };
+  ChooseWorkDir = [this] {
+    return QFileDialog::getExistingDirectory(this, "Open working folder", QPath(s_.WorkDir));
+  };
+  AskUnsaved = [this](const QString& file) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), "The file " + file + " has been modified.",
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setInformativeText("Do you want to save your changes?");
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+      case QMessageBox::Save: return UnsavedChoice::Save;
+      case QMessageBox::Discard: return UnsavedChoice::Discard;
+      default: return UnsavedChoice::Cancel;
+    }
+  };
+  AskNewTask = [this](const std::vector<TaskKind>& kinds) -> std::optional<NewTaskChoice> {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, "New task", "Name of the task folder:",
+                                               QLineEdit::Normal, {}, &ok).trimmed();
+    if (!ok || name.isEmpty()) return std::nullopt;
+    NewTaskChoice choice{name.toStdString(), TaskKind::Plugin};
+    if (kinds.size() > 1) {
+      const QStringList labels = {"Compiled plug-in (model_plugin.cpp, CMakeLists.txt)",
+                                  "Equations file (Model.eqn)"};
+      const QString kind = QInputDialog::getItem(this, "New task", "The model of the task:",
+                                                 labels, 0, false, &ok);
+      if (!ok) return std::nullopt;
+      if (kind == labels[1]) choice.kind = TaskKind::Equations;
+    }
+    return choice;
+  };
+}
+
+int TVexaForm::ViewerLineCount() const {
+  const QTextDocument* doc = RichEdit1->document();
+  return doc->isEmpty() ? 0 : doc->blockCount();
+}
+
+void TVexaForm::ShowAboutPanel(bool visible) {
+  Panel3->setVisible(visible);
+  Panel4->setVisible(visible);
+  UpdateTitle();
+}
+
+// "   ---   Program VEXA   ---   TASK   FILE*": the task, and the viewer's
+// file with the modified mark while the viewer is shown.
+void TVexaForm::UpdateTitle() {
+  QString title = Caption;
+  if (!s_.TaskName.empty()) title += "   " + QString::fromStdString(s_.TaskName);
+  const bool showsFile = !RichEdit1->isHidden() && !CurFileName.empty();
+  if (showsFile) title += "   " + ShownName(CurFileName, s_.WorkDir) + "[*]";
+  setWindowTitle(title);
+  if (showsFile) setWindowModified(RichEdit1->document()->isModified());
+}
+
+bool TVexaForm::MayDropEdits() {
+  if (CurFileName.empty() || !RichEdit1->document()->isModified()) return true;
+  switch (AskUnsaved(ShownName(CurFileName, s_.WorkDir))) {
+    case UnsavedChoice::Save: return SaveViewer();
+    case UnsavedChoice::Discard: RichEdit1->document()->setModified(false); return true;
+    case UnsavedChoice::Cancel: break;
+  }
+  return false;
+}
+
+bool TVexaForm::LoadIntoViewer(const std::filesystem::path& file, bool focus) {
+  if (!MayDropEdits()) return false;
+  QStringList lines;
+  try {
+    lines = LoadViewerLines(file);
+  } catch (const VexaError& e) {
+    dialogs_->Error(e.what());
+    return false;
+  }
+  RichEdit1->show();
+  CurFileName = std::filesystem::absolute(file).lexically_normal();
+  RichEdit1->setPlainText(lines.join('\n'));
+  RichEdit1->document()->setModified(false);
+  if (focus) RichEdit1->setFocus();
+  ShowAboutPanel(false);
+  return true;
+}
+
+void TVexaForm::ReloadReplacedViewerFile() {
+  if (CurFileName.empty() || CurFileName.parent_path() != s_.WorkDir) return;
+  const std::string name = CurFileName.filename().string();
+  if (std::find(DataFiles.begin(), DataFiles.end(), name) == DataFiles.end()) return;
+  try {
+    RichEdit1->setPlainText(LoadViewerLines(CurFileName).join('\n'));
+  } catch (const VexaError&) {
+    RichEdit1->clear();  // the file is gone: nothing left that Save could write back
+    CurFileName.clear();
+    RichEdit1->hide();
+    ShowAboutPanel(true);
+  }
+  RichEdit1->document()->setModified(false);
+  UpdateTitle();
+}
+
+// A fresh dialog for every command, in the working folder.
+void TVexaForm::OpenIntoViewer(const char* name, const QStringList& filters, bool focus) {
+  QFileDialog dialog(this);
+  dialog.setObjectName(name);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(filters);
+  dialog.setSizeGripEnabled(true);
+  dialog.setDirectory(QPath(s_.WorkDir));
+  const QString chosen = ExecFileDialog(dialog);
+  if (chosen.isEmpty()) return;
+  LoadIntoViewer(PathOfQ(chosen), focus);
+}
+
+void TVexaForm::btnDataClick() {
+  OpenIntoViewer("OpenDialog1", {"Data Files (*.dat)", "All Files (*.*)"}, true);
+}
+
+void TVexaForm::btnRsltsClick() {
+  OpenIntoViewer("OpenDialog2", {"Results Files (*.rsl)", "All Files (*.*)"}, false);
+}
+
+void TVexaForm::pumEquations1Click() {
+  std::filesystem::path file;
+  try {
+    file = TaskFile(s_.WorkDir, s_.TaskName, "Equat.txt");
+  } catch (const VexaError& e) {
+    dialogs_->Error(e.what());
+    return;
+  }
+  LoadIntoViewer(file, true);
+}
+
+void TVexaForm::EquationsFileClick() {
+  std::filesystem::path file;
+  try {
+    file = TaskFile(s_.WorkDir, s_.TaskName, EquationsFile);
+  } catch (const VexaError& e) {
+    dialogs_->Error(e.what());
+    return;
+  }
+  LoadIntoViewer(file, true);
+}
+
+void TVexaForm::btnCloseClick() {
+  if (ViewerLineCount() < 1) return;
+  RichEdit1->hide();
+  ShowAboutPanel(true);
+}
+
+bool TVexaForm::SaveViewer() {
+  QStringList lines;
+  for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+  try {
+    SaveViewerLines(CurFileName, lines);
+  } catch (const VexaError& e) {
+    dialogs_->Error(e.what());
+    return false;
+  }
+  RichEdit1->document()->setModified(false);
+  return true;
+}
+
+void TVexaForm::pumSaveClick() {
+  if (ViewerLineCount() < 1 || CurFileName.empty()) return;
+  if (!SaveViewer()) return;
+  RichEdit1->hide();
+  ShowAboutPanel(true);
+}

@@ -1,0 +1,62 @@
+# The installed program: installs the build into a temporary prefix, makes a
+# task from the installed templates in a fresh working folder, builds its
+# plug-in there against the installed package (find_package(Vexa)), and runs
+# it with the installed vexa-batch; then runs an installed example task.
+#   cmake -DBUILD_DIR=<build> -DWORK=<scratch> -DGENERATOR=<gen> -DWITH_QT=ON|OFF -P install_test.cmake
+foreach(var BUILD_DIR WORK GENERATOR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "install_test: ${var} is not set")
+  endif()
+endforeach()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "install_test: failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(prefix ${WORK}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(expected bin/vexa-batch share/vexa/VEXAHELP.html share/vexa/templates/Comp.dat
+    share/vexa/templates/CMakeLists.txt share/vexa/examples/Global.dat
+    share/vexa/examples/LUSS/Comp.dat share/vexa/examples/LUSS/Special.so
+    include/vexa/vexa_plugin.h lib/cmake/Vexa/VexaConfig.cmake lib/cmake/Vexa/VexaPlugin.cmake)
+if(WITH_QT)
+  list(APPEND expected bin/vexa share/applications/vexa.desktop
+       share/icons/hicolor/scalable/apps/vexa.svg)
+endif()
+foreach(f IN LISTS expected)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "install_test: ${prefix}/${f} was not installed")
+  endif()
+endforeach()
+
+# A new task from the installed templates, its plug-in built outside the tree.
+set(work ${WORK}/work)
+file(MAKE_DIRECTORY ${work}/NEW)
+file(GLOB templates ${prefix}/share/vexa/templates/*)
+file(COPY ${templates} DESTINATION ${work}/NEW)
+file(RENAME ${work}/NEW/Global.dat ${work}/Global.dat)
+run(${CMAKE_COMMAND} -S ${work}/NEW -B ${WORK}/plugin-build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK}/plugin-build)
+if(NOT EXISTS ${work}/NEW/Special.so)
+  message(FATAL_ERROR "install_test: the plug-in project did not build NEW/Special.so")
+endif()
+run(${prefix}/bin/vexa-batch -C ${work} --no-png --quiet NEW)
+foreach(f Solv_.rsl Bif1_.rsl Check.rsl)
+  if(NOT EXISTS ${work}/${f})
+    message(FATAL_ERROR "install_test: the run of NEW wrote no ${f}")
+  endif()
+endforeach()
+
+# An installed example runs from a copy of the installed working folder.
+file(COPY ${prefix}/share/vexa/examples/ DESTINATION ${WORK}/examples)
+execute_process(COMMAND ${prefix}/bin/vexa-batch -C ${WORK}/examples --no-png --quiet LUSS
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT (rc EQUAL 0 OR rc EQUAL 3))
+  message(FATAL_ERROR "install_test: the installed LUSS failed (${rc}):\n${out}\n${err}")
+endif()

@@ -1,0 +1,424 @@
+// The main window as a desktop program: the menu bar and its shortcuts, the
+// help window's history and keys, the task list taken from the working
+// folder and remembered, the question about unsaved edits, fresh file
+// dialogs, New task, and the readable details (title, status bar, about
+// panel, splash).
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
+#include "shell/Workspace.h"
+#include "shell/qt/HelpForm.h"
+#include "shell/qt/Pictures.h"
+#include "shell/qt/VexaForm.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Choice = TVexaForm::UnsavedChoice;
+
+QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A task folder with a stand-in plug-in; each data file names its task.
+void MakeTask(const fs::path& dir, const std::string& task) {
+  fs::create_directories(dir / task);
+  for (const char* name : DataFiles) WriteBytes(dir / task / name, task + " " + name + "\r\n");
+  WriteBytes(dir / task / "Equat.txt", "Equations of " + task + "\r\n");
+  WriteBytes(dir / task / (std::string("Special") + LibrarySuffix()), "");
+}
+
+class Desktop : public ::testing::Test {
+ public:  // the table of EditsAreNeverDroppedWithoutAsking reaches in
+  void SetUp() override {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
+    MakeTask(dir.path(), "LUSS");
+    MakeTask(dir.path(), "REACTOR");
+  }
+  void Open() {
+    form = std::make_unique<TVexaForm>(s, dialogs, dir.path());
+    form->AskUnsaved = [this](const QString& file) {
+      asked << file;
+      return answer;
+    };
+    form->ExecFileDialog = [this](QFileDialog& dialog) {
+      ++dialogsShown;
+      dialogDir = dialog.directory().absolutePath();
+      return Q(chosen);
+    };
+  }
+  // Shows the window and makes it the active one, so that shortcuts work.
+  void Activate() {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  // Opens file in the viewer and types text at its end.
+  void Edit(const fs::path& file, const QString& text) {
+    chosen = file;
+    form->btnData->click();
+    form->RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->RichEdit1, text);
+  }
+  const std::vector<std::string>& Said() const { return dialogs.Transcript(); }
+
+  TempDir dir;
+  ProblemState s;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TVexaForm> form;
+  Choice answer = Choice::Cancel;
+  QStringList asked;
+  fs::path chosen;
+  int dialogsShown = 0;
+  QString dialogDir;
+};
+
+// ------------------------------------------------------ menus and keys ----
+
+TEST_F(Desktop, MenuBarHoldsTheCommandsWithMnemonicsAndStandardKeys) {
+  Open();
+  QStringList titles;
+  for (QAction* menu : form->menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, QStringList({"&Task", "&Data", "&Results", "R&un", "&Help"}));
+  const std::pair<QAction*, QKeySequence> keys[] = {
+      {form->actOpenData, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {form->actSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {form->actRun, QKeySequence(Qt::Key_F5)},
+      {form->actExit, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {form->actHelp, QKeySequence(Qt::Key_F1)},
+  };
+  for (const auto& [action, key] : keys) EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
+  // Every command of the tool bar is in the menus, with the same hint.
+  QStringList hints;
+  for (QAction* menu : form->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions()) hints << item->statusTip();
+  for (QAction* item : {form->pumSave, form->pumWrite, form->pumDelete, form->pumDelete1, form->pumEquations1})
+    EXPECT_TRUE(hints.contains(item->statusTip())) << item->statusTip().toStdString();
+  for (QToolButton* button : {form->btnData, form->btnRun, form->btnRslts, form->btnClose, form->btnExit})
+    EXPECT_TRUE(hints.contains(button->toolTip())) << button->toolTip().toStdString();
+}
+
+TEST_F(Desktop, ShortcutsRunTheirCommands) {
+  Open();
+  Activate();
+  chosen = dir / "Comp.dat";
+  QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);  // open in the viewer
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_EQ(form->CurFileName, dir / "Comp.dat");
+  QTest::keyClicks(form->RichEdit1, "x");
+  QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);  // save
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "xLUSS Comp.dat\r\n\r\n");
+  EXPECT_TRUE(form->RichEdit1->isHidden());
+
+  QTest::keyClick(form.get(), Qt::Key_F5);  // Run: the stand-in plug-in does not load
+  ASSERT_FALSE(Said().empty());
+  EXPECT_EQ(Said().back().rfind("message: Не загружается DLL", 0), 0u) << Said().back();
+
+  form->SetProgramDir(dir / "nowhere");
+  QTest::keyClick(form.get(), Qt::Key_F1);  // help: not found here
+  EXPECT_EQ(Said().back().rfind("error: Cannot find the help file", 0), 0u) << Said().back();
+
+  QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);  // quit
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Desktop, HelpWindowGoesBackAndForwardAndClosesOnEscOrCtrlW) {
+  const fs::path program = dir / "bin";
+  fs::create_directories(dir / "share" / "vexa");
+  WriteBytes(dir / "share" / "vexa" / "VEXAHELP.html",
+             "<html><body><h2><a name=\"context1\"></a>First</h2><a href=\"#runs\">runs</a>"
+             "<h2><a name=\"runs\"></a>Runs</h2></body></html>");
+  Open();
+  form->SetProgramDir(program);  // installed: bin/../share/vexa
+  Activate();
+  QTest::keyClick(form.get(), Qt::Key_F1);
+  THelpForm* help = form->HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->HelpBrowser->source().fragment(), "context1");
+  EXPECT_FALSE(help->actBack->isEnabled());
+  QUrl runs = help->HelpBrowser->source();
+  runs.setFragment("runs");
+  help->HelpBrowser->setSource(runs);  // the link followed
+  EXPECT_TRUE(help->actBack->isEnabled());
+  help->actBack->trigger();
+  EXPECT_EQ(help->HelpBrowser->source().fragment(), "context1");
+  EXPECT_TRUE(help->actForward->isEnabled());
+  help->actForward->trigger();
+  EXPECT_EQ(help->HelpBrowser->source().fragment(), "runs");
+  EXPECT_EQ(help->actBack->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
+
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier},
+                                       std::pair{Qt::Key_W, Qt::ControlModifier}}) {
+    form->btnHelp->click();
+    QApplication::setActiveWindow(help);
+    QTest::keyClick(help, key, modifiers);
+    EXPECT_FALSE(help->isVisible()) << key;
+  }
+}
+
+// The help found from a working folder without it (in the build tree's
+// share/vexa, as an installed program's) names every command of the menus
+// and every section the program's users look for.
+TEST_F(Desktop, TheHelpIsFoundAnywhereAndNamesEveryCommand) {
+  Open();
+  form->btnHelp->click();
+  ASSERT_NE(form->HelpWindow(), nullptr) << (Said().empty() ? "" : Said().back());
+  const QString help = form->HelpWindow()->HelpBrowser->toPlainText();
+  for (QAction* menu : form->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions()) {
+      const QString name = item->text().remove('&').remove("...");
+      if (name.isEmpty()) continue;  // a separator
+      EXPECT_TRUE(help.contains(name)) << name.toStdString();
+    }
+  for (const char* topic : {"vexa-batch", "find_package(Vexa)", "vexa_add_task_plugin", "Bif1_.rsl",
+                            "Methd.dat", "Qsolv", "IPAUS", "cmake --install"})
+    EXPECT_TRUE(help.contains(topic)) << topic;
+}
+
+// ------------------------------------------------------------ task list ----
+
+TEST_F(Desktop, TheLastTaskAndTheRecentFoldersAreRemembered) {
+  Open();
+  form->ComboBox1->setCurrentIndex(1);
+  emit form->ComboBox1->activated(1);
+  ASSERT_EQ(s.TaskName, "REACTOR");
+  Open();  // the next start
+  EXPECT_EQ(s.TaskName, "REACTOR");
+  EXPECT_EQ(form->ComboBox1->currentText(), "REACTOR");
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Comp.dat")));
+
+  TempDir other;
+  MakeTask(other.path(), "ZETA");
+  MakeTask(other.path(), "ALPHA");
+  form->ChooseWorkDir = [&] { return Q(other.path()); };
+  form->actOpenWorkDir->trigger();
+  EXPECT_EQ(s.WorkDir, other.path());
+  EXPECT_EQ(s.TaskName, "ALPHA");  // REACTOR is not there: the first task
+  ASSERT_EQ(form->ComboBox1->count(), 2);
+  EXPECT_EQ(form->ComboBox1->itemText(1), "ZETA");
+  EXPECT_EQ(ReadBytes(other / "Comp.dat"), CopyText(ReadBytes(other / "ALPHA" / "Comp.dat")));
+  EXPECT_EQ(form->RecentWorkDirs(), QStringList({Q(other.path()), Q(dir.path())}));
+  EXPECT_TRUE(form->windowTitle().endsWith("ALPHA"));
+  chosen = other / "Comp.dat";
+  form->btnData->click();
+  EXPECT_EQ(fs::path(dialogDir.toStdString()), other.path());  // the dialog opens there
+
+  // The recent folders' menu reopens the first one, with its remembered task.
+  form->mnuRecent->popup({0, 0});
+  const QList<QAction*> recent = form->mnuRecent->actions();
+  ASSERT_EQ(recent.size(), 2);
+  recent[1]->trigger();
+  EXPECT_EQ(s.WorkDir, dir.path());
+  EXPECT_EQ(s.TaskName, "LUSS");  // ALPHA was the last task; LUSS is this folder's first
+  form->mnuRecent->hide();
+  EXPECT_TRUE(Said().empty());
+}
+
+// ------------------------------------------------------- unsaved edits ----
+
+TEST_F(Desktop, TheTitleShowsTheFileAndItsModifiedMark) {
+  Open();
+  form->show();
+  Edit(dir / "LUSS" / "Equat.txt", "more");
+  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---   LUSS   " + Q(fs::path("LUSS") / "Equat.txt") + "[*]");
+  EXPECT_TRUE(form->isWindowModified());
+  form->pumSave->trigger();
+  EXPECT_EQ(form->windowTitle(), "   ---   Program VEXA   ---   LUSS");
+  form->btnClose->click();
+  chosen = dir / "LUSS" / "Equat.txt";
+  form->btnRslts->click();
+  EXPECT_FALSE(form->isWindowModified());
+}
+
+// Every command that would drop the viewer's edits asks first: Cancel keeps
+// everything as it was, Discard goes on without saving, Save writes the
+// file it was loaded from and goes on.
+TEST_F(Desktop, EditsAreNeverDroppedWithoutAsking) {
+  struct Case {
+    const char* name;
+    std::function<void(Desktop&)> command;
+    std::function<bool(Desktop&)> done;  // did the command happen?
+  };
+  const Case cases[] = {
+      {"task switch",
+       [](Desktop& t) {
+         t.form->ComboBox1->setCurrentIndex(1);
+         emit t.form->ComboBox1->activated(1);
+       },
+       [](Desktop& t) { return t.s.TaskName == "REACTOR"; }},
+      {"Enter in the task list",
+       [](Desktop& t) {
+         t.form->ComboBox1->lineEdit()->setText("REACTOR");
+         QTest::keyClick(t.form->ComboBox1, Qt::Key_Return);
+       },
+       [](Desktop& t) { return t.s.TaskName == "REACTOR"; }},
+      {"another file",
+       [](Desktop& t) {
+         t.chosen = t.dir / "Comp.dat";
+         t.form->btnData->click();
+       },
+       [](Desktop& t) { return t.form->CurFileName == t.dir / "Comp.dat"; }},
+      {"Equations",
+       [](Desktop& t) { t.form->pumEquations1->trigger(); },
+       [](Desktop& t) { return !t.form->RichEdit1->document()->isModified(); }},  // loaded anew
+      {"Exit",
+       [](Desktop& t) { t.form->btnExit->click(); },
+       [](Desktop& t) { return !t.form->isVisible(); }},
+  };
+  const std::string original = ReadBytes(dir / "LUSS" / "Equat.txt");
+  for (const Case& c : cases) {
+    for (Choice choice : {Choice::Cancel, Choice::Discard, Choice::Save}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(choice)));
+      WriteBytes(dir / "LUSS" / "Equat.txt", original);
+      QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
+      Open();
+      form->show();
+      Edit(dir / "LUSS" / "Equat.txt", "more");
+      answer = choice;
+      asked.clear();
+      c.command(*this);
+      EXPECT_EQ(asked, QStringList({Q(fs::path("LUSS") / "Equat.txt")}));
+      EXPECT_EQ(c.done(*this), choice != Choice::Cancel);
+      if (choice == Choice::Cancel) {
+        EXPECT_EQ(s.TaskName, "LUSS");
+        EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
+        EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("more"));
+      }
+      EXPECT_EQ(ReadBytes(dir / "LUSS" / "Equat.txt"),
+                choice == Choice::Save ? "Equations of LUSSmore\r\n" : original);
+    }
+  }
+  EXPECT_TRUE(Said().empty());
+}
+
+// A working data file in the viewer is shown anew when a task switch
+// replaces it, so that Save never writes the old task's text over the new
+// task's working copy.
+TEST_F(Desktop, SaveAfterATaskSwitchKeepsTheNewTasksWorkingCopy) {
+  Open();
+  form->show();
+  chosen = dir / "Methd.dat";
+  form->btnData->click();
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "LUSS Methd.dat\n");
+  form->ComboBox1->setCurrentIndex(1);
+  emit form->ComboBox1->activated(1);
+  EXPECT_TRUE(asked.isEmpty());  // nothing was edited
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "REACTOR Methd.dat\n");
+  form->pumSave->trigger();
+  EXPECT_EQ(ReadBytes(dir / "Methd.dat"), CopyText(ReadBytes(dir / "REACTOR" / "Methd.dat")));
+}
+
+TEST_F(Desktop, DeletesAskFirstInTheWindowToo) {
+  Open();
+  WriteBytes(dir / "Bif1_.rsl", "r\r\n");
+  dialogs.SetAnswer(DeleteDataQuestion, Answer::No);
+  dialogs.SetAnswer(DeleteResultsQuestion, Answer::No);
+  form->actDelete->trigger();
+  form->actDeleteResults->trigger();
+  EXPECT_EQ(Said().size(), 2u);
+  EXPECT_TRUE(fs::exists(dir / "Comp.dat"));
+  EXPECT_TRUE(fs::exists(dir / "Bif1_.rsl"));
+  dialogs.SetAnswer(DeleteResultsQuestion, Answer::Yes);
+  form->pumDelete1->trigger();
+  EXPECT_EQ(Said().back(), "message: The files are REMOVED");
+  EXPECT_FALSE(fs::exists(dir / "Bif1_.rsl"));
+}
+
+// Data > Equations opens the task's equations file, and Save writes it back.
+TEST_F(Desktop, TheEquationsFileOpensInTheViewer) {
+  Open();
+  form->show();
+  form->actEquationsFile->trigger();
+  ASSERT_EQ(Said().size(), 1u);  // none yet
+  EXPECT_EQ(Said()[0].rfind("error: File not found", 0), 0u) << Said()[0];
+  WriteBytes(dir / "LUSS" / EquationsFile, "y1' = y2\r\n");
+  form->actEquationsFile->trigger();
+  EXPECT_EQ(form->CurFileName, dir / "LUSS" / EquationsFile);
+  form->RichEdit1->appendPlainText("y2' = -lam");
+  form->pumSave->trigger();
+  EXPECT_EQ(ReadBytes(dir / "LUSS" / EquationsFile), "y1' = y2\r\ny2' = -lam\r\n");
+}
+
+// --------------------------------------------------------- file dialogs ----
+
+TEST_F(Desktop, EveryFileDialogIsAFreshOneThatGoesAfterwards) {
+  Open();
+  form->show();
+  QStringList filters;
+  form->ExecFileDialog = [&](QFileDialog& dialog) {
+    filters << dialog.nameFilters().first();
+    EXPECT_EQ(dialog.parent(), form.get());
+    return QString();  // Cancel
+  };
+  form->btnData->click();
+  EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty());
+  form->btnRslts->click();
+  form->actOpenResults->trigger();
+  EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty());
+  EXPECT_EQ(filters, QStringList({"Data Files (*.dat)", "Results Files (*.rsl)", "Results Files (*.rsl)"}));
+}
+
+// -------------------------------------------------------------- New task ----
+
+TEST_F(Desktop, NewTaskMakesATaskFromTheTemplatesAndSelectsIt) {
+  Open();  // the program folder of the tests is in the build tree: <build>/share/vexa/templates
+  std::vector<TaskKind> offered;
+  std::optional<TVexaForm::NewTaskChoice> reply;
+  form->AskNewTask = [&](const std::vector<TaskKind>& kinds) {
+    offered = kinds;
+    return reply;
+  };
+  form->actNewTask->trigger();  // Cancel
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), TaskKind::Plugin);
+  EXPECT_EQ(form->ComboBox1->count(), 2);
+
+  reply = TVexaForm::NewTaskChoice{"MINE", TaskKind::Plugin};
+  form->actNewTask->trigger();
+  EXPECT_EQ(s.TaskName, "MINE");
+  EXPECT_EQ(form->ComboBox1->currentText(), "MINE");
+  ASSERT_EQ(form->ComboBox1->count(), 3);
+  EXPECT_EQ(form->ComboBox1->itemText(0), "LUSS");
+  EXPECT_EQ(form->ComboBox1->itemText(1), "MINE");
+  for (const char* name : {"model_plugin.cpp", "CMakeLists.txt", "Equat.txt"})
+    EXPECT_TRUE(fs::exists(dir / "MINE" / name)) << name;
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), CopyText(ReadBytes(dir / "MINE" / "Comp.dat")));
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_NE(Said()[0].find("cmake -S " + (dir / "MINE").string()), std::string::npos) << Said()[0];
+
+  form->actNewTask->trigger();  // the same name again
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[1].rfind("error: The task MINE exists already", 0), 0u) << Said()[1];
+
+  form->SetProgramDir(dir / "nowhere");
+  form->actNewTask->trigger();
+  EXPECT_EQ(Said().back().rfind("error: Cannot find the task templates", 0), 0u);
+}
+
+// ------------------------------------------------------------ readable ----
+
+TEST_F(Desktop, TheAboutPanelStaysCentredAndTheSplashSubtitleFits) {
+  Open();
+  form->show();
+  QWidget* client = form->centralWidget();
+  const QPoint offset = form->Panel4->geometry().center() - client->rect().center();
+  EXPECT_EQ(form->Panel4->pos(), QPoint(217, 125 - 46));  // the form's own place
+  form->resize(1400, 1000);
+  QApplication::processEvents();
+  const QPoint moved = form->Panel4->geometry().center() - client->rect().center();
+  EXPECT_LE((moved - offset).manhattanLength(), 2) << moved.x() << "," << moved.y();  // rounding
+  EXPECT_EQ(form->Panel3->pos(), form->Panel4->pos() + QPoint(6, 6));
+
+  EXPECT_LE(QFontMetrics(LogoSubtitleFont(255, 192)).horizontalAdvance(LogoSubtitle), 255 - 8);
+}
+
+}  // namespace
