@@ -69,4 +69,5 @@ void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve&
   }
   for (const FoldPoint& p : c.cusps) Line(out, "cusp", s, c, p);
   for (const FoldPoint& p : c.crossings) Line(out, "fold point", s, c, p);
+  for (const std::string& line : c.estimates) out << "fold estimate of the " << line << '\n';
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "estimate/Estimate.h"
 #include "fold/FoldModel.h"
 #include "platform/Error.h"
 #include "platform/ScriptedDialogs.h"
@@ -136,14 +137,14 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   StartValues(e, start, n);
 }
 
-FoldPoint PointOf(const ProblemState& e, double p, double lam, const double* diag) {
+FoldPoint PointOf(int I9, int J9, double p, double lam, const double* diag) {
   FoldPoint f;
   f.p = p;
   f.lam = lam;
   f.diag[0] = diag[0];
   f.diag[1] = diag[1];
-  f.I9 = e.I9;
-  f.J9 = e.J9;
+  f.I9 = I9;
+  f.J9 = J9;
   return f;
 }
 
@@ -173,14 +174,20 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   auto event = [&](double p) {
     model->VychBi(e.Ndel, 0, e.D, p, e.Y, e.SPar, q, y1, y2);
     const double d[2] = {y1[1], y2[1]};
-    return PointOf(e, p, e.Y[1][L], d);
+    return PointOf(rc.RecordI9, rc.RecordJ9, p, e.Y[1][L], d);
   };
   rc.onEvent = [&](const char* kind, double p) {
     (std::string(kind) == "crossing" ? curve.crossings : curve.cusps).push_back(event(p));
   };
-  rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext& r) {
     const double d[2] = {st.BifY1[st.ISTEP + 1], st.BifY2[st.ISTEP + 1]};
-    points.push_back(PointOf(st, st.QMOD, st.V[1][L], d));
+    points.push_back(PointOf(r.RecordI9, r.RecordJ9, st.QMOD, st.V[1][L], d));
+  };
+  // The extended run's turning points are the cusps.
+  rc.onEstimate = [&](const EventEstimate& est) {
+    std::string line = EstimateSummary(est);
+    if (line.rfind("turning point", 0) == 0) line = "cusp" + line.substr(13);
+    curve.estimates.push_back(line);
   };
   SizeWorkArrays(e, rc);
   SetStartValues(e);

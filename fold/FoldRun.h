@@ -55,6 +55,7 @@ struct FoldCurve {
   std::vector<FoldPoint> points;  // along the curve (the run towards larger p reversed, then the other)
   std::vector<FoldPoint> cusps;   // turning points of the curve in p
   std::vector<FoldPoint> crossings;  // points at p = at
+  std::vector<std::string> estimates;  // error estimates of the cusps and crossings (estimate/)
   int ISTOP[2] = {0, 0};          // stop codes of the two directions (+1, -1)
   double seconds = 0;             // wall time of the extended runs
 };
