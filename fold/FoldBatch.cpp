@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fold/FoldStartFile.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
@@ -25,15 +26,43 @@ bool ParseFoldOption(const std::string& text, FoldRequest& r, std::string& error
   return true;
 }
 
+bool ParseFoldFrom(const std::string& text, std::filesystem::path& file, int& k, std::string& error) {
+  k = 1;
+  std::string name = text;
+  const auto colon = text.rfind(':');
+  int32_t index = 0;
+  if (colon != std::string::npos && colon + 1 < text.size() &&
+      ParseInteger(text.substr(colon + 1), index)) {
+    if (index < 1) {
+      error = "--fold-from: the turning point's number must be 1 or more, not " +
+              std::to_string(index);
+      return false;
+    }
+    k = index;
+    name = text.substr(0, colon);
+  }
+  if (name.empty()) {
+    error = "--fold-from takes FILE or FILE:K";
+    return false;
+  }
+  file = name;
+  return true;
+}
+
 void FoldJob::OnEvent(const ProblemState& s, const char* kind) {
   if (std::string(kind) == "turning point") turns.push_back(CaptureTurningPoint(s));
 }
 
 void FoldJob::AfterRun(ProblemState& s, const LocaleConverter& locale) {
-  if (turns.empty())
-    throw VexaError("Fold curve: the branch of " + s.TaskName +
-                    " has no turning point to start from (Bif1_.rsl is empty)");
-  curve = FollowFold(s, turns.front(), request, locale);
+  if (fromFile) {
+    const std::filesystem::path file = fromFile->is_relative() ? s.WorkDir / *fromFile : *fromFile;
+    curve = FollowFold(s, ReadTurningPoint(s, file, fromIndex), request, locale);
+  } else {
+    if (turns.empty())
+      throw VexaError("Fold curve: the branch of " + s.TaskName +
+                      " has no turning point to start from (Bif1_.rsl is empty)");
+    curve = FollowFold(s, turns.front(), request, locale);
+  }
   WriteFoldFile(s, *curve);
 }
 

@@ -8,6 +8,7 @@
 //   PrintFoldSummary  the fold points' ends, cusps and crossings, 12 digits
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,11 +18,17 @@
 
 // "NAME=LOW..HIGH" into r (name, low, high); false with a reason.
 bool ParseFoldOption(const std::string& text, FoldRequest& r, std::string& error);
+// "FILE" or "FILE:K" (K >= 1, default 1); false with a reason.
+bool ParseFoldFrom(const std::string& text, std::filesystem::path& file, int& k, std::string& error);
 
 struct FoldJob {
   FoldRequest request;
   std::vector<FoldStart> turns;   // the branch's turning points, in order
   std::optional<FoldCurve> curve;
+  // Start from turning point fromIndex of this file (an earlier run's
+  // Bif1_.rsl) instead of the branch's first; read once the run is done.
+  std::optional<std::filesystem::path> fromFile;
+  int fromIndex = 1;
 
   // For RunServices::onEvent: keeps the turning point in the event slot of s.
   void OnEvent(const ProblemState& s, const char* kind);

@@ -55,6 +55,10 @@ Options:
                      SPar[i]) varies between LOW and HIGH: the fold curve and
                      its cusps, written to Fold_.rsl (picture Fold.png)
   --fold-at VALUE    also report the turning points at NAME = VALUE
+  --fold-from FILE[:K]
+                     start the fold curve from turning point K (default 1) of
+                     FILE, an earlier run's Bif1_.rsl (relative paths in the
+                     working folder; read after the run)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -83,6 +87,8 @@ struct Options {
   bool help = false;
   std::optional<FoldRequest> fold;
   std::optional<double> foldAt;
+  std::optional<std::filesystem::path> foldFrom;
+  int foldFromIndex = 1;
 };
 
 struct UsageError : std::runtime_error {
@@ -135,6 +141,11 @@ Options Parse(const std::vector<std::string>& args) {
       std::string why;
       if (!ParseFoldOption(next(), r, why)) throw UsageError(why);
       o.fold = r;
+    } else if (a == "--fold-from") {
+      std::filesystem::path file;
+      std::string why;
+      if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw UsageError(why);
+      o.foldFrom = file;
     } else if (a == "--fold-at") {
       const std::string& v = next();
       double x = 0;
@@ -153,7 +164,8 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw UsageError("no task given");
-  if (o.foldAt && !o.fold) throw UsageError("--fold-at needs --fold");
+  if ((o.foldAt || o.foldFrom) && !o.fold)
+    throw UsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   if (o.fold) o.fold->at = o.foldAt;
   // A folder that cannot even be looked at (a loop of symbolic links, a path
   // too long) is a usage error; one that does not exist is found later.
@@ -228,7 +240,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   RunServices services{dialogs, canvas, locale, loader};
   services.lockFolder = false;
   std::optional<FoldJob> fold;
-  if (o.fold) fold = FoldJob{*o.fold, {}, {}};
+  if (o.fold) fold = FoldJob{*o.fold, {}, {}, o.foldFrom, o.foldFromIndex};
   services.onEvent = [&](const char* kind, double q) {
     events.emplace_back(kind, q);
     if (fold) fold->OnEvent(s, kind);

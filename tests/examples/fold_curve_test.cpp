@@ -23,27 +23,28 @@
 
 #include "examples/References.h"
 #include "fold/FoldModel.h"
+#include "fold/FoldBatch.h"
 #include "fold/FoldRun.h"
 #include "platform/Error.h"
 #include "support/TaskRun.h"
 
 namespace {
 
-// A run of a task that follows the fold curve through its first turning point.
+// A run of a task that follows the fold curve through its first turning
+// point (or one of an earlier run's file), as vexa-batch --fold does.
 struct FoldTaskRun : TaskRun {
-  std::vector<FoldStart> turns;
+  FoldJob job;
   FoldCurve curve;
   explicit FoldTaskRun(const std::string& task) : TaskRun(task) {}
   RunResult RunWithFold(const FoldRequest& request) {
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "model not loaded";
     RunServices services{dialogs, canvas, locale, loader};
-    services.onEvent = [&](const char* kind, double) {
-      if (std::string(kind) == "turning point") turns.push_back(CaptureTurningPoint(s));
-    };
-    services.afterRun = [&](ProblemState& st) {
-      if (!turns.empty()) curve = FollowFold(st, turns.front(), request, locale);
-    };
-    return ExecuteRun(s, services);
+    job.request = request;
+    services.onEvent = [&](const char* kind, double) { job.OnEvent(s, kind); };
+    services.afterRun = [&](ProblemState& st) { job.AfterRun(st, locale); };
+    const RunResult result = ExecuteRun(s, services);
+    if (job.curve) curve = *job.curve;
+    return result;
   }
 };
 
@@ -142,6 +143,36 @@ TEST(FoldCurve, RefusesAnUnknownConstantAndARangeWithoutTheTasksValue) {
     EXPECT_EQ(result.outcome, RunOutcome::Failed);
     EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
     EXPECT_NE(run.Text("Bif1_.rsl").find("Решение"), std::string::npos);
+  }
+}
+
+// From the second turning point (extinction) of an earlier run's Bif1_.rsl,
+// whose tables hold six digits: solved again to the discrete turning point,
+// the same cusp; a number past the file's records is refused.
+TEST(FoldCurve, StartsFromATurningPointOfAnEarlierRunsFile) {
+  FoldTaskRun earlier("ZERNO_P");
+  ASSERT_EQ(earlier.Run().outcome, RunOutcome::Finished);
+  const std::string bif1 = ReadBytes(earlier.dir / "Bif1_.rsl");
+  const reference::ZernoCusp cusp = reference::ZernoCuspPoint();
+  for (const int k : {2, 3}) {
+    FoldTaskRun run("ZERNO_P");
+    WriteBytes(run.dir / "earlier.rsl", bif1);
+    run.job.fromFile = "earlier.rsl";
+    run.job.fromIndex = k;
+    const RunResult result = run.RunWithFold({"beta", 0.2, 0.6, {}});
+    if (k == 3) {
+      EXPECT_EQ(result.outcome, RunOutcome::Failed);
+      EXPECT_NE(result.error.find("earlier.rsl: it holds 2 turning point(s), not number 3"),
+                std::string::npos)
+          << result.error;
+      continue;
+    }
+    ASSERT_EQ(result.outcome, RunOutcome::Finished) << result.error;
+    ASSERT_EQ(run.curve.cusps.size(), 1u);
+    EXPECT_NEAR(run.curve.cusps[0].p, cusp.beta, 1e-6);
+    EXPECT_NEAR(run.curve.cusps[0].lam, cusp.phi, 2e-5);
+    // The curve begins on the extinction fold (small c(0)) at beta = 0.6.
+    EXPECT_LT(run.curve.points.front().diag[0], cusp.c0);
   }
 }
 

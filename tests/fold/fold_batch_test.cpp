@@ -26,6 +26,9 @@ TEST(FoldBatch, UsageErrors) {
       {"--fold", "=0.2..0.6", "ZERNO_P"},
       {"--fold-at", "0.3", "ZERNO_P"},
       {"--fold", "beta=0.2..0.6", "--fold-at", "x", "ZERNO_P"},
+      {"--fold-from", "Bif1_.rsl", "ZERNO_P"},
+      {"--fold", "beta=0.2..0.6", "--fold-from", "Bif1_.rsl:0", "ZERNO_P"},
+      {"--fold", "beta=0.2..0.6", "--fold-from", ":2", "ZERNO_P"},
   };
   for (const auto& args : cases) {
     Batch b;
