@@ -18,6 +18,7 @@
 #include "report/FinalReport.h"
 #include "report/Func.h"
 #include "run/RunDriver.h"
+#include "run/RunRecord.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -49,6 +50,10 @@ Options:
   --no-png           save no picture
   --png-each DIR     also save one picture per accepted point into DIR
                      (relative paths are taken in the working folder)
+  --json FILE        write a machine-readable record of the run to FILE (JSON:
+                     every accepted point and event at full precision, the
+                     stop code, the result files; relative paths are taken in
+                     the working folder)
   --fold NAME=LOW..HIGH
                      after the branch, follow its first turning point as the
                      constant NAME (its name in Model.dat or Model.eqn, or
@@ -82,6 +87,7 @@ struct Options {
   std::string addSteps = "0";
   std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
   std::optional<std::filesystem::path> pngEach;
+  std::optional<std::filesystem::path> json;
   bool quiet = false;
   bool estimates = true;
   bool help = false;
@@ -136,6 +142,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.png.reset();
     } else if (a == "--png-each") {
       o.pngEach = PathOf(next());
+    } else if (a == "--json") {
+      o.json = PathOf(next());
     } else if (a == "--fold") {
       FoldRequest r;
       std::string why;
@@ -176,6 +184,7 @@ Options Parse(const std::vector<std::string>& args) {
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
+  if (o.json && o.json->is_relative()) *o.json = o.workDir / *o.json;
   return o;
 }
 
@@ -267,7 +276,18 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   };
 
+  RunRecord record;
+  if (o.json) record.Attach(s, services);
+
   const RunResult result = ExecuteRun(s, services);
+  if (o.json) {
+    try {
+      record.Write(s, result, *o.json);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
+  }
   if (result.outcome == RunOutcome::Failed) {
     err << "vexa-batch: " << result.error << '\n';
     return ExitError;

@@ -1,0 +1,29 @@
+"""VEXA from Python: runs of a task, their results as NumPy arrays, and
+parameter studies on Dask.
+
+Functions
+---------
+run      one run of a task, with values of its data files overridden
+read     the results of an earlier run (of vexa or of vexa-batch)
+sweep    one run per value (or grid point) of some data-file values, on Dask
+
+Examples
+--------
+>>> import vexa
+>>> r = vexa.run("build/examples/ZERNO_P", {"beta": 0.5})      # doctest: +SKIP
+>>> r.success, r.status, r.message                             # doctest: +SKIP
+(True, 7, 'Stop: IREG, abs(H7)<E1*H5')
+>>> t = vexa.sweep("build/examples/ZERNO_P",
+...                over={"beta": [0.3, 0.4, 0.5]})             # doctest: +SKIP
+>>> t.plot()                                                   # doctest: +SKIP
+"""
+
+from ._bunch import Bunch
+from ._errors import VexaError, VexaTimeout
+from ._read import Event, Result, read
+from ._run import find_batch, run
+from ._sweep import SweepTable, sweep
+
+__all__ = ["Bunch", "Event", "Result", "SweepTable", "VexaError", "VexaTimeout",
+           "find_batch", "read", "run", "sweep"]
+__version__ = "0.1.0"

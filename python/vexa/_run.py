@@ -1,0 +1,198 @@
+"""One run of a task through vexa-batch, in a scratch working folder."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+from ._data import apply_overrides, plan_overrides
+from ._errors import VexaError, VexaTimeout
+from ._read import RECORD_NAME, RESULT_FILES, read
+
+DEFAULT_GLOBAL = (b"Colours of the plot (palette indices 1..20)\r\n"
+                  b"-------------------------------------------\r\n"
+                  b"15        background\r\n17        panel fill\r\n20        frame and grid\r\n")
+
+
+def find_batch(batch=None):
+    """The vexa-batch program to run.
+
+    In this order: `batch`, the environment variable VEXA_BATCH, the program
+    installed beside this package, vexa-batch on PATH, and build/bin of the
+    source tree this package sits in.
+
+    Raises
+    ------
+    VexaError
+        When none of them exists.
+    """
+    candidates = [batch, os.environ.get("VEXA_BATCH")]
+    try:
+        from ._installed import BATCH
+        candidates.append(BATCH)
+    except ImportError:
+        pass
+    candidates.append(shutil.which("vexa-batch"))
+    candidates.append(Path(__file__).resolve().parents[2] / "build" / "bin" / "vexa-batch")
+    for c in candidates:
+        if c and Path(c).is_file() and os.access(c, os.X_OK):
+            return str(c)
+    raise VexaError("vexa-batch not found: pass batch=, set VEXA_BATCH, or put it on PATH")
+
+
+def prepare_workdir(task, params, workdir):
+    """Fills `workdir` with Global.dat and a copy of the task folder, whose
+    data files then receive the overrides; returns the task's name."""
+    task = Path(task)
+    if not (task / "Methd.dat").is_file():
+        raise VexaError(f"{task} is not a task folder (no Methd.dat)")
+    plan = plan_overrides(task, params)  # errors before anything is copied
+    workdir.mkdir(parents=True, exist_ok=True)
+    glob = task.parent / "Global.dat"
+    if glob.is_file():
+        shutil.copyfile(glob, workdir / "Global.dat")
+    else:
+        (workdir / "Global.dat").write_bytes(DEFAULT_GLOBAL)
+    target = workdir / task.name
+    if target.exists():
+        shutil.rmtree(target)
+    target.mkdir()
+    for f in task.iterdir():
+        if f.is_file() and f.name not in RESULT_FILES:
+            shutil.copy2(f, target / f.name)
+    apply_overrides(target, plan)
+    return task.name
+
+
+def _signal_name(returncode):
+    try:
+        return signal.Signals(-returncode).name
+    except ValueError:
+        return f"signal {-returncode}"
+
+
+def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
+    """The exception for a run of vexa-batch that failed."""
+    partial = None
+    if (workdir / RECORD_NAME).is_file():
+        try:
+            partial = read(workdir)
+        except (VexaError, ValueError, KeyError):
+            partial = None
+    text = stderr.strip()
+    if proc_returncode < 0:
+        message = f"vexa-batch was ended by {_signal_name(proc_returncode)} in task {task}"
+        if text:
+            message += ": " + text
+    else:
+        message = text or f"vexa-batch failed with exit status {proc_returncode}"
+    return VexaError(message, proc_returncode, stderr, partial)
+
+
+def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
+        estimates=True, png=None, timeout=600.0, batch=None):
+    """Runs a task as vexa-batch does and returns its results.
+
+    The task's own files are never touched: the run takes place in a scratch
+    working folder holding Global.dat and a copy of the task folder whose data
+    files carry the overrides.
+
+    Parameters
+    ----------
+    task : path
+        The task folder (TASK/Methd.dat, ..., TASK/Special.so). Global.dat is
+        taken from the folder above it when it is there.
+    params : dict, optional
+        Values that replace those of the data files for this run: Methd.dat and
+        Dimns.dat keys (``{"Qmax": 0.6, "Nmax": 120}``), model constants by
+        index (``{1: 0.5}`` or ``{"SPar[1]": 0.5}``) or by the name the task
+        gives them (``{"beta": 0.5}``: the comment after "SPar[1]" in
+        Model.dat, or a constant of Model.eqn), values of Stand.dat by their
+        echo labels (``{"V[1,1]": 0.9, "Qr[2]": 60.0}``).
+    workdir : path, optional
+        The working folder of the run; by default a new temporary folder.
+    keep : bool
+        Keep the working folder (its result files stay, `files` names them).
+        With False a temporary folder is removed once the results are read
+        (a `workdir` of the caller's always stays).
+    add_steps : int
+        Answer to "Add number of steps" at the step budget (0 ends the run).
+    cont : bool
+        Answer to "Continue calculations?".
+    estimates : bool
+        Estimate the error of every event (each event's `estimate`); False
+        saves that work.
+    png : path, optional
+        Save the picture of the plot there; by default none is saved.
+    timeout : float or None
+        Seconds allowed for the run; then vexa-batch is ended and VexaTimeout
+        raised.
+    batch : path, optional
+        The vexa-batch program (see `find_batch`).
+
+    Returns
+    -------
+    Result
+        `success`, `status` (the stop code), `message`, the branch as NumPy
+        arrays, the events, the result files.
+
+    Raises
+    ------
+    VexaError
+        With vexa-batch's message, when the run fails (a data file, the
+        plug-in, also a plug-in that crashes); `.result` holds what was
+        recorded before the failure.
+    VexaTimeout
+        When the run takes longer than `timeout`.
+
+    Examples
+    --------
+    >>> import vexa
+    >>> r = vexa.run("build/examples/ZERNO_P", {"beta": 0.5})  # doctest: +SKIP
+    >>> [round(e.q, 4) for e in r.turning_points]              # doctest: +SKIP
+    [0.3251, 0.1879]
+    """
+    program = find_batch(batch)
+    scratch = Path(workdir) if workdir is not None else \
+        Path(tempfile.mkdtemp(prefix="vexa-run-"))
+    try:
+        name = prepare_workdir(task, params, scratch)
+        record = scratch / RECORD_NAME
+        if record.exists():
+            record.unlink()
+        args = [program, "-C", str(scratch), "--quiet", "--json", str(record),
+                "--add-steps", str(int(add_steps)),
+                "--continue=" + ("yes" if cont else "no")]
+        args += ["--png", str(Path(png).resolve())] if png is not None else ["--no-png"]
+        if not estimates:
+            args.append("--no-estimates")
+        args.append(name)
+        env = dict(os.environ)
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=env, start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            out, err = proc.communicate()
+            raise VexaTimeout(f"vexa-batch did not finish task {name} within {timeout} s "
+                              "and was ended", None, err.decode("utf-8", "replace")) from None
+        except BaseException:  # KeyboardInterrupt: the run goes with the caller
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            raise
+        out = out.decode("utf-8", "replace")
+        err = err.decode("utf-8", "replace")
+        if proc.returncode not in (0, 3):
+            raise _batch_failure(proc.returncode, out, err, scratch, name)
+        result = read(scratch)
+        result.log = out
+        if not keep:
+            result.files = {}
+        return result
+    finally:
+        if not keep and workdir is None:
+            shutil.rmtree(scratch, ignore_errors=True)
