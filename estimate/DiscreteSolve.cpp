@@ -122,7 +122,7 @@ double ApplyNewtonCorrection(ProblemState& w) {
 
 // The entry points the assembly calls (by JN) are all there.
 bool HasModel(const ProblemState& w) {
-  if (w.LoadedModel) return true;  // a model object answers every call
+  if (w.LoadedModel) return true;  // every model answers every call
   const bool boundary = NumericBoundary(w.JN) ? w.BoList != nullptr : w.Bond != nullptr;
   const bool rhs = NumericRhs(w.JN) ? w.JaList != nullptr : w.Jacob != nullptr;
   return boundary && rhs;

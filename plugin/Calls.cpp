@@ -21,25 +21,25 @@ void RequireFinite(double x, const Model& m, const char* entry, const char* name
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
   throw NonFiniteValue(std::string("The ") + m.Kind() + "'s " + entry +
-                       " returned a value that is not finite: " + element + " = " +
-                       std::to_string(x));
+                       " returned a value that is not finite: " + element + " = " + std::to_string(x));
 }
 
-// Makes the call of a plug-in entry point; a C++ exception escaping the
-// plug-in stops there and goes on as a PluginFault naming the entry point, so
+// Makes the call of a model's entry point; a C++ exception escaping the
+// model stops there and goes on as a PluginFault naming the entry point, so
 // that the run ends as an error with its files closed instead of the program
 // ending. Every entry point is called through here.
 template <typename Call>
-void Guarded(const char* entry, Call&& call) {
+decltype(auto) Guarded(const Model& m, const char* entry, Call&& call) {
   try {
-    call();
+    return call();
   } catch (const VexaError&) {
-    throw;  // the host's own errors (an equations model, a model wrapping another) as they are
+    throw;  // the host's own errors (a model wrapping another: the fold curve's) as they are
   } catch (const std::exception& e) {
-    throw PluginFault(std::string("The plug-in's ") + entry + " ended with a C++ exception: " + e.what(),
+    throw PluginFault(std::string("The ") + m.Kind() + "'s " + entry +
+                          " ended with a C++ exception: " + e.what(),
                       entry);
   } catch (...) {
-    throw PluginFault(std::string("The plug-in's ") + entry +
+    throw PluginFault(std::string("The ") + m.Kind() + "'s " + entry +
                           " ended with an exception of an unknown type",
                       entry);
   }
@@ -59,15 +59,8 @@ decltype(auto) WithModel(ProblemState& s, Call&& call) {
   return call(static_cast<Model&>(plugin));
 }
 
-}  // namespace
-
-std::shared_ptr<Model> ModelOf(ProblemState& s) {
-  if (s.LoadedModel) return s.LoadedModel;
-  return std::make_shared<PluginModel>(EntriesOf(s));
-}
-
 // The task's dimensions and names as the model is told them.
-static ModelTask TaskOf(const ProblemState& s) {
+ModelTask TaskOf(const ProblemState& s) {
   ModelTask task;
   task.NDIM = s.NDIM;
   task.NDop = s.NDop;
@@ -83,16 +76,23 @@ static ModelTask TaskOf(const ProblemState& s) {
   return task;
 }
 
+}  // namespace
+
+std::shared_ptr<Model> ModelOf(ProblemState& s) {
+  if (s.LoadedModel) return s.LoadedModel;
+  return std::make_shared<PluginModel>(EntriesOf(s));
+}
+
 void CallRenam(ProblemState& s) {
   WithModel(s, [&](Model& m) {
-    m.Prepare(TaskOf(s));
-    Guarded("Renam", [&] { m.Renam(s.SPar); });
+    m.Prepare(TaskOf(s));  // its VexaError (a model that does not fit the task) as it is
+    Guarded(m, "Renam", [&] { m.Renam(s.SPar); });
   });
 }
 
 void CallInpNst(ProblemState& s) {
   WithModel(s, [&](Model& m) {
-    Guarded("InpNst", [&] {
+    Guarded(m, "InpNst", [&] {
       m.InpNst(s.IPRD, s.NDIM, s.Ndel, s.N5, s.N6, s.I9, s.J9, s.SPar, s.D, s.V);
     });
   });
@@ -100,7 +100,7 @@ void CallInpNst(ProblemState& s) {
 
 void CallBond(ProblemState& s) {
   WithModel(s, [&](Model& m) {
-    Guarded("Bond", [&] { m.Bond(s.NDIM, s.N2, s.N5, s.V, s.QMOD, s.SPar, s.BoundaryRows); });
+    Guarded(m, "Bond", [&] { m.Bond(s.NDIM, s.N2, s.N5, s.V, s.QMOD, s.SPar, s.BoundaryRows); });
     for (int r = 1; r <= s.NDIM; ++r)
       for (int c = 1; c <= s.N2 + 2; ++c)
         RequireFinite(s.BoundaryRows[r][c], m, "Bond", "BoundaryRows", r, c);
@@ -109,8 +109,7 @@ void CallBond(ProblemState& s) {
 
 double CallBoList(ProblemState& s, int r, TD& X) {
   return WithModel(s, [&](Model& m) {
-    double g = 0;
-    Guarded("BoList", [&] { g = m.BoList(r, X, s.SPar); });
+    const double g = Guarded(m, "BoList", [&] { return m.BoList(r, X, s.SPar); });
     RequireFinite(g, m, "BoList", "g", r);
     return g;
   });
@@ -118,7 +117,7 @@ double CallBoList(ProblemState& s, int r, TD& X) {
 
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   WithModel(s, [&](Model& m) {
-    Guarded("Jacob", [&] {
+    Guarded(m, "Jacob", [&] {
       m.Jacob(s.NDIM, Y, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
     });
     for (int k = 1; k <= s.NDIM; ++k) {
@@ -132,8 +131,7 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
   return WithModel(s, [&](Model& m) {
-    double fk = 0;
-    Guarded("JaList", [&] { fk = m.JaList(k, X, s.SPar, t, ta, tb); });
+    const double fk = Guarded(m, "JaList", [&] { return m.JaList(k, X, s.SPar, t, ta, tb); });
     RequireFinite(fk, m, "JaList", "f", k);
     return fk;
   });
@@ -141,7 +139,7 @@ double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb)
 
 void CallVYCHVD(ProblemState& s, TV& Y, double q) {
   WithModel(s, [&](Model& m) {
-    Guarded("VYCHVD", [&] { m.VYCHVD(s.N5, Y, s.SPar, q, s.Sdop); });
+    Guarded(m, "VYCHVD", [&] { m.VYCHVD(s.N5, Y, s.SPar, q, s.Sdop); });
     for (int i = 1; i <= s.N5; ++i)
       for (int k = 1; k <= s.NDop; ++k) RequireFinite(s.Sdop[i][k], m, "VYCHVD", "Sdop", i, k);
   });
@@ -149,7 +147,9 @@ void CallVYCHVD(ProblemState& s, TV& Y, double q) {
 
 void CallVychBi(ProblemState& s, double Q, TV& Y) {
   WithModel(s, [&](Model& m) {
-    Guarded("VychBi", [&] { m.VychBi(s.Ndel, s.ISTEP, s.D, Q, Y, s.SPar, s.BifQ, s.BifY1, s.BifY2); });
+    Guarded(m, "VychBi", [&] {
+      m.VychBi(s.Ndel, s.ISTEP, s.D, Q, Y, s.SPar, s.BifQ, s.BifY1, s.BifY2);
+    });
     const int k = s.ISTEP + 1;
     RequireFinite(s.BifQ[k], m, "VychBi", "BifQ", k);
     RequireFinite(s.BifY1[k], m, "VychBi", "BifY1", k);

@@ -31,9 +31,9 @@ answering its questions from the options below, and writes the result files
 (*.rsl) and a picture of the plot into the working folder.
 
 The working folder holds Global.dat and one folder per task (TASK/*.dat,
-TASK/Special.so or TASK/Model.eqn). Unless --keep-data is given, the six data files of TASK are
-first copied from TASK/ into the working folder, as selecting the task in the
-main window does.
+TASK/Special.so or TASK/Model.eqn). Unless --keep-data is given, the six
+data files of TASK are first copied from TASK/ into the working folder, as
+selecting the task in the main window does.
 
 Options:
   -C DIR             use DIR as the working folder (default: the current folder)

@@ -238,8 +238,8 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
 // A run starts clean: every value of s goes back to its initial one, so that
 // nothing a task's files do not set comes from an earlier run. Kept is what
 // the caller of a run provides: WorkDir, TaskName and the loaded model
-// (LibHandle, the entry points, LoadedModel and ModelFrom). The result files
-// must be closed.
+// (LibHandle, the entry points, LoadedModel and the choice ModelFrom). The
+// result files must be closed.
 inline void StartClean(ProblemState& s) {
   ProblemState fresh;
   fresh.TaskName = std::move(s.TaskName);

@@ -73,6 +73,43 @@ class Compiler {
     throw VexaError("equations: cannot evaluate " + ToString(e));
   }
 
+  // A text that names e's structure independently of the order in which
+  // GiNaC keeps the operands of sums and products (which follows hash values
+  // that change from process to process): the operands' keys are sorted.
+  // Folding operands in the order of their keys makes the tape, and so the
+  // rounding of every result, the same in every run.
+  const std::string& Key(const ex& e) {
+    const auto hit = keys_.find(e);
+    if (hit != keys_.end()) return hit->second;
+    std::string key;
+    if (GiNaC::is_a<GiNaC::add>(e) || GiNaC::is_a<GiNaC::mul>(e)) {
+      std::vector<std::string> parts;
+      for (std::size_t i = 0; i < e.nops(); ++i) parts.push_back(Key(e.op(i)));
+      std::sort(parts.begin(), parts.end());
+      key = GiNaC::is_a<GiNaC::add>(e) ? "+(" : "*(";
+      for (const auto& p : parts) key += p + ",";
+      key += ")";
+    } else if (GiNaC::is_a<GiNaC::power>(e)) {
+      key = "^(" + Key(e.op(0)) + "," + Key(e.op(1)) + ")";
+    } else if (GiNaC::is_a<GiNaC::function>(e)) {
+      key = GiNaC::ex_to<GiNaC::function>(e).get_name() + "(";
+      for (std::size_t i = 0; i < e.nops(); ++i) key += Key(e.op(i)) + ",";
+      key += ")";
+    } else {
+      key = ToString(e);
+    }
+    return keys_[e] = key;
+  }
+
+  // e's operands in the order of their keys.
+  std::vector<ex> Operands(const ex& e) {
+    std::vector<ex> ops;
+    for (std::size_t i = 0; i < e.nops(); ++i) ops.push_back(e.op(i));
+    // (Operands of equal keys are equal: their order does not matter.)
+    std::sort(ops.begin(), ops.end(), [&](const ex& a, const ex& b) { return Key(a) < Key(b); });
+    return ops;
+  }
+
   static std::string ToString(const ex& e) {
     std::ostringstream out;
     out << e;
@@ -93,8 +130,8 @@ class Compiler {
 
   std::int32_t Sum(const ex& e) {
     std::vector<std::pair<std::int32_t, bool>> terms;  // (register, subtracted)
-    for (std::size_t i = 0; i < e.nops(); ++i) {
-      const auto [term, negative] = Sign(e.op(i));
+    for (const ex& op : Operands(e)) {
+      const auto [term, negative] = Sign(op);
       terms.emplace_back(Compile(term), negative);
     }
     std::sort(terms.begin(), terms.end(), [&](auto a, auto b) { return Before(a.first, b.first); });
@@ -125,8 +162,7 @@ class Compiler {
   std::int32_t Product(const ex& e) {
     std::vector<std::int32_t> factors;
     bool negate = false;
-    for (std::size_t i = 0; i < e.nops(); ++i) {
-      const ex f = e.op(i);
+    for (const ex& f : Operands(e)) {
       if (GiNaC::is_a<GiNaC::numeric>(f) && f.is_equal(-1))
         negate = true;
       else
@@ -198,6 +234,7 @@ class Compiler {
   Tape& tape_;
   const SlotMap& slots_;
   std::map<ex, std::int32_t, GiNaC::ex_is_less> memo_;
+  std::map<ex, std::string, GiNaC::ex_is_less> keys_;
   std::map<double, std::int32_t> constants_;
   std::map<std::tuple<Op, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> numbering_;
   const FixedMap& fixed_;

@@ -58,8 +58,8 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (const auto& a : eq.aggregates) slots[a.symbol] = next++;
   std::vector<GiNaC::realsymbol> dirA, dirB;
   for (int i = 0; i < 2 * n + 1; ++i) {
-    dirA.emplace_back("a" + std::to_string(i + 1));
-    dirB.emplace_back("b" + std::to_string(i + 1));
+    dirA.emplace_back("#a" + std::to_string(i + 1));  // names no file can use
+    dirB.emplace_back("#b" + std::to_string(i + 1));
   }
   slotA_ = next;
   for (const auto& s : dirA) slots[s] = next++;

@@ -470,7 +470,7 @@ ex Parser::ReplaceSolutionTerms(const ex& e) {
           if (x.op(0).is_equal(p.eq_.y[j])) return left ? p.eq_.yL[j] : p.eq_.yR[j];
       }
       auto record = [&](Kind kind, bool withAbscissa) -> ex {
-        GiNaC::realsymbol s("agg" + std::to_string(p.eq_.aggregates.size() + 1));
+        GiNaC::realsymbol s("#agg" + std::to_string(p.eq_.aggregates.size() + 1));
         p.eq_.aggregates.push_back({kind, x.op(0), withAbscissa ? x.op(1) : ex(0), s});
         return s;
       };
@@ -545,8 +545,8 @@ void Parser::Declarations() {
   eq_.n = task_.NDIM;
   for (int j = 0; j < eq_.n; ++j) {
     eq_.y.emplace_back(eq_.names[j]);
-    eq_.yL.emplace_back(eq_.names[j] + "_left");
-    eq_.yR.emplace_back(eq_.names[j] + "_right");
+    eq_.yL.emplace_back(eq_.names[j] + "#left");
+    eq_.yR.emplace_back(eq_.names[j] + "#right");
     unknownIndex_[eq_.names[j]] = j;
     names_[eq_.names[j]] = eq_.y[j];
   }

@@ -33,7 +33,7 @@ struct ParsedEquations {
   int n = 0;                                 // NDIM
   std::vector<std::string> names;            // [0..n-1]: the unknowns' names
   std::string parameter;                     // the parameter's name
-  GiNaC::realsymbol t{"t"}, Q{"Q"};          // the abscissa and the parameter
+  GiNaC::realsymbol t{"#t"}, Q{"#Q"};        // the abscissa and the parameter
   std::vector<GiNaC::realsymbol> y, yL, yR;  // [0..n-1]: unknowns, left and right end values
   std::vector<GiNaC::realsymbol> constants;  // named model constants
   std::vector<int> constantIndex;            // their SPar indices

@@ -1,5 +1,7 @@
 #include "model/equations/Functions.h"
 
+#include <cstdint>
+
 namespace eqn {
 
 using GiNaC::ex;
@@ -40,33 +42,35 @@ REGISTER_FUNCTION(vmaxval, dummy())
 REGISTER_FUNCTION(vminval, dummy())
 REGISTER_FUNCTION(vintegral, dummy())
 
+// GiNaC's parser reads an odd table value as 2 * serial + 1 of a GiNaC
+// function to build (its own table enters its functions so) and only an
+// even one as a reader to call: GiNaC's functions, pow and sqrt are taken
+// from its table, ours entered by their serials the same way.
 const GiNaC::prototype_table& EquationFunctions() {
-  using V = GiNaC::exvector;
-  static const GiNaC::prototype_table table = {
-      {{"exp", 1}, [](const V& a) -> ex { return GiNaC::exp(a[0]); }},
-      {{"log", 1}, [](const V& a) -> ex { return GiNaC::log(a[0]); }},
-      {{"sqrt", 1}, [](const V& a) -> ex { return GiNaC::sqrt(a[0]); }},
-      {{"pow", 2}, [](const V& a) -> ex { return GiNaC::pow(a[0], a[1]); }},
-      {{"sin", 1}, [](const V& a) -> ex { return GiNaC::sin(a[0]); }},
-      {{"cos", 1}, [](const V& a) -> ex { return GiNaC::cos(a[0]); }},
-      {{"tan", 1}, [](const V& a) -> ex { return GiNaC::tan(a[0]); }},
-      {{"sinh", 1}, [](const V& a) -> ex { return GiNaC::sinh(a[0]); }},
-      {{"cosh", 1}, [](const V& a) -> ex { return GiNaC::cosh(a[0]); }},
-      {{"tanh", 1}, [](const V& a) -> ex { return GiNaC::tanh(a[0]); }},
-      {{"atan", 1}, [](const V& a) -> ex { return GiNaC::atan(a[0]); }},
-      {{"abs", 1}, [](const V& a) -> ex { return vabs(a[0]); }},
-      {{"sign", 1}, [](const V& a) -> ex { return vsign(a[0]); }},
-      {{"min", 2}, [](const V& a) -> ex { return vmin(a[0], a[1]); }},
-      {{"max", 2}, [](const V& a) -> ex { return vmax(a[0], a[1]); }},
-      {{"ifpos", 3}, [](const V& a) -> ex { return vifpos(a[0], a[1], a[2]); }},
-      {{"left", 1}, [](const V& a) -> ex { return vleft(a[0]); }},
-      {{"right", 1}, [](const V& a) -> ex { return vright(a[0]); }},
-      {{"at", 2}, [](const V& a) -> ex { return vat(a[0], a[1]); }},
-      {{"node", 2}, [](const V& a) -> ex { return vnode(a[0], a[1]); }},
-      {{"maxval", 1}, [](const V& a) -> ex { return vmaxval(a[0]); }},
-      {{"minval", 1}, [](const V& a) -> ex { return vminval(a[0]); }},
-      {{"integral", 1}, [](const V& a) -> ex { return vintegral(a[0]); }},
-  };
+  static const GiNaC::prototype_table table = [] {
+    auto serial = [](unsigned s) {
+      return reinterpret_cast<GiNaC::reader_func>(static_cast<std::uintptr_t>(s) << 1 | 1);
+    };
+    const GiNaC::prototype_table& builtin = GiNaC::get_builtin_reader();
+    GiNaC::prototype_table t;
+    t[{"pow", 2}] = builtin.at({"pow", 2});
+    t[{"sqrt", 1}] = builtin.at({"sqrt", 1});
+    for (const char* f : {"exp", "log", "sin", "cos", "tan", "sinh", "cosh", "tanh", "atan"})
+      t[{f, 1}] = builtin.at({f, 1});
+    t[{"abs", 1}] = serial(vabs_SERIAL::serial);
+    t[{"sign", 1}] = serial(vsign_SERIAL::serial);
+    t[{"min", 2}] = serial(vmin_SERIAL::serial);
+    t[{"max", 2}] = serial(vmax_SERIAL::serial);
+    t[{"ifpos", 3}] = serial(vifpos_SERIAL::serial);
+    t[{"left", 1}] = serial(vleft_SERIAL::serial);
+    t[{"right", 1}] = serial(vright_SERIAL::serial);
+    t[{"at", 2}] = serial(vat_SERIAL::serial);
+    t[{"node", 2}] = serial(vnode_SERIAL::serial);
+    t[{"maxval", 1}] = serial(vmaxval_SERIAL::serial);
+    t[{"minval", 1}] = serial(vminval_SERIAL::serial);
+    t[{"integral", 1}] = serial(vintegral_SERIAL::serial);
+    return t;
+  }();
   return table;
 }
 

@@ -3,8 +3,11 @@
 // in C++. The model uses every function of the files, t and a constant.
 #include <gtest/gtest.h>
 
+#include <ginac/ginac.h>
+
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/equations/EquationsModel.h"
 
@@ -183,5 +186,29 @@ TEST(EquationsDerivatives, DirectionalSecondDerivatives) {
     const double e = 1e-4;
     const double d = (g(e, e) - g(e, -e) - g(-e, e) + g(-e, -e)) / (4 * e * e);
     EXPECT_NEAR(secondBc[r], d, 1e-6 * (1 + std::fabs(d))) << "condition " << r;
+  }
+}
+
+// GiNaC orders the operands of sums and products by hash values that change
+// with the symbols made before and with the process; the compiled form must
+// not follow that order, or the last bits of every result (and the result
+// files) would change from run to run.
+TEST(EquationsDerivatives, TheSameFileGivesTheSameBitsWhateverCameBefore) {
+  Fixture first;
+  std::vector<GiNaC::realsymbol> others;
+  for (int i = 0; i < 997; ++i) others.emplace_back("other");
+  Fixture second;
+  const int n = 3;
+  TD Y{0, 0.4, -0.8, 1.3};
+  TD f1(n + 1), q1(n + 1), f2(n + 1), q2(n + 1);
+  TV a1, a2;
+  a1.Resize(n + 1, n + 2);
+  a2.Resize(n + 1, n + 2);
+  first.model.Jacob(n, Y, first.SPar, 0.3, 0, 1, 1.7, f1, q1, a1);
+  second.model.Jacob(n, Y, second.SPar, 0.3, 0, 1, 1.7, f2, q2, a2);
+  for (int k = 1; k <= n; ++k) {
+    EXPECT_EQ(f1[k], f2[k]);
+    EXPECT_EQ(q1[k], q2[k]);
+    for (int j = 1; j <= n + 1; ++j) EXPECT_EQ(a1[k][j], a2[k][j]) << k << "," << j;
   }
 }

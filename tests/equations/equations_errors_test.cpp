@@ -142,3 +142,11 @@ TEST(EquationsErrors, EndVexaBatchWithExitOne) {
       << err.str();
   EXPECT_EQ(out.str().find("Start the program?"), std::string::npos) << out.str();
 }
+
+// The template that "New task..." offers fits the template's data files
+// (u, du, one additional function, one constant, lam).
+TEST(EquationsErrors, TheNewTaskTemplateIsSound) {
+  const std::string text = ReadBytes(fs::path(VEXA_SOURCE_DIR) / "shell" / "templates" / "Model.eqn");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(Refusal(text), "");
+}

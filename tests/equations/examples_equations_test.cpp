@@ -27,7 +27,7 @@ struct Trace {
   std::vector<Event> events;
   int ISTOP = -1;
   std::string kind;
-  TV V;  // the last solution
+  TV V;  // the solution of the last accepted point
 };
 
 Trace RunFrom(const std::string& task, ModelSource from, int JN = -1) {
@@ -47,12 +47,12 @@ Trace RunFrom(const std::string& task, ModelSource from, int JN = -1) {
   services.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
     trace.points.push_back(
         {s.ISTEP, s.I9, s.J9, s.N5, s.QMOD, s.BifY1[s.ISTEP + 1], s.BifY2[s.ISTEP + 1]});
+    trace.V = s.V;
   };
   services.onEvent = [&](const char* kind, double q) { trace.events.push_back({kind, q}); };
   const RunResult result = ExecuteRun(run.s, services);
   EXPECT_EQ(result.outcome, RunOutcome::Finished) << result.error;
   trace.ISTOP = run.s.ISTOP;
-  trace.V = run.s.V;
   return trace;
 }
 
@@ -96,7 +96,7 @@ TEST(ExampleEquations, RunAsTheirPlugins) {
     }
     for (int i = 1; i <= plugin.points.back().N5; ++i)
       for (int j = 1; j < plugin.V.Cols(); ++j)
-        ExpectClose(equations.V[i][j], plugin.V[i][j], "last solution V[" + std::to_string(i) + "]");
+        ExpectClose(equations.V[i][j], plugin.V[i][j], "last accepted solution V[" + std::to_string(i) + "]");
   }
 }
 

@@ -80,17 +80,15 @@ TEST(TaskFolders, CreateTaskCopiesTheTemplatesOfItsKind) {
   EXPECT_TRUE(IsTaskFolder(dir / "MINE"));
   EXPECT_EQ(ListTasks(dir.path()), std::vector<std::string>{"MINE"});
 
-  // An equations task; the working folder's own Global.dat is kept. Without
-  // the equations template only the plug-in kind is offered.
+  // An equations task; the working folder's own Global.dat is kept.
   TempDir templates;
   fs::copy(Templates(), templates.path());
   WriteBytes(templates / EquationsFile, "equations\r\n");
   WriteBytes(dir / "Global.dat", "mine\r\n");
+  EXPECT_EQ(TemplateKinds(Templates()),
+            (std::vector<TaskKind>{TaskKind::Plugin, TaskKind::Equations}));
   EXPECT_EQ(TemplateKinds(templates.path()),
             (std::vector<TaskKind>{TaskKind::Plugin, TaskKind::Equations}));
-  fs::remove(templates / EquationsFile);
-  EXPECT_EQ(TemplateKinds(templates.path()), std::vector<TaskKind>{TaskKind::Plugin});
-  WriteBytes(templates / EquationsFile, "equations\r\n");
   CreateTask(templates.path(), dir.path(), "EQN", TaskKind::Equations);
   EXPECT_EQ(ReadBytes(dir / "EQN" / EquationsFile), "equations\r\n");
   EXPECT_FALSE(fs::exists(dir / "EQN" / "model_plugin.cpp"));
