@@ -36,9 +36,12 @@ struct ScratchFolder {
   std::filesystem::path path;
   ScratchFolder() {
     std::random_device rd;
-    path = std::filesystem::temp_directory_path() /
+    std::error_code ec;
+    path = std::filesystem::temp_directory_path(ec) /
            ("vexa-fold-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
+    if (ec || !std::filesystem::create_directories(path, ec) || ec)
+      throw VexaError("Fold curve: no scratch folder for the extended run's tables (" +
+                      path.string() + (ec ? ": " + ec.message() : std::string()) + ")");
   }
   ~ScratchFolder() {
     std::error_code ec;
