@@ -21,7 +21,11 @@ add_custom_target(share_vexa ALL
           ${CMAKE_BINARY_DIR}/share/vexa/VEXAHELP.html
   COMMENT "Preparing ${CMAKE_BINARY_DIR}/share/vexa")
 
-install(TARGETS vexa-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vexa-batch vexa-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The picture module is looked for beside the programs, then in ../lib/vexa.
+if(TARGET vexa-picture)
+  install(TARGETS vexa-picture LIBRARY DESTINATION lib/vexa)
+endif()
 if(TARGET vexa)
   install(TARGETS vexa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/shell/vexa.desktop

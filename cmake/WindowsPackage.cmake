@@ -9,7 +9,10 @@
 # The runtime DLLs of MinGW-w64 (libstdc++-6, libgcc_s_seh-1, libwinpthread-1)
 # are added to bin/ as well when the compiler has them, for plug-ins that a
 # user builds with MinGW without -static.
-install(TARGETS vexa-batch RUNTIME DESTINATION bin)
+install(TARGETS vexa-batch vexa-worker RUNTIME DESTINATION bin)
+if(TARGET vexa-picture)
+  install(TARGETS vexa-picture LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
+endif()
 install(DIRECTORY ${VEXA_EXAMPLES_DIR}/ DESTINATION examples
         FILES_MATCHING PATTERN "*.dat" PATTERN "*.txt" PATTERN "*.eqn" PATTERN "*.dll"
         PATTERN "CMakeLists.txt" EXCLUDE PATTERN "*.rsl" EXCLUDE)

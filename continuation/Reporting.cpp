@@ -124,6 +124,10 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   rc.CompletedPoints = s.ISTEP + 1;
   DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
+  if (rc.stopRequested && rc.stopRequested()) {  // Stop of the window or of vexa-batch
+    StopAtAcceptedPoint(s);
+    return false;
+  }
   if (s.ISTEP == s.EStep) {
     rc.dialogs->Message("IStep = EStep ... END");
     return false;

@@ -141,19 +141,20 @@ void DrawLogRow(Canvas& canvas, const ProblemState& s, const RunContext& rc,
   }
 }
 
-// Writes the data for a later continuation to ContFile: Qsolv, Ndel, the mesh
-// D[1..Ndel+1] and the solution Y[I][1..NDIM] for I = 1..Ndel+1 (at an event
-// these rows hold the solution interpolated at Qsolv).
-void WriteContinuationData(ProblemState& s) {
+// Writes the data for a later continuation to ContFile: the parameter q of
+// the solution, Ndel, the mesh D[1..Ndel+1] and the solution rows[I][1..NDIM]
+// for I = 1..Ndel+1 (at an event: Qsolv and Y, whose rows then hold the
+// solution interpolated at Qsolv).
+void WriteContinuationData(ProblemState& s, double q, const TV& rows) {
   TextWriter& f = s.ContFile;
-  f.WriteLine(" QSOLV = " + PlainExp(s.Qsolv));
+  f.WriteLine(" QSOLV = " + PlainExp(q));
   f.WriteLine(" NDEL  = " + std::to_string(s.Ndel));
   f.WriteLine(" D(I), I = 1,NDEL+1");
   for (int i = 1; i <= s.Ndel + 1; ++i) f.WriteLine(PlainExp(s.D[i]));
   f.WriteLine(" Y(I,J), J = 1,NDIM, I = 1,NDEL+1");
   for (int i = 1; i <= s.Ndel + 1; ++i) {
     f.WriteLine(" I = " + std::to_string(i));
-    for (int j = 1; j <= s.NDIM; ++j) f.WriteLine(PlainExp(s.Y[i][j]));
+    for (int j = 1; j <= s.NDIM; ++j) f.WriteLine(PlainExp(rows[i][j]));
   }
   f.Flush();
 }
@@ -234,6 +235,11 @@ void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode) {
   PresentPlot(rc);
   if (s.IPAUS == 0 || !rc.dialogs) return;
   if (rc.dialogs->Confirm("Continue calculations?") != Answer::No) return;
-  WriteContinuationData(s);
+  WriteContinuationData(s, s.Qsolv, s.Y);
+  s.ISTOP = StopUser;
+}
+
+void StopAtAcceptedPoint(ProblemState& s) {
+  WriteContinuationData(s, s.QMOD, s.V);
   s.ISTOP = StopUser;
 }

@@ -29,3 +29,8 @@ enum class DiagramPointMode {
 // when IPAUS != 0, asks "Continue calculations?"; No writes ContFile and sets
 // ISTOP = 8.
 void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode);
+
+// Ends the run at the accepted point just completed as a No to "Continue
+// calculations?" does: ContFile receives the accepted solution V at its
+// parameter QMOD, and ISTOP = 8.
+void StopAtAcceptedPoint(ProblemState& s);

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "fold/FoldBatch.h"
-#include "fold/FoldPicture.h"
 #include "estimate/Estimate.h"
+#include "fold/FoldBatch.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/FolderLock.h"
@@ -17,7 +16,9 @@
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
 #include "report/Func.h"
+#include "run/BatchPictures.h"
 #include "run/RunDriver.h"
+#include "worker/BatchSupervisor.h"
 #include "run/RunRecord.h"
 #include "shell/Workspace.h"
 
@@ -50,6 +51,12 @@ Options:
   --no-png           save no picture
   --png-each DIR     also save one picture per accepted point into DIR
                      (relative paths are taken in the working folder)
+  --svg FILE         also save the picture as SVG to FILE at the end
+  --timeout SECONDS  stop the run at its next accepted point once SECONDS
+                     have passed, as a No to "Continue calculations?" does
+                     (final report and Cont_.rsl written; exit status 4)
+  --in-process       run the task in this process, without a worker process
+                     (to debug a plug-in, e.g. under gdb)
   --json FILE        write a machine-readable record of the run to FILE (JSON:
                      every accepted point and event at full precision, the
                      stop code, the result files; relative paths are taken in
@@ -58,7 +65,7 @@ Options:
                      after the branch, follow its first turning point as the
                      constant NAME (its name in Model.dat or Model.eqn, or
                      SPar[i]) varies between LOW and HIGH: the fold curve and
-                     its cusps, written to Fold_.rsl (picture Fold.png)
+                     its cusps, written to Fold_.rsl
   --fold-at VALUE    also report the turning points at NAME = VALUE
   --fold-from FILE[:K]
                      start the fold curve from turning point K (default 1) of
@@ -71,48 +78,32 @@ Options:
 
 Every question and message of the run is printed with its answer.
 
+The run goes on in a process of its own (vexa-worker), so that a plug-in that
+crashes, calls exit() or hangs ends the run with a message saying so and
+leaves the results written up to then. SIGINT (Ctrl+C) and SIGTERM stop the
+run as --timeout does.
+
 Exit status: 0 the run ended normally: at the step budget (stop code 0), at
-the edge of the region (7), or by the answer No (8, --continue=no); 3 the run
-ended with another stop code; 1 an error (a data file, the plug-in, a result
-file); 2 a usage error.
+the edge of the region (7), or by the answer No (8, --continue=no, a Stop);
+3 the run ended with another stop code; 1 an error (a data file, the plug-in,
+a result file, a plug-in that ended the run); 2 a usage error; 4 the time of
+--timeout ran out; 130 or 143 the run was stopped by SIGINT or SIGTERM.
 )";
-
-struct Options {
-  std::filesystem::path workDir = ".";
-  std::string task;
-  bool keepData = false;
-  ModelSource model = ModelSource::Auto;
-  Answer start = Answer::Yes;
-  Answer cont = Answer::Yes;
-  std::string addSteps = "0";
-  std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
-  std::optional<std::filesystem::path> pngEach;
-  std::optional<std::filesystem::path> json;
-  bool quiet = false;
-  bool estimates = true;
-  bool help = false;
-  std::optional<FoldRequest> fold;
-  std::optional<double> foldAt;
-  std::optional<std::filesystem::path> foldFrom;
-  int foldFromIndex = 1;
-};
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 Answer YesNo(const std::string& option, const std::string& value) {
   if (value == "yes") return Answer::Yes;
   if (value == "no") return Answer::No;
-  throw UsageError(option + " takes yes or no, not '" + value + "'");
+  throw BatchUsageError(option + " takes yes or no, not '" + value + "'");
 }
 
-Options Parse(const std::vector<std::string>& args) {
-  Options o;
+}  // namespace
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
+  BatchOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      if (i + 1 >= args.size()) throw BatchUsageError(a + " needs a value");
       return args[++i];
     };
     if (a == "--help" || a == "-h") {
@@ -121,12 +112,27 @@ Options Parse(const std::vector<std::string>& args) {
       o.workDir = PathOf(next());
     } else if (a == "--keep-data") {
       o.keepData = true;
+    } else if (a == "--fold") {
+      FoldRequest r;
+      std::string why;
+      if (!ParseFoldOption(next(), r, why)) throw BatchUsageError(why);
+      o.fold = args[i];
+    } else if (a == "--fold-from") {
+      std::filesystem::path file;
+      std::string why;
+      if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw BatchUsageError(why);
+      o.foldFrom = file;
+    } else if (a == "--fold-at") {
+      const std::string& v = next();
+      double x = 0;
+      if (!ParseReal(v, x)) throw BatchUsageError("--fold-at takes a number, not '" + v + "'");
+      o.foldAt = x;
     } else if (a.rfind("--model=", 0) == 0) {
       const std::string v = a.substr(8);
       if (v == "auto") o.model = ModelSource::Auto;
       else if (v == "plugin") o.model = ModelSource::Plugin;
       else if (v == "equations") o.model = ModelSource::Equations;
-      else throw UsageError("--model takes auto, plugin or equations, not '" + v + "'");
+      else throw BatchUsageError("--model takes auto, plugin or equations, not '" + v + "'");
     } else if (a.rfind("--start=", 0) == 0) {
       o.start = YesNo("--start", a.substr(8));
     } else if (a.rfind("--continue=", 0) == 0) {
@@ -134,7 +140,7 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (a == "--add-steps") {
       const std::string& v = next();
       int32_t n = 0;
-      if (!ParseInteger(v, n)) throw UsageError("--add-steps takes an integer, not '" + v + "'");
+      if (!ParseInteger(v, n)) throw BatchUsageError("--add-steps takes an integer, not '" + v + "'");
       o.addSteps = v;
     } else if (a == "--png") {
       o.png = PathOf(next());
@@ -142,51 +148,50 @@ Options Parse(const std::vector<std::string>& args) {
       o.png.reset();
     } else if (a == "--png-each") {
       o.pngEach = PathOf(next());
+    } else if (a == "--svg") {
+      o.svg = PathOf(next());
+    } else if (a == "--timeout") {
+      const std::string& v = next();
+      char* end = nullptr;
+      o.timeout = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(o.timeout > 0) || o.timeout > 1e7)
+        throw BatchUsageError("--timeout takes a number of seconds greater than 0, not '" + v + "'");
+    } else if (a == "--in-process") {
+      o.inProcess = true;
+    } else if (a == "--frames") {
+      o.frames = next();
     } else if (a == "--json") {
       o.json = PathOf(next());
-    } else if (a == "--fold") {
-      FoldRequest r;
-      std::string why;
-      if (!ParseFoldOption(next(), r, why)) throw UsageError(why);
-      o.fold = r;
-    } else if (a == "--fold-from") {
-      std::filesystem::path file;
-      std::string why;
-      if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw UsageError(why);
-      o.foldFrom = file;
-    } else if (a == "--fold-at") {
-      const std::string& v = next();
-      double x = 0;
-      if (!ParseReal(v, x)) throw UsageError("--fold-at takes a number, not '" + v + "'");
-      o.foldAt = x;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--no-estimates") {
       o.estimates = false;
     } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("unknown option " + a);
+      throw BatchUsageError("unknown option " + a);
     } else if (o.task.empty()) {
       o.task = a;
     } else {
-      throw UsageError("only one task can be run, not '" + o.task + "' and '" + a + "'");
+      throw BatchUsageError("only one task can be run, not '" + o.task + "' and '" + a + "'");
     }
   }
-  if (!o.help && o.task.empty()) throw UsageError("no task given");
+  if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
   if ((o.foldAt || o.foldFrom) && !o.fold)
-    throw UsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
-  if (o.fold) o.fold->at = o.foldAt;
+    throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   // A folder that cannot even be looked at (a loop of symbolic links, a path
   // too long) is a usage error; one that does not exist is found later.
   std::error_code ec;
   [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
   if (ec && ec != std::errc::no_such_file_or_directory)
-    throw UsageError("-C " + o.workDir.string() + ": " + ec.message());
+    throw BatchUsageError("-C " + o.workDir.string() + ": " + ec.message());
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
+  if (o.svg && o.svg->is_relative()) *o.svg = o.workDir / *o.svg;
   if (o.json && o.json->is_relative()) *o.json = o.workDir / *o.json;
   return o;
 }
+
+namespace {
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
 
@@ -198,32 +203,60 @@ bool NormalEnd(int istop) {
 
 }  // namespace
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             BatchPicture* picture) {
-  Options o;
+namespace {
+
+// Options as vexa-batch reads them; false with the exit status for --help
+// and usage errors.
+bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 BatchOptions& o, int& status) {
   try {
-    o = Parse(args);
-  } catch (const UsageError& e) {
+    o = ParseBatchOptions(args);
+  } catch (const BatchUsageError& e) {
     err << "vexa-batch: " << e.what() << "\nTry 'vexa-batch --help'.\n";
-    return ExitUsage;
+    status = ExitUsage;
+    return false;
   }
   if (o.help) {
     out << kUsage;
-    return ExitNormal;
+    status = ExitNormal;
+    return false;
   }
+  if (!o.frames.empty()) {
+    err << "vexa-batch: --frames is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
+    status = ExitUsage;
+    return false;
+  }
+  return true;
+}
 
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const std::filesystem::path& worker) {
+  BatchOptions o;
+  int status = 0;
+  if (!ParseForRun(args, out, err, o, status)) return status;
+  // The worker and the picture module are found beside the program.
+  const std::filesystem::path workerProgram = worker.empty() ? WorkerPath() : worker;
+  if (!o.inProcess) return SuperviseBatch(o, args, out, err, workerProgram);
+  return RunBatchInProcess(o, out, err, workerProgram.parent_path());
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {
+  BatchOptions o;
+  int status = 0;
+  if (!ParseForRun(args, out, err, o, status)) return status;
+  return RunBatchInProcess(o, out, err, {});  // no folder, no picture module
+}
+
+int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host) {
   ProblemState s;
   s.WorkDir = o.workDir;
   s.TaskName = o.task;
   s.ModelFrom = o.model;
-  ScriptedDialogs dialogs(&out);
-  dialogs.SetAnswer("Start the program?", o.start);
-  dialogs.SetAnswer("Continue calculations?", o.cont);
-  dialogs.AddInput("Add number of steps", o.addSteps);
+  Dialogs& dialogs = host.dialogs;
   SystemLocale locale;
-  NativeLibraryLoader loader;
-  NullCanvas nullCanvas;
-  Canvas& canvas = picture ? picture->canvas() : nullCanvas;
+  LibraryLoader& loader = host.loader;
 
   IgnoreBrokenPipe();  // a closed output stops the progress lines, not the run
   std::optional<FolderLock> lock;  // the working folder is this run's from the copy to the end
@@ -245,16 +278,22 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   std::vector<std::pair<std::string, double>> events;
-  int frame = 0;
-  RunServices services{dialogs, canvas, locale, loader};
+  RunServices services{dialogs, host.canvas, locale, loader};
+  services.stopRequested = host.stopRequested;
   services.lockFolder = false;
   std::optional<FoldJob> fold;
-  if (o.fold) fold = FoldJob{*o.fold, {}, {}, o.foldFrom, o.foldFromIndex};
+  if (o.fold) {
+    FoldRequest request;
+    std::string why;
+    ParseFoldOption(*o.fold, request, why);  // checked when the options were read
+    request.at = o.foldAt;
+    fold = FoldJob{request, {}, {}, o.foldFrom, o.foldFromIndex};
+    services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
+  }
   services.onEvent = [&](const char* kind, double q) {
     events.emplace_back(kind, q);
     if (fold) fold->OnEvent(s, kind);
   };
-  if (fold) services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
   services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
@@ -266,14 +305,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
       if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
       out << '\n';
     }
-    if (o.pngEach && picture) {
-      std::error_code ec;
-      std::filesystem::create_directories(*o.pngEach, ec);
-      char name[32];
-      std::snprintf(name, sizeof name, "step%05d.png", frame++);
-      std::string why;
-      if (!picture->SavePng(*o.pngEach / name, why)) err << "vexa-batch: " << why << '\n';
-    }
+    if (host.onAcceptedPoint) host.onAcceptedPoint(st);
   };
 
   RunRecord record;
@@ -301,26 +333,6 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
-  if (picture && o.png) {
-    const std::filesystem::path& file = *o.png;
-    std::string why;
-    if (!picture->SavePng(file, why)) {
-      err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
-      return ExitError;
-    }
-    out << "Picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
-  }
-  if (fold && fold->curve) {
-    PrintFoldSummary(out, s, *fold->curve);
-    if (picture && o.png) {
-      DrawFoldPicture(picture->canvas(), s, *fold->curve);
-      const std::filesystem::path file = o.png->parent_path() / "Fold.png";
-      std::string why;
-      if (picture->SavePng(file, why))
-        out << "Fold picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
-      else
-        err << "vexa-batch: " << why << '\n';
-    }
-  }
+  if (fold && fold->curve) PrintFoldSummary(out, s, *fold->curve);
   return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

@@ -1,29 +1,85 @@
 // vexa-batch: runs a task exactly as the plot window would, answering the
 // run's dialogs from its options, printing progress and a summary, and
-// saving the picture.
+// saving the picture. The run itself goes on in a worker process
+// (vexa-worker, worker/) that vexa-batch supervises; --in-process runs it
+// in vexa-batch itself.
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/Dialogs.h"
+#include "platform/Library.h"
+#include "state/ProblemState.h"
 
-// The picture of a batch run: a canvas to draw on and a way to save it.
-class BatchPicture {
- public:
-  virtual ~BatchPicture() = default;
-  virtual Canvas& canvas() = 0;
-  // Saves the picture as PNG; false with a reason when it cannot.
-  virtual bool SavePng(const std::filesystem::path& file, std::string& error) = 0;
-};
+struct ProblemState;
 
 // Exit status: 0 the run ended normally (stop code 0, 7 or 8), 3 another
-// stop code, 1 an error (file, data, plug-in), 2 a usage error.
-enum BatchExit { ExitNormal = 0, ExitError = 1, ExitUsage = 2, ExitStopCode = 3 };
+// stop code, 1 an error (file, data, plug-in, a worker that ended
+// unexpectedly), 2 a usage error, 4 the time limit of --timeout was reached;
+// 128 + n after the signal n (SIGINT, SIGTERM) stopped the run.
+enum BatchExit { ExitNormal = 0, ExitError = 1, ExitUsage = 2, ExitStopCode = 3, ExitTimeout = 4 };
 
-// Runs vexa-batch with the arguments after the program name. picture may be
-// null (no PNG support in this build).
+struct BatchOptions {
+  std::filesystem::path workDir = ".";
+  std::string task;
+  bool keepData = false;
+  ModelSource model = ModelSource::Auto;  // --model: which model file of the task runs
+  Answer start = Answer::Yes;
+  Answer cont = Answer::Yes;
+  std::string addSteps = "0";
+  std::optional<std::filesystem::path> png = std::filesystem::path("plot.png");
+  std::optional<std::filesystem::path> pngEach;
+  std::optional<std::filesystem::path> svg;
+  std::optional<std::filesystem::path> json;
+  double timeout = 0;  // seconds; 0: none
+  bool inProcess = false;
+  std::string frames;  // the worker's pipe ends (given by the supervisor)
+  bool quiet = false;
+  bool estimates = true;
+  bool help = false;
+  // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
+  // the fold curve after the branch (fold/FoldBatch.h).
+  std::optional<std::string> fold;
+  std::optional<double> foldAt;
+  std::optional<std::filesystem::path> foldFrom;
+  int foldFromIndex = 1;
+};
+
+struct BatchUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// Raises BatchUsageError for options that are not vexa-batch's.
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+// A picture is drawn only when one is saved.
+inline bool WantsPicture(const BatchOptions& o) { return o.png || o.pngEach || o.svg; }
+
+// What one run of a task talks to: the dialogs, the canvas, the plug-in
+// loader, and who hears of every accepted point and may stop the run there.
+struct BatchHost {
+  Dialogs& dialogs;
+  Canvas& canvas;
+  LibraryLoader& loader;
+  std::function<void(const ProblemState&)> onAcceptedPoint = {};
+  std::function<bool()> stopRequested = {};
+};
+
+// The run of the task of o (data copied, plug-in loaded, run, summary up
+// to "Results in"); returns the exit status. Used by --in-process and by
+// the worker.
+int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host);
+
+// Runs vexa-batch with the arguments after the program name. worker is the
+// vexa-worker program (empty: the one beside this program); the picture
+// module is looked for beside it.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             BatchPicture* picture);
+             const std::filesystem::path& worker = {});
+// The same run in this process (as --in-process) and without a picture:
+// what tests of the run's output use.
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t);

@@ -148,6 +148,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.locale = &services.locale;
   rc.onAcceptedPoint = services.onAcceptedPoint;
   rc.onEvent = services.onEvent;
+  rc.stopRequested = services.stopRequested;
   rc.onEstimate = services.onEstimate;
   rc.estimates = services.estimates;
   RunResult result;

@@ -45,6 +45,9 @@ struct RunServices {
   // (further computations on the task's model: the fold curve); may raise
   // VexaError, which fails the run like any other error. May be empty.
   std::function<void(ProblemState&)> afterRun = {};
+  // Asked after every accepted point: true ends the run there as a No to
+  // "Continue calculations?" would (ISTOP 8, Cont_.rsl); may be empty.
+  std::function<bool()> stopRequested = {};
   // Take the working folder's lock (FolderLock) for the run; false when the
   // caller already holds it, for the run and what it does around it.
   bool lockFolder = true;

@@ -59,6 +59,8 @@ struct RunContext {
   // Called when an event has been located and written: kind is "crossing"
   // (of Qsolv) or "turning point", q its interpolated parameter value.
   std::function<void(const char* kind, double q)> onEvent;
+  // Asked after each accepted point: true ends the run there (ISTOP 8).
+  std::function<bool()> stopRequested;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)

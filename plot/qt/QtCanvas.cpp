@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
@@ -57,6 +58,25 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, doub
   return true;
 }
 
+// Whether the image has at most 256 distinct colours (then an indexed copy
+// holds it exactly).
+bool CountColorsAtMost256(const QImage& image) {
+  QRgb seen[256];
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb last = line[0] ^ 1u;
+    for (int x = 0; x < image.width(); ++x) {
+      if (line[x] == last) continue;
+      last = line[x];
+      if (std::find(seen, seen + n, last) != seen + n) continue;
+      if (n == 256) return false;
+      seen[n++] = last;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 QtCanvas::QtCanvas() : image_(Width, Height, QImage::Format_RGB32) {
@@ -82,26 +102,31 @@ int QtCanvas::CellWidth() {
 }
 
 // The largest pixel size whose line height (ascent + descent) fits the cell.
-// Resolved on first use, so that a canvas can be made before the application.
-void QtCanvas::ResolveFont() {
-  if (fontReady_) return;
-  fontReady_ = true;
-  QFont font(FamilyFor(fontName_));
-  font.setBold(fontBold_);
+PlotFont ResolvePlotFont(const std::string& name, bool bold, int cellHeight) {
+  QFont font(FamilyFor(name));
+  font.setBold(bold);
   font.setFixedPitch(true);
   font.setStyleHint(QFont::TypeWriter);
   font.setStyleStrategy(QFont::NoAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
-  int size = cellHeight_;
+  int size = cellHeight;
   for (; size > 1; --size) {
     font.setPixelSize(size);
-    if (QFontMetrics(font).height() <= cellHeight_) break;
+    if (QFontMetrics(font).height() <= cellHeight) break;
   }
   font.setPixelSize(size);
   const QFontMetrics metrics(font);
-  font_ = font;
-  cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-  ascent_ = metrics.ascent();
+  return {font, std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), metrics.ascent()};
+}
+
+// Resolved on first use, so that a canvas can be made before the application.
+void QtCanvas::ResolveFont() {
+  if (fontReady_) return;
+  fontReady_ = true;
+  const PlotFont f = ResolvePlotFont(fontName_, fontBold_, cellHeight_);
+  font_ = f.font;
+  cellWidth_ = f.cellWidth;
+  ascent_ = f.ascent;
 }
 
 void QtCanvas::MoveTo(int x, int y) {
@@ -154,13 +179,20 @@ void QtCanvas::Present() {
   if (presenter_) presenter_();
 }
 
+// Light compression: the pixels are the same, and the picture is saved in a
+// fraction of the time of zlib's default level.
+// The picture has only the few colours of its palette, so it is saved as an
+// indexed image: the same pixels in a quarter of the data.
 bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) const {
   // Encoded in memory and written by the platform's checked writer through a
   // temporary file: a full disk is an error, never an empty picture.
+  QImage indexed;
+  if (CountColorsAtMost256(image_))
+    indexed = image_.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image_.save(&buffer, "PNG")) {
+  if (!(indexed.isNull() ? image_ : indexed).save(&buffer, "PNG", 80)) {
     error = "Cannot save the picture to " + file.string() + ": the PNG could not be encoded";
     return false;
   }
@@ -176,7 +208,10 @@ bool QtCanvas::SavePng(const std::filesystem::path& file, std::string& error) co
 
 void QtCanvas::Plot(int x, int y, Rgb color) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) return;
-  reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToQRgb(color);
+  // The image's own rows (constBits never detaches; the image is not shared
+  // while a line is drawn).
+  auto* rows = const_cast<uchar*>(std::as_const(image_).constBits());
+  reinterpret_cast<QRgb*>(rows + static_cast<qsizetype>(y) * image_.bytesPerLine())[x] = ToQRgb(color);
 }
 
 void QtCanvas::Stamp(int x, int y, Rgb color) {

@@ -25,6 +25,16 @@
 
 #include "platform/Canvas.h"
 
+// The font of the plot's text: the family (with the fallbacks above) at the
+// largest pixel size whose line height fits a cell of cellHeight rows; the
+// cell's width (the advance of 'M') and the ascent.
+struct PlotFont {
+  QFont font;
+  int cellWidth = 8;
+  int ascent = 11;
+};
+PlotFont ResolvePlotFont(const std::string& name, bool bold, int cellHeight);
+
 class QtCanvas : public Canvas {
  public:
   static constexpr int Width = 792;

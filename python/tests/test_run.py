@@ -95,7 +95,9 @@ def test_plot_draws_the_branch_and_its_events(zerno):
 
 
 FAILURES = [
-    ("misbehaving", 1, vexa.VexaError, r"ended by SIG\w+ in task LUSS"),  # SIGABRT under ASan
+    # The run's worker process crashes; vexa-batch reports it (SIGABRT under ASan).
+    ("misbehaving", 1, vexa.VexaError,
+     r"vexa-batch: The model plug-in ended the run \(signal \d+, [\w -]+\) in InpNst"),
     ("misbehaving", 2, vexa.VexaTimeout, "did not finish task LUSS within 1.5 s"),
     ("faulty", 30, vexa.VexaError,
      "vexa-batch: The plug-in's Bond ended with a C\\+\\+ exception: no boundary rows today"),

@@ -1,19 +1,35 @@
-// The plot window TFrmGraph. It owns PlotBitmap (a QtCanvas) and shows one
-// computation run: the Run command shows it modally, and its activation after
-// that showing runs the whole computation (ExecuteRun) on the user-interface
-// thread. Every Present of the picture repaints the window at once; between
-// presents and after the run the window paints itself from PlotBitmap.
+// The plot window TFrmGraph. It shows one computation run at a time, which
+// goes on in a worker process (RunProcess): the window stays responsive, is
+// not modal, and shows the run's progress in its status line. The picture is
+// drawn from the canvas operations the worker sends: at its native size
+// (792 x 573 at one device pixel per pixel) from PlotBitmap, pixel for pixel
+// the picture of vexa-batch; at any other size drawn again as vectors at the
+// window's resolution, keeping the aspect ratio. The last run's picture
+// stays until the next run starts.
+//
+// Commands: Stop (button, Esc while a run goes on), "Save picture..." (PNG
+// at the size shown or 792 x 573, or SVG), "Copy picture"; Esc or Ctrl+W
+// close the window when no run goes on; closing it during a run asks
+// whether to stop the run.
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/Dialogs.h"
-#include "platform/Library.h"
-#include "platform/Locale.h"
 #include "plot/qt/QtCanvas.h"
 #include "run/RunDriver.h"
 #include "state/ProblemState.h"
+#include "worker/WorkerSession.h"
+
+class QLabel;
+class QPushButton;
+class RunProcess;
+class TPlotView;
 
 class TFrmGraph : public QDialog {
   Q_OBJECT
@@ -22,16 +38,30 @@ class TFrmGraph : public QDialog {
   TFrmGraph(ProblemState& s, QWidget* parent = nullptr);
   ~TFrmGraph() override;
 
-  // Called by the Run command after loading the plug-in, before showing the
-  // window: the boxes and the library loader of the run (the loader unloads
-  // the plug-in that the Run command loaded with it). The next showing of the
-  // window then runs the computation on its activation.
-  void PrepareRun(Dialogs& dialogs, LibraryLoader& loader);
+  // The Run command, after it has checked that the plug-in loads: shows the
+  // window and starts the run of TaskName in WorkDir with these dialogs.
+  // Refused with a message while a run goes on.
+  void StartRun(Dialogs& dialogs);
+  bool RunInProgress() const;
+  // Asks the run to end at its next accepted point (Stop).
+  void btnStopClick();
+  void btnSavePictureClick();
+  void btnCopyPictureClick();
 
-  QtCanvas& PlotBitmap() { return *plotBitmap_; }
-  // Number of runs started by an activation; the last run's result.
+  // The worker program (default: vexa-worker beside this program).
+  void SetWorkerProgram(const std::filesystem::path& worker) { worker_ = worker; }
+
+  // The picture at its native size, with everything received drawn.
+  QtCanvas& PlotBitmap();
+  // The picture drawn at size (device pixels).
+  QImage RenderPicture(QSize size);
+  enum class PictureFile { PngShown, PngNative, Svg };
+  bool SavePicture(const std::filesystem::path& file, PictureFile kind, std::string& error);
+  QSize ShownSize() const;  // of the picture in device pixels
+
   int RunsStarted() const { return runsStarted_; }
   const RunResult& LastRun() const { return lastRun_; }
+  QString StatusText() const;
 
   // Handlers of the window.
   void FormCreate();
@@ -40,25 +70,44 @@ class TFrmGraph : public QDialog {
   void FormDestroy();
 
  signals:
-  // Emitted when the run of an activation has ended (the window stays open).
+  // Emitted when a run has ended (the window stays open).
   void runFinished();
 
  protected:
   void setVisible(bool visible) override;
   void showEvent(QShowEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;  // FormPaint
   void keyPressEvent(QKeyEvent* e) override;  // FormKeyDown
+  void closeEvent(QCloseEvent* e) override;   // FormCloseQuery
+  void resizeEvent(QResizeEvent* e) override;
   bool event(QEvent* e) override;
 
  private:
+  friend class TPlotView;
+  void PaintPicture(QPainter& painter, const QRect& target);
+  QRect PictureRect() const;  // the picture's place in the view
+  void Received(const QByteArray& ops);
+  void Progressed(const WorkerProgress& p);
+  void Ended(bool finished, const QString& message);
+  void ShowStatus();
+
   ProblemState& s_;
   Dialogs* dialogs_ = nullptr;
-  LibraryLoader* loader_ = nullptr;
-  SystemLocale locale_;
+  std::filesystem::path worker_;
   std::unique_ptr<QtCanvas> plotBitmap_;
-  bool runPrepared_ = false;  // set by the Run command, taken by the showing
-  bool runPending_ = false;   // set by that showing, taken by its activation
+  std::string ops_;          // the run's canvas operations
+  std::string unapplied_;    // those not yet drawn on PlotBitmap
+  std::string visible_;      // ops_ without what is painted over, for the vector drawing
+  bool visibleDirty_ = false;
+  TPlotView* view_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* btnStop_ = nullptr;
+  QPushButton* btnSavePicture_ = nullptr;
+  QPushButton* btnCopyPicture_ = nullptr;
+  RunProcess* run_ = nullptr;
+  QTimer clockTick_;
+  QString lastStatus_;
   bool shownBefore_ = false;
+  bool closeAfterRun_ = false;
   int runsStarted_ = 0;
   RunResult lastRun_;
 };

@@ -354,11 +354,17 @@ bool TVexaForm::event(QEvent* e) {
 
 // ----------------------------------------------------------- run, help --
 
+// The plug-in is loaded here only to check it (its messages come at once);
+// the run loads it again in its own process, shown by the plot window.
 void TVexaForm::btnRunClick() {
-  if (!LoadPlugin(s_, loader_, *dialogs_)) return;
   if (!FrmGraph) FrmGraph = new TFrmGraph(s_, this);
-  FrmGraph->PrepareRun(*dialogs_, loader_);
-  FrmGraph->exec();
+  if (FrmGraph->RunInProgress()) {
+    FrmGraph->StartRun(*dialogs_);  // refused, with its message
+    return;
+  }
+  if (!LoadPlugin(s_, loader_, *dialogs_)) return;
+  UnloadPlugin(s_, loader_);
+  FrmGraph->StartRun(*dialogs_);
 }
 
 void TVexaForm::btnHelpClick() {

@@ -20,12 +20,12 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-set(expected bin/vexa-batch share/vexa/VEXAHELP.html share/vexa/templates/Comp.dat
+set(expected bin/vexa-batch bin/vexa-worker share/vexa/VEXAHELP.html share/vexa/templates/Comp.dat
     share/vexa/templates/CMakeLists.txt share/vexa/examples/Global.dat
     share/vexa/examples/LUSS/Comp.dat share/vexa/examples/LUSS/Special.so
     include/vexa/vexa_plugin.h lib/cmake/Vexa/VexaConfig.cmake lib/cmake/Vexa/VexaPlugin.cmake)
 if(WITH_QT)
-  list(APPEND expected bin/vexa share/applications/vexa.desktop
+  list(APPEND expected bin/vexa lib/vexa/vexa-picture.so share/applications/vexa.desktop
        share/icons/hicolor/scalable/apps/vexa.svg)
 endif()
 foreach(f IN LISTS expected)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "plot/qt/QtCanvas.h"
+#include "support/TaskRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -52,6 +54,38 @@ TEST(BatchPicture, LussRunSavesItsPlot) {
   EXPECT_GT(Count(image, red, 31, 381, 27, 451), 100);
   EXPECT_GT(Count(image, blue, 423, 773, 26, 453), 20);
   EXPECT_TRUE(fs::exists(dir / "frames" / "step00000.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The picture of vexa-batch (drawn from the worker's recorded operations by
+// the picture module) is the picture the run draws straight onto QtCanvas.
+TEST(BatchPicture, IsThePictureOfTheRunDrawnDirectly) {
+  for (const char* task : {"LUSS", "ZERNO_P", "REACTOR", "VANDERPOL"}) {
+    SCOPED_TRACE(task);
+    TaskRun direct(task);
+    QtCanvas canvas;
+    ASSERT_TRUE(LoadPlugin(direct.s, direct.loader, direct.dialogs));
+    RunServices services{direct.dialogs, canvas, direct.locale, direct.loader};
+    ASSERT_EQ(ExecuteRun(direct.s, services).outcome, RunOutcome::Finished);
+
+    TempDir dir;
+    CopyExampleTask(task, dir.path());
+    const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + dir.path().string() +
+                                "\" --quiet --svg plot.svg " + task + " > \"" + (dir / "out.txt").string() + "\" 2>&1";
+    (void)std::system(command.c_str());
+    const std::string out = ReadBytes(dir / "out.txt");
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString((dir / "plot.png").string()))) << out;
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), canvas.Image().convertToFormat(QImage::Format_RGB32));
+    const std::string svg = ReadBytes(dir / "plot.svg");
+    EXPECT_NE(out.find("SVG: "), std::string::npos) << out;
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 792 573\""), std::string::npos);
+    EXPECT_NE(svg.find("Diagram of Bifurcation"), std::string::npos);  // the texts stay text
+  }
 }
 
 }  // namespace

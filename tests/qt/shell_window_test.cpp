@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStatusTipEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -472,11 +473,14 @@ class ShellRun : public ::testing::Test {
     CopyExampleTask("LUSS", dir.path());
     form = std::make_unique<TVexaForm>(s, dialogs, dir.path());
     graph = new TFrmGraph(s, form.get());
+    graph->SetWorkerProgram(VEXA_BIN_DIR "/vexa-worker");
     form->SetPlotWindow(graph);
     form->show();
   }
-  // Runs the Run command; when the run has ended, Esc closes the window.
+  // Runs the Run command and waits for the run in its worker to end; then
+  // Esc closes the window.
   void Run() {
+    QSignalSpy ended(graph, &TFrmGraph::runFinished);
     QObject::connect(graph, &TFrmGraph::runFinished, graph, [this] {
       finishedVisible = graph->isVisible();
       caption = graph->windowTitle();
@@ -487,6 +491,8 @@ class ShellRun : public ::testing::Test {
     QObject::connect(&guard, &QTimer::timeout, graph, &QWidget::close);
     guard.start(120000);
     form->btnRun->click();
+    ASSERT_TRUE(ended.wait(60000)) << "the run did not end";
+    QTest::qWait(1);  // the Esc
   }
 
   TempDir dir;
@@ -520,6 +526,21 @@ TEST_F(ShellRun, AMissingPlugInIsReported) {
   ASSERT_EQ(dialogs.Transcript().size(), 1u);
   EXPECT_EQ(dialogs.Transcript()[0].rfind("message: Не загружается DLL", 0), 0u);
   EXPECT_EQ(graph->RunsStarted(), 0);
+}
+
+// A task with only an equations file runs from it; a mistake in the file is
+// shown in the error box before the run, with its line and column.
+TEST_F(ShellRun, AnEquationsMistakeIsShownInTheErrorBox) {
+  Open();
+  fs::remove(dir / "LUSS" / (std::string("Special") + LibrarySuffix()));
+  WriteBytes(dir / "LUSS" / "Model.eqn", "u' = du +\n");
+  Run();
+  EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
+  const std::string expected =
+      "error: Model.eqn, line 1, column 10: expected a number, a name or '(', found the end of the line";
+  bool shown = false;
+  for (const std::string& line : dialogs.Transcript()) shown = shown || line == expected;
+  EXPECT_TRUE(shown) << ::testing::PrintToString(dialogs.Transcript());
 }
 
 // The whole run through the window leaves the result files that vexa-batch

@@ -24,7 +24,7 @@ namespace {
 
 struct Batch {
   std::ostringstream out, err;
-  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, nullptr); }
+  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, VEXA_BIN_DIR "/vexa-worker"); }
 };
 
 TEST(Batch, UsageErrorsExitWithTwo) {
@@ -36,6 +36,9 @@ TEST(Batch, UsageErrorsExitWithTwo) {
       {"--add-steps"},
       {"--frobnicate", "LUSS"},
       {"LUSS", "ZERNO_P"},
+      {"--timeout", "0", "LUSS"},
+      {"--timeout", "soon", "LUSS"},
+      {"--frames", "3,4", "LUSS"},
   };
   for (const auto& args : cases) {
     Batch b;
@@ -49,7 +52,7 @@ TEST(Batch, HelpDocumentsTheOptions) {
   Batch b;
   EXPECT_EQ(b.Run({"--help"}), ExitNormal);
   for (const char* word : {"--keep-data", "--start=", "--continue=", "--add-steps", "--png", "--png-each",
-                           "--quiet", "--no-estimates", "-C DIR", "Exit status"})
+                           "--quiet", "--no-estimates", "-C DIR", "--timeout", "--in-process", "--svg", "Exit status"})
     EXPECT_NE(b.out.str().find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,46 @@
+// The pictures of a vexa-batch run: the drawing kept as recorded canvas
+// operations while the run goes on, drawn by the picture module
+// (picture/PictureModule.h) only where a picture is saved: per accepted
+// point for --png-each, once at the end for --png and --svg. A run that
+// saves no picture neither draws nor loads the module.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "picture/PictureModule.h"
+#include "run/Batch.h"
+#include "worker/CanvasOps.h"
+
+class BatchPictures {
+ public:
+  // programs: the folder of the picture module (that of vexa-batch).
+  BatchPictures(const BatchOptions& o, std::filesystem::path programs)
+      : o_(o), programs_(std::move(programs)) {}
+  ~BatchPictures();
+
+  // The canvas of a run in this process: NullCanvas when no picture is saved.
+  Canvas& RunCanvas();
+  // Operations drawn elsewhere (the worker), in order.
+  void Add(std::string_view ops);
+  // After each accepted point: with --png-each, its picture.
+  void AtAcceptedPoint(std::ostream& err);
+  // At the end: the PNG ("Picture: FILE" on out) and the SVG ("SVG: FILE");
+  // false when one of them could not be saved (said on err).
+  bool SaveFinal(std::ostream& out, std::ostream& err);
+
+ private:
+  bool Render(std::ostream& err);  // draws what is pending; false without the module
+
+  const BatchOptions& o_;
+  std::filesystem::path programs_;
+  CanvasRecorder recorder_;
+  NullCanvas null_;
+  std::string pending_;  // operations not yet drawn
+  std::unique_ptr<PictureRenderer> renderer_;
+  bool failed_ = false;
+  bool absent_ = false;  // no picture module in this build
+  int frame_ = 0;
+};

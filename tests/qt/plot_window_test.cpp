@@ -1,0 +1,195 @@
+// The plot window with its run in a worker process: the status line and
+// Stop, a second Run refused, the close box during a run, faults of the
+// plug-in and a hung one, the picture scaled with the window and saved.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
+#include "plot/qt/QtCanvas.h"
+#include "shell/qt/FrmGraph.h"
+#include "shell/qt/VexaForm.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const std::string kPlugin = std::string("Special") + LibrarySuffix();
+
+// The main window on LUSS with the fault plug-in (fault >= 0) or its own.
+class PlotWindow : public ::testing::Test {
+ protected:
+  void Open(int fault) {
+    CopyExampleTask("LUSS", dir.path());
+    if (fault >= 0) {
+      fs::copy_file(TestPluginDir("worker_faults") / kPlugin, dir / "LUSS" / kPlugin,
+                    fs::copy_options::overwrite_existing);
+      SetFault(fault);
+    }
+    form = std::make_unique<TVexaForm>(s, dialogs, dir.path());
+    graph = new TFrmGraph(s, form.get());
+    graph->SetWorkerProgram(VEXA_BIN_DIR "/vexa-worker");
+    form->SetPlotWindow(graph);
+    form->show();
+  }
+  // The fault of the plug-in, in the task's data and in the working folder.
+  void SetFault(int fault) {
+    const std::string model = "Model constants\r\n---------------\r\n" + std::to_string(fault) + "   SPar[0]\r\n";
+    WriteBytes(dir / "LUSS" / "Model.dat", model);
+    WriteBytes(dir / "Model.dat", model);
+  }
+  // Waits for the end of the run started.
+  void WaitForEnd(QSignalSpy& ended) { ASSERT_TRUE(ended.wait(30000)) << "the run did not end"; }
+  // Waits until the status line shows this text.
+  bool WaitForStatus(const QString& text) {
+    for (int i = 0; i < 300 && !graph->StatusText().contains(text); ++i) QTest::qWait(10);
+    return graph->StatusText().contains(text);
+  }
+  bool Said(const std::string& start) const {
+    for (const std::string& line : dialogs.Transcript())
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  }
+
+  TempDir dir;
+  ProblemState s;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TVexaForm> form;
+  TFrmGraph* graph = nullptr;
+};
+
+TEST_F(PlotWindow, StopEndsTheRunWithItsFinalReportAndASecondRunIsRefused) {
+  Open(6);  // 20 ms per accepted point
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  form->btnRun->click();
+  EXPECT_TRUE(graph->isVisible());
+  EXPECT_FALSE(graph->isModal());
+  ASSERT_TRUE(WaitForStatus("step 3 ")) << graph->StatusText().toStdString();
+  // step, parameter, iterations, continuation unknown, time
+  EXPECT_TRUE(QRegularExpression("step 3   lam = [0-9.E+-]+   iterations [0-9]+   unknown lam   [0-9.]+ s")
+                  .match(graph->StatusText())
+                  .hasMatch())
+      << graph->StatusText().toStdString();
+  form->btnRun->click();  // refused while the run goes on
+  EXPECT_TRUE(Said("message: A run of LUSS is going on")) << dialogs.Transcript().back();
+  EXPECT_EQ(graph->RunsStarted(), 1);
+  QTest::keyClick(graph, Qt::Key_Escape);  // Stop
+  WaitForEnd(ended);
+  EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Finished) << graph->LastRun().error;
+  EXPECT_TRUE(graph->isVisible());
+  EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
+  EXPECT_NE(ReadBytes(dir / "Cont_.rsl").find(" QSOLV = "), std::string::npos);
+  EXPECT_TRUE(graph->StatusText().contains("finished"));
+}
+
+TEST_F(PlotWindow, TheCloseBoxDuringARunAsksWhetherToStop) {
+  Open(6);
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  dialogs.SetAnswer("A run of LUSS is going on. Stop it and close the window?", Answer::No);
+  form->btnRun->click();
+  ASSERT_TRUE(WaitForStatus("step 1 "));
+  graph->close();
+  EXPECT_TRUE(Said("question: A run of LUSS is going on. Stop it and close the window? -> No"));
+  EXPECT_TRUE(graph->isVisible());
+  EXPECT_TRUE(graph->RunInProgress());
+  dialogs.SetAnswer("A run of LUSS is going on. Stop it and close the window?", Answer::Yes);
+  graph->close();
+  WaitForEnd(ended);
+  QTest::qWait(1);
+  EXPECT_FALSE(graph->isVisible());
+  EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
+}
+
+TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
+  struct Case {
+    int fault;
+    bool stop;  // a hung plug-in: Stop, then killed after the grace time
+    const char* message;
+  } cases[] = {
+      {1, false, "error: The model plug-in ended the run (signal 11, segmentation fault) in Jacob at step 3; "
+                 "the results up to step 3 are in the working folder"},
+      {2, false, "error: The model plug-in ended the run (exit status 0) in Jacob at step 3;"},
+      {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob at step 3;"},
+  };
+  Open(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    SetFault(c.fault);
+    QSignalSpy ended(graph, &TFrmGraph::runFinished);
+    QElapsedTimer clock;
+    clock.start();
+    form->btnRun->click();
+    if (c.stop) {
+      ASSERT_TRUE(WaitForStatus("step 3 "));
+      QTimer::singleShot(100, graph, [this] { graph->btnStopClick(); });
+    }
+    WaitForEnd(ended);
+    if (c.stop) {
+      EXPECT_GE(clock.elapsed(), 2000);
+    }
+    EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
+    EXPECT_TRUE(Said(c.message)) << dialogs.Transcript().back();
+    EXPECT_TRUE(graph->StatusText().contains("in Jacob at step 3")) << graph->StatusText().toStdString();
+    EXPECT_TRUE(form->isVisible());  // the main window lives on
+    EXPECT_NE(ReadBytes(dir / "Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(graph->RunsStarted(), 3);
+}
+
+// The share of sample points where two pictures agree.
+double Agreement(const QImage& a, const QImage& b) {
+  int same = 0, all = 0;
+  for (int y = 2; y < QtCanvas::Height; y += 7)
+    for (int x = 2; x < QtCanvas::Width; x += 7, ++all) same += a.pixel(x, y) == b.pixel(x, y);
+  return static_cast<double>(same) / all;
+}
+
+TEST_F(PlotWindow, ThePictureScalesWithTheWindowAndIsKeptAndSaved) {
+  Open(-1);
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  form->btnRun->click();
+  WaitForEnd(ended);
+  const QImage native = graph->PlotBitmap().Image().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(graph->ShownSize(), QSize(792, 573));
+
+  // Twice the size: the picture drawn again at that size, not enlarged.
+  graph->resize(2 * 792, 2 * 573 + (graph->height() - 573));
+  QTest::qWait(1);
+  EXPECT_EQ(graph->ShownSize(), QSize(2 * 792, 2 * 573));
+  const QImage big = graph->grab().toImage().copy(0, 0, 2 * 792, 2 * 573).convertToFormat(QImage::Format_RGB32);
+  const QImage back = big.scaled(792, 573, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  EXPECT_GT(Agreement(back, native), 0.9);
+  // A wide window keeps the aspect ratio: the picture is centred in it.
+  graph->resize(2000, 573 + (graph->height() - 2 * 573));
+  QTest::qWait(1);
+  EXPECT_EQ(graph->ShownSize(), QSize(792, 573));
+
+  const QImage wide = graph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int left = (2000 - 792) / 2;
+  EXPECT_GT(Agreement(wide.copy(left, 0, 792, 573), native), 0.95);
+  EXPECT_EQ(native.pixel(10, 240), qRgb(0, 0, 0));      // the frame's line
+  EXPECT_NE(wide.pixel(10, 240), qRgb(0, 0, 0));        // beside the picture
+  std::string error;
+  ASSERT_TRUE(graph->SavePicture(dir / "native.png", TFrmGraph::PictureFile::PngNative, error)) << error;
+  QImage saved(QString::fromStdString((dir / "native.png").string()));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), native);
+  graph->resize(2 * 792, 2 * 573 + (graph->height() - 573));
+  QTest::qWait(1);
+  ASSERT_TRUE(graph->SavePicture(dir / "shown.png", TFrmGraph::PictureFile::PngShown, error)) << error;
+  EXPECT_EQ(QImage(QString::fromStdString((dir / "shown.png").string())).size(), QSize(2 * 792, 2 * 573));
+  ASSERT_TRUE(graph->SavePicture(dir / "plot.svg", TFrmGraph::PictureFile::Svg, error)) << error;
+  EXPECT_NE(ReadBytes(dir / "plot.svg").find("<svg"), std::string::npos);
+
+  // The picture stays after the window closes, until the next run starts.
+  graph->close();
+  EXPECT_EQ(graph->PlotBitmap().Image().convertToFormat(QImage::Format_RGB32), native);
+}
+
+}  // namespace

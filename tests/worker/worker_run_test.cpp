@@ -1,0 +1,180 @@
+// Runs in a worker process: faults of the plug-in end the run with their
+// message and leave complete records; a Stop (time limit, signal) ends the
+// run as a No to "Continue calculations?" does; a hung plug-in is killed
+// after the grace time; the output is the same as a run in the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "platform/Cp1251.h"
+#include "platform/Library.h"
+#include "run/Batch.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const std::string kPlugin = std::string("Special") + LibrarySuffix();
+const std::string kWorker = VEXA_BIN_DIR "/vexa-worker";
+
+// LUSS in a fresh working folder, with the fault plug-in when fault >= 0.
+struct WorkerRun {
+  TempDir dir;
+  std::ostringstream out, err;
+  double seconds = 0;
+
+  explicit WorkerRun(int fault) {
+    CopyExampleTask("LUSS", dir.path());
+    if (fault < 0) return;
+    fs::copy_file(TestPluginDir("worker_faults") / kPlugin, dir / "LUSS" / kPlugin,
+                  fs::copy_options::overwrite_existing);
+    WriteBytes(dir.path() / "LUSS" / "Model.dat",
+               "Model constants\r\n---------------\r\n" + std::to_string(fault) + "   SPar[0]\r\n");
+  }
+  int Run(std::vector<std::string> options) {
+    options.insert(options.begin(), {"-C", dir.path().string(), "--no-png"});
+    options.push_back("LUSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    const int code = RunBatch(options, out, err, kWorker);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return code;
+  }
+  std::string File(const char* name) const { return ReadBytes(dir / name); }
+};
+
+// The result files of a sound run of the same model, for the prefixes.
+const WorkerRun& SoundRun() {
+  static WorkerRun run(0);
+  static const int code = run.Run({"--in-process"});
+  EXPECT_EQ(code, ExitNormal) << run.err.str();
+  return run;
+}
+
+// The parameter value of the last progress line.
+std::string LastLam(const std::string& out) {
+  std::string lam;
+  const std::regex line("step [0-9]+: lam =\\s*(\\S+)");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    lam = (*it)[1];
+  return lam;
+}
+
+TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
+  struct Case {
+    int fault;
+    std::vector<const char*> words;
+  } cases[] = {
+      {1, {"The model plug-in ended the run (signal 11, segmentation fault) in Jacob at step 3; "
+           "the results up to step 3 are in the working folder"}},
+      {2, {"The model plug-in ended the run (exit status 0) in Jacob at step 3;"}},
+      {3, {"Jacob", "the model's table is empty"}},
+      {5, {"The model plug-in ended the run (signal 6, abort) in Jacob at step 3;"}},
+  };
+  const WorkerRun& sound = SoundRun();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    WorkerRun run(c.fault);
+    EXPECT_EQ(run.Run({}), ExitError);
+    for (const char* w : c.words) EXPECT_NE(run.err.str().find(w), std::string::npos) << run.err.str();
+    EXPECT_NE(run.out.str().find("step 3: "), std::string::npos);
+    EXPECT_EQ(run.out.str().find("step 4: "), std::string::npos);
+    // Every record written stays whole: each result file is a prefix of the
+    // sound run's, ending at a line end, and holds the records of step 3
+    // (Graf_.rsl, a snapshot rewritten at every step, is no log).
+    for (const char* name : {"Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Sdop_.rsl"}) {
+      const std::string part = run.File(name), whole = sound.File(name);
+      EXPECT_EQ(whole.compare(0, part.size(), part), 0) << name;
+      EXPECT_TRUE(part.size() >= 2 && part.compare(part.size() - 2, 2, "\r\n") == 0) << name;
+    }
+    EXPECT_NE(run.File("Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
+  }
+}
+
+TEST(WorkerRun, AStopEndsTheRunAtTheNextAcceptedPointWithItsFinalReport) {
+  for (bool inProcess : {false, true}) {
+    SCOPED_TRACE(inProcess ? "in process" : "worker");
+    WorkerRun run(6);  // 20 ms per accepted point
+    std::vector<std::string> options = {"--timeout", "0.3"};
+    if (inProcess) options.push_back("--in-process");
+    EXPECT_EQ(run.Run(options), ExitTimeout) << run.err.str();
+    EXPECT_NE(run.err.str().find("time limit of 0.3 s ran out"), std::string::npos) << run.err.str();
+    EXPECT_NE(run.out.str().find("Run of LUSS finished: ISTOP = 8"), std::string::npos) << run.out.str();
+    EXPECT_NE(Utf8FromCp1251File(run.dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
+    // Cont_.rsl: the accepted solution at the last parameter printed, on the
+    // 11 nodes of the mesh (header, 3 + 11 lines of mesh, 11 x 3 of values).
+    const std::string cont = run.File("Cont_.rsl");
+    const std::string lam = LastLam(run.out.str());
+    ASSERT_FALSE(lam.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(cont, m, std::regex(" QSOLV = (\\S+)\r\n"))) << cont;
+    EXPECT_NEAR(std::stod(m[1]), std::stod(lam), 1e-5 * std::abs(std::stod(lam)) + 1e-12);
+    EXPECT_EQ(std::count(cont.begin(), cont.end(), '\n'), 1 + 3 + 11 + 1 + 11 * 3);
+    EXPECT_LT(run.seconds, 1.5);
+  }
+}
+
+TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
+  for (int fault : {4, 7}) {  // in Jacob, in VychBi
+    SCOPED_TRACE(fault);
+    WorkerRun run(fault);
+    EXPECT_EQ(run.Run({"--timeout", "0.2"}), ExitTimeout);
+    const char* where = fault == 4 ? "in Jacob at step 3" : "in VychBi at step 2";
+    EXPECT_NE(run.err.str().find(std::string("The model plug-in did not stop within 2 seconds and was "
+                                             "ended ") + where),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_GE(run.seconds, 2.0);
+    EXPECT_LT(run.seconds, 5.0);
+  }
+}
+
+TEST(WorkerRun, PrintsAndWritesWhatARunInTheProcessDoes) {
+  WorkerRun worker(-1), inProcess(-1);
+  EXPECT_EQ(worker.Run({}), ExitNormal) << worker.err.str();
+  EXPECT_EQ(inProcess.Run({"--in-process"}), ExitNormal);
+  std::string out = worker.out.str();
+  const std::string a = worker.dir.path().string(), b = inProcess.dir.path().string();
+  out.replace(out.find(a), a.size(), b);
+  EXPECT_EQ(out, inProcess.out.str());
+  EXPECT_EQ(worker.err.str(), inProcess.err.str());
+  for (const char* name : {"Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Graf_.rsl",
+                           "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl"})
+    EXPECT_EQ(worker.File(name), inProcess.File(name)) << name;
+}
+
+#if defined(__linux__)
+// vexa-batch as its own process, for what only a process shows: a signal,
+// and the libraries it loads. The command's output goes to a file.
+int Shell(const std::string& command, const fs::path& output) {
+  const int status = std::system((command + " > \"" + output.string() + "\" 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(WorkerRun, SigtermStopsTheRunLikeATimeLimit) {
+  WorkerRun run(6);
+  const int code = Shell("timeout --preserve-status -s TERM 0.3 \"" VEXA_BIN_DIR "/vexa-batch\" -C \"" +
+                             run.dir.path().string() + "\" --no-png LUSS",
+                         run.dir / "out.txt");
+  const std::string out = ReadBytes(run.dir / "out.txt");
+  EXPECT_EQ(code, 128 + 15) << out;
+  EXPECT_NE(out.find("Run of LUSS finished: ISTOP = 8"), std::string::npos) << out;
+  EXPECT_NE(out.find("stopped by signal 15"), std::string::npos) << out;
+}
+
+TEST(WorkerRun, NoPictureLoadsNoQtAndAPictureDoes) {
+  WorkerRun run(-1);
+  const std::string batch = "LD_DEBUG=libs \"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + run.dir.path().string() + "\" ";
+  EXPECT_EQ(Shell(batch + "--no-png LUSS", run.dir / "libs.txt"), ExitNormal);
+  const std::string libs = ReadBytes(run.dir / "libs.txt");
+  ASSERT_NE(libs.find("calling init"), std::string::npos) << "LD_DEBUG gave nothing";
+  for (const char* lib : {"libQt", "libfontconfig", "libX11", "libxcb", "libfreetype"})
+    EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
+  if (!fs::exists(VEXA_BIN_DIR "/vexa-picture.so")) GTEST_SKIP() << "built without Qt";
+  EXPECT_EQ(Shell(batch + "LUSS", run.dir / "libs2.txt"), ExitNormal);
+  EXPECT_NE(ReadBytes(run.dir / "libs2.txt").find("libQt6Gui"), std::string::npos);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "worker/BatchSupervisor.h"
+
+#include <chrono>
+
+#include "platform/Library.h"
+#include "platform/Process.h"
+#include "platform/ScriptedDialogs.h"
+#include "run/BatchPictures.h"
+#include "worker/Cbor.h"
+#include "worker/Frames.h"
+#include "worker/WorkerSession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The dialogs of a batch run: the options' answers, each box printed on out.
+struct BatchDialogs : ScriptedDialogs {
+  BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedDialogs(&out) {
+    SetAnswer("Start the program?", o.start);
+    SetAnswer("Continue calculations?", o.cont);
+    AddInput("Add number of steps", o.addSteps);
+  }
+};
+
+// Why a run is being stopped: the time limit or a signal (0: it is not).
+struct StopWatch {
+  explicit StopWatch(const BatchOptions& o)
+      : deadline(o.timeout > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(o.timeout))
+                               : Clock::time_point::max()),
+        timeout(o.timeout) {}
+  // Looks at the clock and the signals; true once a stop is due.
+  bool Due() {
+    if (!reason) {
+      if (const int sig = StopSignalCaught()) reason = 128 + sig;
+      else if (Clock::now() >= deadline) reason = ExitTimeout;
+    }
+    return reason != 0;
+  }
+  // The exit status of a run stopped for this reason, and its note on err.
+  int Finish(int code, std::ostream& err) const {
+    if (reason == ExitTimeout) {
+      err << "vexa-batch: the time limit of " << timeout << " s ran out; the run was stopped\n";
+      return ExitTimeout;
+    }
+    if (reason) {
+      err << "vexa-batch: the run was stopped by signal " << reason - 128 << '\n';
+      return reason;
+    }
+    return code;
+  }
+  Clock::time_point deadline;
+  double timeout;
+  int reason = 0;
+};
+
+bool PictureSaved(int code) { return code == ExitNormal || code == ExitStopCode; }
+
+}  // namespace
+
+std::filesystem::path WorkerPath() {
+#if defined(_WIN32)
+  return ProgramPath().parent_path() / "vexa-worker.exe";
+#else
+  return ProgramPath().parent_path() / "vexa-worker";
+#endif
+}
+
+int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
+                      const std::filesystem::path& programs) {
+  CatchStopSignals();
+  BatchDialogs dialogs(o, out);
+  BatchPictures pictures(o, programs);
+  NativeLibraryLoader loader;
+  StopWatch watch(o);
+  BatchHost host{dialogs, pictures.RunCanvas(), loader};
+  host.onAcceptedPoint = [&](const ProblemState&) { pictures.AtAcceptedPoint(err); };
+  host.stopRequested = [&] { return watch.Due(); };
+  int code = RunBatchTask(o, out, err, host);
+  if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
+  return watch.Finish(code, err);
+}
+
+int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err, const std::filesystem::path& worker) {
+  CatchStopSignals();
+  BatchDialogs dialogs(o, out);
+  BatchPictures pictures(o, worker.parent_path());
+  WorkerSession session({dialogs,
+                         [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
+                         [&](std::string_view ops) { pictures.Add(ops); },
+                         [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
+  ChildProcess child;
+  std::string why;
+  if (!child.Start(worker, args, why)) {
+    err << "vexa-batch: " << why << '\n';
+    return ExitError;
+  }
+  StopWatch watch(o);
+  FrameDecoder decoder;
+  Clock::time_point killAt = Clock::time_point::max();
+  bool killed = false, broken = false;
+  char buf[65536];
+  while (true) {
+    int waitMs = 200;  // signals are looked at this often at least
+    const Clock::time_point next = std::min(watch.reason ? killAt : watch.deadline, killAt);
+    if (next != Clock::time_point::max()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+      waitMs = static_cast<int>(std::max<long long>(0, std::min<long long>(left + 1, waitMs)));
+    }
+    const long n = child.Read(buf, sizeof buf, waitMs);
+    if (n == 0) break;  // the worker closed its end: it is ending
+    if (n > 0) {
+      decoder.Feed(buf, static_cast<std::size_t>(n));
+      try {
+        while (auto f = decoder.Next()) {
+          const std::string reply = session.Handle(*f);
+          if (!reply.empty()) child.Write(reply.data(), reply.size());
+        }
+      } catch (const CborError& e) {
+        err << "vexa-batch: the worker's messages do not read (" << e.what() << ")\n";
+        broken = true;
+        child.Kill();
+        break;
+      }
+    }
+    // Nothing follows Done; the worker exits next (a process the plug-in
+    // started may still hold the pipe open, so its end is not waited for).
+    if (session.Done()) break;
+    if (killAt == Clock::time_point::max() && watch.Due()) {
+      const std::string stop = WorkerSession::StopFrame();
+      child.Write(stop.data(), stop.size());
+      killAt = Clock::now() + std::chrono::seconds(kStopGraceSeconds);
+    }
+    if (Clock::now() >= killAt) {
+      child.Kill();
+      killed = true;
+      break;
+    }
+  }
+  const ExitStatus status = child.Wait();
+  if (broken) return ExitError;
+  if (killed) {
+    err << "vexa-batch: " << session.KilledAfterStop(kStopGraceSeconds) << '\n';
+    return watch.Finish(ExitError, err);
+  }
+  if (!session.Done()) {
+    err << "vexa-batch: " << session.UnexpectedEnd(status) << '\n';
+    return ExitError;
+  }
+  int code = session.ExitCode();
+  if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
+  return watch.Finish(code, err);
+}

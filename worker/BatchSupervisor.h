@@ -1,0 +1,28 @@
+// The two ways vexa-batch runs a task: supervising a worker process (the
+// default) or in its own process (--in-process). Both answer the run's
+// questions from the options, keep the picture (run/BatchPictures.h) and
+// stop the run at its next accepted point when --timeout runs out or on
+// SIGINT/SIGTERM.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "run/Batch.h"
+
+// Seconds a worker has to answer a Stop before it is killed.
+constexpr int kStopGraceSeconds = 2;
+
+// vexa-worker beside the running program.
+std::filesystem::path WorkerPath();
+
+// Starts worker with args (the options of vexa-batch), reads its frames,
+// answers its questions and prints its output; the exit status of the run.
+int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err, const std::filesystem::path& worker);
+
+// The run in this process; programs is the folder of the picture module.
+int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
+                      const std::filesystem::path& programs);

@@ -1,0 +1,104 @@
+// The worker's end of its pipes to the supervisor: the run's dialogs, canvas
+// and text output as frames (worker/Frames.h), the answers waited for, and
+// a Stop from the supervisor noted for the run's next accepted point.
+//
+// A reader thread takes the supervisor's frames as they come: an answer is
+// handed to the question waiting for it; Stop raises the stop flag and is
+// answered at once with Where (the entry point being called), so that a
+// supervisor that must kill a hung plug-in can still say where it hung. The
+// end of the supervisor's pipe counts as a Stop, and every question then
+// gets the answer that ends the run.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "platform/Process.h"
+#include "worker/CanvasOps.h"
+#include "worker/Frames.h"
+
+class WorkerLink {
+ public:
+  explicit WorkerLink(PipeEnds ends) : ends_(ends) {}
+  WorkerLink(const WorkerLink&) = delete;
+  WorkerLink& operator=(const WorkerLink&) = delete;
+
+  // Sends Hello and starts the reader thread (detached: it may still be
+  // blocked in a read when the process exits).
+  void Start();
+  // Sends a frame after the text and drawing not yet sent; thread-safe.
+  void Send(Msg type, const std::string& payload);
+  // Waits for the supervisor's next answer (Answer, Reply or Ack); nothing
+  // when its pipe has closed.
+  std::optional<Frame> AwaitReply();
+  bool StopRequested() const { return stop_.load(); }
+
+  // Text written to the run's output streams (stream 1 out, 2 error).
+  void AddText(int stream, const char* data, std::size_t n);
+  // The canvas whose operations travel with the next frame sent.
+  void SetCanvas(CanvasRecorder* canvas) { canvas_ = canvas; }
+  intptr_t OutHandle() const { return ends_.out; }
+
+ private:
+  void ReadLoop();
+  void FlushLocked();  // text, then drawing, as frames; mutex_ held
+  void WriteLocked(Msg type, const std::string& payload);
+
+  PipeEnds ends_;
+  std::mutex mutex_;  // one frame at a time on the pipe, and the text buffers
+  std::string text_;
+  int textStream_ = 1;
+  CanvasRecorder* canvas_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::mutex replyMutex_;
+  std::condition_variable replyReady_;
+  std::deque<Frame> replies_;
+  bool closed_ = false;  // under replyMutex_
+};
+
+// The run's dialogs as questions to the supervisor.
+class RemoteDialogs : public Dialogs {
+ public:
+  explicit RemoteDialogs(WorkerLink& link) : link_(link) {}
+  Answer Confirm(const std::string& text) override;
+  void Message(const std::string& text) override;
+  void Error(const std::string& text) override;
+  std::string Input(const std::string& caption, const std::string& prompt,
+                    const std::string& defaultText) override;
+
+ private:
+  WorkerLink& link_;
+};
+
+// The run's canvas: operations recorded, sent with every Present (and with
+// any other frame, so that the supervisor always sees them in order).
+class RemoteCanvas : public CanvasRecorder {
+ public:
+  explicit RemoteCanvas(WorkerLink& link) : link_(link) { link_.SetCanvas(this); }
+  ~RemoteCanvas() override { link_.SetCanvas(nullptr); }
+
+ protected:
+  void OnPresent() override { link_.Send(Msg::Draw, {}); }
+
+ private:
+  WorkerLink& link_;
+};
+
+// An output stream buffer whose text goes to the supervisor as Text frames.
+class RemoteTextBuf : public std::streambuf {
+ public:
+  RemoteTextBuf(WorkerLink& link, int stream) : link_(link), stream_(stream) {}
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  WorkerLink& link_;
+  int stream_;
+};
