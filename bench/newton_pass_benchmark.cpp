@@ -1,73 +1,20 @@
 // NewtonPass/<NDIM>/<Ndel>: one Newton pass (AssembleSystem and
-// SolveBlockSystem) on a uniform mesh, with an analytic model linked in as
-// static entry points:
-//   f_k = y_(k mod N + 1) - 0.1 QMOD sin(y_k) + 0.01 (y_1 + ... + y_N)
-//   g_r = y_r(0) - 0.5 y_r(1)
+// SolveBlockSystem) on a uniform mesh, with the model of BenchModel.h.
 // The counter "per_interval" is the time of one pass divided by Ndel.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
+#include "BenchModel.h"
 #include "numeric/BlockElimination.h"
 #include "numeric/Collocation.h"
-#include "run/RunDriver.h"
-#include "state/ProblemState.h"
-#include "state/RunContext.h"
 
 namespace {
-
-void ChainJacob(int32_t N, VexaTD Y, VexaTD, double, double, double, double lam, VexaTD* F,
-                VexaTD* Fq, VexaTV* A) {
-  double sum = 0;
-  for (int j = 1; j <= N; ++j) sum += Y.at[j];
-  for (int k = 1; k <= N; ++k) {
-    const int next = k % N + 1;
-    F->at[k] = Y.at[next] - 0.1 * lam * std::sin(Y.at[k]) + 0.01 * sum;
-    Fq->at[k] = -0.1 * std::sin(Y.at[k]);
-    for (int j = 1; j <= N; ++j) A->at[k][j] = 0.01;
-    A->at[k][next] += 1;
-    A->at[k][k] -= 0.1 * lam * std::cos(Y.at[k]);
-    A->at[k][N + 1] = 0;
-  }
-}
-
-void ChainBond(int32_t N, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaTV* B) {
-  for (int r = 1; r <= N; ++r) {
-    for (int c = 1; c <= N2 + 2; ++c) B->at[r][c] = 0;
-    B->at[r][r] = 1;
-    B->at[r][N + r] = -0.5;
-    B->at[r][N2 + 2] = V.at[1][r] - 0.5 * V.at[N5][r];
-  }
-}
-
-// NDIM = n, Nmax = Ndel = ndel, the mesh uniform, V a smooth profile.
-void SetUp(ProblemState& s, RunContext& rc, int n, int ndel) {
-  SetDimensions(s, n, ndel, ndel);
-  s.NPAR = 1;
-  Resize(s.SPar, 1);
-  Resize(s.D, s.NM6 + 1);
-  s.V.Resize(s.NM6 + 1, n + 1);
-  for (int j = 1; j <= s.N5; ++j) {
-    s.D[j] = static_cast<double>(j - 1) / ndel;
-    for (int k = 1; k <= n; ++k) s.V[j][k] = 0.1 * std::sin(k * s.D[j]);
-  }
-  s.I9 = ndel + 2;
-  s.J9 = 0;
-  s.JN = 0;
-  s.N7 = 5;
-  s.QMOD = 1;
-  s.Jacob = ChainJacob;
-  s.Bond = ChainBond;
-  SizeWorkArrays(s, rc);
-  SetStartValues(s);
-}
 
 void NewtonPass(benchmark::State& state) {
   ProblemState s;
   RunContext rc;
   const int n = static_cast<int>(state.range(0));
   const int ndel = static_cast<int>(state.range(1));
-  SetUp(s, rc, n, ndel);
+  bench::SetUp(s, rc, n, ndel);
   for (auto _ : state) {
     AssembleSystem(s);
     SolveBlockSystem(s);

@@ -24,6 +24,7 @@
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "report/Tables.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // (TQ is the raw tangent, minus that derivative). Written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   const double z = ParameterSlopeScale(s);
-  const double c = DeadZoneSign(s.WorkVector[s.N2 + 2], z) + DeadZoneSign(s.QLastDot, z);
+  const double c = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
   if (c == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;

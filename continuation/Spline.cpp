@@ -17,6 +17,7 @@
 
 #include "continuation/Scales.h"
 #include "report/Func.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -73,9 +74,6 @@ double Bisect(G g, double gb, double scale) {
   }
   return t;
 }
-
-// The raw tangent of the parameter at t = 1.
-double RawParameterTangent(const ProblemState& s) { return s.WorkVector[s.N2 + 2]; }
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "platform/Error.h"
 #include "plot/Frame.h"
 #include "report/Func.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::string NonFiniteText(double x) {
 std::string NonFiniteCorrection(const ProblemState& s) {
   const auto& V = s.V;
   const auto& R = s.RhsSets;
-  const double dQ = s.WorkVector[s.N2 + 1];
+  const double dQ = ParameterCorrection(s);
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) {
       const double d = R[s.N5 + i][j];
@@ -91,7 +92,7 @@ std::string NonFiniteCorrection(const ProblemState& s) {
 void ApplyCorrection(ProblemState& s) {
   auto& V = s.V;
   const auto& R = s.RhsSets;
-  const double dQ = s.WorkVector[s.N2 + 1];
+  const double dQ = ParameterCorrection(s);
   double norm = std::fabs(dQ);
   double M = std::fabs(s.QMOD);
   for (int i = 1; i <= s.N5; ++i)
@@ -247,7 +248,7 @@ std::string NonFiniteTangent(const ProblemState& s) {
       if (!std::isfinite(T[s.N6 + i][j]))
         return "the tangent component of " + UnknownName(i, j) + " from the block solve is " +
                NonFiniteText(T[s.N6 + i][j]);
-  const double TQ = s.WorkVector[s.N2 + 2];
+  const double TQ = RawParameterTangent(s);
   if (!std::isfinite(TQ))
     return "the tangent component of QMOD from the block solve is " + NonFiniteText(TQ);
   return {};
@@ -256,7 +257,7 @@ std::string NonFiniteTangent(const ProblemState& s) {
 // T = -T, TQ = -TQ: the raw tangent becomes the derivative along the branch.
 void ReverseTangent(ProblemState& s) {
   auto& T = s.RhsSets;
-  s.WorkVector[s.N2 + 2] = -s.WorkVector[s.N2 + 2];
+  ParameterDerivative(s) = -RawParameterTangent(s);
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) T[s.N6 + i][j] = -T[s.N6 + i][j];
 }
@@ -266,7 +267,7 @@ void NormaliseTangent(ProblemState& s, double p) {
   auto& T = s.RhsSets;
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) T[s.N6 + i][j] /= p;
-  s.WorkVector[s.N2 + 2] /= p;
+  NormalisedParameterTangent(s) = ParameterDerivative(s) / p;
 }
 
 void ChooseParameter(ProblemState& s) {
@@ -283,7 +284,7 @@ void ChooseParameter(ProblemState& s) {
 // (stop 9) when a scale it divides by is 0.
 bool ChooseUnknown(ProblemState& s, double& p) {
   const auto& T = s.RhsSets;
-  const double TQ = s.WorkVector[s.N2 + 2];
+  const double TQ = ParameterDerivative(s);
   p = 0;
   if (s.I2 == s.N1) {
     ChooseParameter(s);
@@ -357,7 +358,7 @@ Stage FinishStep(ProblemState& s, RunContext& rc);
 // the restart test put on the right end (the old N5) is read at the right end
 // of the new mesh, not at the interior node that now carries that index.
 double DirectionComponent(ProblemState& s) {
-  if (s.JDir == 0) return s.WorkVector[s.N2 + 2];
+  if (s.JDir == 0) return NormalisedParameterTangent(s);
   const bool restarted = s.N7 != 0 && s.RestartMark == s.N7;
   if (restarted && s.IDir != 1) s.IDir = s.N5;
   return s.RhsSets[s.N6 + s.IDir][s.JDir];
@@ -383,7 +384,7 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
       YDot[s.N5 + i][j] = T[s.N6 + i][j];
     }
   s.QLast = s.QMOD;
-  s.QLastDot = s.WorkVector[s.N2 + 2];
+  s.QLastDot = NormalisedParameterTangent(s);
   return FinishStep(s, rc);
 }
 
@@ -423,7 +424,7 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
   s.QOld = s.QLast;
   rc.QOldDot = s.QLastDot / c;
   s.QLast = s.QMOD;
-  s.QLastDot = s.WorkVector[s.N2 + 2];
+  s.QLastDot = NormalisedParameterTangent(s);
   rc.H7 = s.E2 * rc.DeltaLast;
   if (std::fabs(rc.H7) >= s.E3 * rc.H5) rc.H7 = s.E3 * rc.H5 * (rc.DeltaLast < 0 ? -1.0 : 1.0);
   return s.I1 >= s.N7 ? RestartTest(s, rc) : FinishStep(s, rc);

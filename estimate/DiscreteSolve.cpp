@@ -8,6 +8,7 @@
 #include "numeric/Derivatives.h"
 #include "platform/Error.h"
 #include "run/RunDriver.h"
+#include "state/ScratchSlots.h"
 
 ProblemState MakeScratch(const ProblemState& s, int Ndel) {
   ProblemState w;
@@ -103,7 +104,7 @@ double ResidualNorm(const ProblemState& w) {
 // V -= dV, QMOD -= dQ; returns max(|dV|, |dQ|) / max(1, |V|, |QMOD|) over the
 // iterate before the correction, or NaN when a correction is not finite.
 double ApplyNewtonCorrection(ProblemState& w) {
-  const double dQ = w.WorkVector[w.N2 + 1];
+  const double dQ = ParameterCorrection(w);
   double norm = std::fabs(dQ), M = std::max(1.0, std::fabs(w.QMOD));
   bool finite = std::isfinite(dQ);
   for (int i = 1; i <= w.N5; ++i)
@@ -157,7 +158,7 @@ FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantT
       SolveBlockSystem(w);
       ++r.passes;
       if (converged) {
-        r.converged = std::isfinite(w.WorkVector[w.N2 + 2]);
+        r.converged = std::isfinite(RawParameterTangent(w));
         if (!r.converged) r.failure = "the tangent is not finite";
         return r;
       }
@@ -176,7 +177,6 @@ FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantT
 
 FoldResult SolveFold(ProblemState& w, int I, int J, double curvature, double probe) {
   FoldResult f;
-  const int N2 = w.N2;
   auto solve = [&]() {
     ++f.solves;
     const FixedSolveResult r = SolveAtFixedUnknown(w, I, J, true);
@@ -184,21 +184,21 @@ FoldResult SolveFold(ProblemState& w, int I, int J, double curvature, double pro
     return r.converged;
   };
   // Moves the held unknown by du along the tangent of the last solve
-  // (dV/du = -RhsSets[N6+i], dQMOD/du = -WorkVector[N2+2]; the held entry is -1).
+  // (dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent; the held entry is -1).
   auto predict = [&](double du) {
     for (int i = 1; i <= w.N5; ++i)
       for (int j = 1; j <= w.NDIM; ++j) w.V[i][j] -= du * w.RhsSets[w.N6 + i][j];
-    w.QMOD -= du * w.WorkVector[N2 + 2];
+    w.QMOD -= du * RawParameterTangent(w);
   };
   if (!solve()) return f;
-  double u = w.V[I][J], F = -w.WorkVector[N2 + 2];
+  double u = w.V[I][J], F = -RawParameterTangent(w);
   double slope = curvature;
   if (slope == 0 || !std::isfinite(slope)) {
     const double u0 = u, F0 = F;
     predict(probe);
     if (!solve()) return f;
     u = w.V[I][J];
-    F = -w.WorkVector[N2 + 2];
+    F = -RawParameterTangent(w);
     slope = (F - F0) / (u - u0);
   }
   for (int k = 0; k < 12; ++k) {
@@ -216,7 +216,7 @@ FoldResult SolveFold(ProblemState& w, int I, int J, double curvature, double pro
     predict(-F / slope);
     if (!solve()) return f;
     u = w.V[I][J];
-    F = -w.WorkVector[N2 + 2];
+    F = -RawParameterTangent(w);
     if (u != u0) slope = (F - F0) / (u - u0);
   }
   f.failure = "the turning point was not located within 12 points";

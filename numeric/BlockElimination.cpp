@@ -9,15 +9,53 @@
 //       EliminateColumns
 //     BackSubstitute              per solution: final block, then right to left
 //
-// Columns of the dense matrix A during the sweep (N = NDIM): 1..N the node
-// being condensed, N+1..2N the next node, 2N+1..3N the last node N5 (coupled
-// through the boundary conditions), 3N+1 set 1 (dPsi/dQMOD: a column of
-// unknowns when u is a node value, a right-hand side when it is QMOD),
-// 3N+2 set 2 (the residual), 3N+3 set 3 (u's removed column).
+// The bordered block system (N = NDIM; G1, GN5, gQ the boundary rows'
+// derivatives by y_1, y_N5 and QMOD; A_i, B_i interval i's blocks of its two
+// nodes; s1_i its column dPhi_i/dQMOD):
+//
+//              y_1   y_2   y_3  ...  y_Ndel  y_N5 | QMOD  | set 2      set 3
+//            +-----------------------------------+-------+----------------------
+//   g        |  G1                          GN5  |  gQ   |  g         u's column:
+//   Phi_1    |  A1    B1                         | s1_1  |  Phi_1     its entries
+//   Phi_2    |        A2    B2                   | s1_2  |  Phi_2     in the rows
+//    ...     |              ...   ...            |  ...  |  ...       of g, Phi_I9-1
+//   Phi_Ndel |                   A_Ndel  B_Ndel  | s1_Nd |  Phi_Ndel  and Phi_I9
+//
+// With u = y_I9[J9] as the continuation unknown, u's column leaves its two
+// blocks (and G1 or GN5 when I9 = 1 or N5) for set 3, and QMOD's column
+// becomes a column of unknowns; with QMOD as the continuation unknown the
+// QMOD column is itself the tangent's right-hand side.
+//
+// The dense matrix A while interval i is condensed, by column groups:
+//
+//              1..N      N+1..2N    2N+1..3N  | 3N+1    3N+2    3N+3
+//              node i    node i+1   node N5   | set 1   set 2   set 3
+//   carried  [  C_i        0         C_N5     | c_Q     c_R     c_u  ]  c rows: N, N+1 when i > I9
+//   interval [  A_i       B_i         0       | s1_i    Phi_i   u_i  ]  N rows
+//
+// The sweep, interval by interval from the left:
+//   1. load interval i's rows below the carried rows (what is left of g and
+//      of the intervals before i, now coupling node i, node N5 and QMOD);
+//   2. eliminate node i's columns and keep its pivot rows in IntervalBlocks[i]
+//      and in row i of each right-hand-side set;
+//   3. carry the other rows on, node i+1 moving into columns 1..N.
+// The final block solves nodes Ndel and N5 (and QMOD) at once; the back
+// substitution then goes right to left through the kept pivot rows.
+//
+// The three right-hand-side sets of RhsSets, N5 rows each (row i: interval
+// or node i, entries 1..N), see SetRow:
+//   set 1  rows 1..Ndel        dPhi_i/dQMOD; afterwards the pivot rows' QMOD column
+//   set 2  rows N5+1..N5+N5    the residual Phi_i in; solution 1 (the Newton
+//                              correction) of node j out
+//   set 3  rows N6+1..N6+N5    u's column (or a copy of set 1 when QMOD is
+//                              the continuation unknown) in; solution 2 (the
+//                              tangent) of node j out
 // The order of every loop below decides the pivoting and the rounding.
 #include "numeric/BlockElimination.h"
 
 #include <cmath>
+
+#include "state/ScratchSlots.h"
 
 void EliminateColumns(ProblemState& s) {
   auto& A = s.EliminationMatrix;
@@ -78,6 +116,21 @@ BlockLayout LayoutOf(const ProblemState& s) {
   return L;
 }
 
+// The right-hand-side sets (see the file's heading).
+enum RhsSet : int {
+  ParameterSet = 1,  // dPhi/dQMOD
+  ResidualSet = 2,   // the residual, then solution 1
+  TangentSet = 3,    // u's column (or set 1 again), then solution 2
+};
+
+// Row of RhsSets holding entry i (interval or node i) of set q.
+int SetRow(const BlockLayout& L, int q, int i) { return L.N5 * (q - 1) + i; }
+// Row of RhsSets receiving node j of solution v (1: the correction in set 2,
+// 2: the tangent in set 3).
+int SolutionRow(const BlockLayout& L, int v, int j) { return SetRow(L, v + 1, j); }
+// Column of the dense matrix holding set q during the sweep.
+int SetColumn(const BlockLayout& L, int q) { return L.N3 + q; }
+
 // Pivot columns of interval i: node i loses u's column when I9 = i.
 int PivotsOf(const BlockLayout& L, int i) { return L.I9 == i ? L.N - 1 : L.N; }
 
@@ -88,9 +141,9 @@ void LoadBoundaryRows(ProblemState& s, const BlockLayout& L) {
   for (int r = 1; r <= L.N; ++r) {
     for (int j = 1; j <= L.N; ++j) A[r][j] = BR[r][j];
     for (int j = 1; j <= L.N; ++j) A[r][L.N2 + j] = BR[r][L.N + j];
-    A[r][L.N3 + 1] = BR[r][L.N2 + 1];
-    A[r][L.N3 + 2] = BR[r][L.N2 + 2];
-    A[r][L.N3 + 3] = 0;
+    A[r][SetColumn(L, ParameterSet)] = BR[r][L.N2 + 1];
+    A[r][SetColumn(L, ResidualSet)] = BR[r][L.N2 + 2];
+    A[r][SetColumn(L, TangentSet)] = 0;
   }
 }
 
@@ -102,47 +155,48 @@ void CloseGap(TD& row, int at, int last) {
 }
 
 // Takes u = y_I9[J9] out of the boundary rows (I9 = 1 or N5) and out of the
-// interval blocks I9-1 and I9, and puts its column into set 3 (column 3N+3 of
-// the boundary rows, rows N6+I9-1 and N6+I9 of RhsSets).
+// interval blocks I9-1 and I9, and puts its column into set 3 (its column
+// 3N+3 in the boundary rows, its rows I9-1 and I9 for the intervals).
 void RemoveContinuationColumn(ProblemState& s, const BlockLayout& L) {
   auto& A = s.EliminationMatrix;
   auto& B = s.IntervalBlocks;
   auto& RS = s.RhsSets;
   const auto& BR = s.BoundaryRows;
   const int N = L.N, N2 = L.N2, N3 = L.N3, I9 = L.I9, J9 = L.J9;
+  const int uColumn = SetColumn(L, TangentSet);
   for (int i = 1; i <= L.Ndel; ++i)
-    for (int k = 1; k <= N; ++k) RS[L.N6 + i][k] = 0;
+    for (int k = 1; k <= N; ++k) RS[SetRow(L, TangentSet, i)][k] = 0;
   // The boundary rows hold node 1 in columns 1..N and node N5 in 2N+1..3N.
   if (I9 == 1) {
     for (int r = 1; r <= N; ++r) {
-      A[r][N3 + 3] = BR[r][J9];
+      A[r][uColumn] = BR[r][J9];
       CloseGap(A[r], J9, N);
     }
   }
   if (I9 != L.N5) {  // u is the left node of interval I9
     for (int k = 1; k <= N; ++k) {
       const int off = N3 * (k - 1);
-      RS[L.N6 + I9][k] = B[I9][off + J9];
+      RS[SetRow(L, TangentSet, I9)][k] = B[I9][off + J9];
       CloseGap(B[I9], off + J9, off + N2);
     }
   }
   if (I9 != 1) {  // u is the right node of interval I9-1
     for (int k = 1; k <= N; ++k) {
       const int off = N3 * (k - 1);
-      RS[L.N6 + I9 - 1][k] = B[I9 - 1][off + N + J9];
+      RS[SetRow(L, TangentSet, I9 - 1)][k] = B[I9 - 1][off + N + J9];
       CloseGap(B[I9 - 1], off + N + J9, off + N2);
     }
   }
   if (I9 == L.N5) {
     for (int r = 1; r <= N; ++r) {
-      A[r][N3 + 3] = BR[r][N + J9];
+      A[r][uColumn] = BR[r][N + J9];
       CloseGap(A[r], N2 + J9, N3);
     }
   }
 }
 
 // Loads interval i below the c carried rows: A[c+k] = (block row k | 0 |
-// set entries k of rows N5*(q-1)+i), and sets PivotCount and RowCount.
+// entry k of row i of each set), and sets PivotCount and RowCount.
 void LoadInterval(ProblemState& s, const BlockLayout& L, int i, int c) {
   auto& A = s.EliminationMatrix;
   const auto& B = s.IntervalBlocks;
@@ -156,7 +210,7 @@ void LoadInterval(ProblemState& s, const BlockLayout& L, int i, int c) {
     const int off = N3 * (k - 1);
     for (int j = 1; j <= N2; ++j) Ar[j] = Bi[off + j];
     for (int j = N2 + 1; j <= N3; ++j) Ar[j] = 0;
-    for (int q = 1; q <= L.R; ++q) Ar[N3 + q] = RS[L.N5 * (q - 1) + i][k];
+    for (int q = 1; q <= L.R; ++q) Ar[SetColumn(L, q)] = RS[SetRow(L, q, i)][k];
   }
   s.PivotCount = PivotsOf(L, i);
   s.RowCount = N + c;
@@ -181,8 +235,11 @@ int ForwardSweep(ProblemState& s, const BlockLayout& L) {
     for (int k = 1; k <= P; ++k) {
       const int off = N3 * (k - 1);
       for (int j = 1; j <= N3; ++j) B[i][off + j] = A[k][j];
-      for (int q = 1; q <= L.R; ++q) RS[L.N5 * (q - 1) + i][k] = A[k][N3 + q];
-      if (L.R == 2) RS[L.N6 + i][k] = RS[i][k];
+      for (int q = 1; q <= L.R; ++q) RS[SetRow(L, q, i)][k] = A[k][SetColumn(L, q)];
+      // With QMOD as the continuation unknown the tangent's right-hand side
+      // is set 1 itself; its eliminated rows are copied into set 3, where the
+      // back substitution of solution 2 works in place.
+      if (L.R == 2) RS[SetRow(L, TangentSet, i)][k] = RS[SetRow(L, ParameterSet, i)][k];
     }
     // Carry the reduced rows: node i+1 into columns 1..N.
     const int carried = s.RowCount - P;
@@ -202,16 +259,20 @@ void ShiftLeft(TD& row, int from, int to) {
 }
 
 // Final block of nodes Ndel and N5 (columns 1..2N, then QMOD when u is a
-// node value, then the right-hand sides); eliminates every row.
+// node value, then the right-hand sides); eliminates every row. When u sits
+// at node Ndel or N5 that node has only N-1 columns, so everything right of
+// it moves one column left in the rows that hold it: rows 1..N carry node
+// Ndel from column N+1 on, rows N+1..2N (the last interval) from 2N+1 on;
+// with u at N5 every row's columns from 2N+1 on move.
 void FinalBlock(ProblemState& s, const BlockLayout& L, int c) {
   auto& A = s.EliminationMatrix;
-  const int N = L.N, N2 = L.N2, N3 = L.N3;
+  const int N = L.N, N2 = L.N2;
   s.ColumnCount = N2 + L.R;
   s.PivotCount = s.RowCount;
   for (int r = 1; r <= c; ++r)
     for (int j = N + 1; j <= s.ColumnCount; ++j) A[r][j] = A[r][j + N];
   for (int r = c + 1; r <= c + N; ++r)
-    for (int q = 1; q <= L.R; ++q) A[r][N2 + q] = A[r][N3 + q];
+    for (int q = 1; q <= L.R; ++q) A[r][N2 + q] = A[r][SetColumn(L, q)];
   if (L.nodeUnknown && L.I9 >= L.Ndel) {
     s.ColumnCount = N2 + 2;
     if (L.I9 == L.Ndel) {
@@ -238,8 +299,8 @@ int SolutionColumn(const BlockLayout& L, int v) {
 void RemoveKnownPart(ProblemState& s, const BlockLayout& L, int i, int v, int col, int a) {
   auto& A = s.EliminationMatrix;
   TD& Bi = s.IntervalBlocks[i];
-  const TD& set1 = s.RhsSets[i];
-  TD& z = s.RhsSets[L.N5 * v + i];
+  const TD& set1 = s.RhsSets[SetRow(L, ParameterSet, i)];
+  TD& z = s.RhsSets[SolutionRow(L, v, i)];
   const int N = L.N, N2 = L.N2, N3 = L.N3, M = s.RowCount;
   const int K = PivotsOf(L, i);
   for (int k = 1; k <= K; ++k) {
@@ -252,14 +313,14 @@ void RemoveKnownPart(ProblemState& s, const BlockLayout& L, int i, int v, int co
 }
 
 // Node i of solution v from the pivot rows of interval i (upper triangle in
-// positions 1..K, node i+1 in K+1..K+K') and node i+1 (row N5*v+i+1).
+// positions 1..K, node i+1 in K+1..K+K') and node i+1 of the same solution.
 void SolveNode(ProblemState& s, const BlockLayout& L, int i, int v) {
   const int N3 = L.N3;
   const int K = PivotsOf(L, i);
   const int Kn = PivotsOf(L, i + 1);
   const TD& Bi = s.IntervalBlocks[i];
-  TD& z = s.RhsSets[L.N5 * v + i];
-  const TD& zn = s.RhsSets[L.N5 * v + i + 1];
+  TD& z = s.RhsSets[SolutionRow(L, v, i)];
+  const TD& zn = s.RhsSets[SolutionRow(L, v, i + 1)];
   for (int k = 1; k <= K; ++k) {
     double sum = 0;
     for (int j = 1; j <= Kn; ++j) sum += Bi[N3 * (k - 1) + K + j] * zn[j];
@@ -275,12 +336,13 @@ void SolveNode(ProblemState& s, const BlockLayout& L, int i, int v) {
 }
 
 // Solution v: x = U^-1 (column) in the final block, nodes Ndel and N5 into
-// RhsSets rows N5*v+Ndel, N5*v+N5, the QMOD component into WorkVector[N2+v],
-// then the stored pivot rows from right to left, then u's entry restored.
+// their solution rows, the QMOD component into WorkVector[N2+v] (the
+// correction of QMOD, or its raw tangent), then the stored pivot rows from
+// right to left, then u's entry restored.
 void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
   auto& A = s.EliminationMatrix;
   auto& RS = s.RhsSets;
-  const int N = L.N, N2 = L.N2, I9 = L.I9;
+  const int N = L.N, I9 = L.I9;
   const int M = s.RowCount;
   const int col = SolutionColumn(L, v);
 
@@ -295,12 +357,13 @@ void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
 
   const int a = I9 == L.Ndel ? N - 1 : N;
   const int b = I9 == L.N5 ? N - 1 : N;
-  for (int j = 1; j <= a; ++j) RS[L.N5 * v + L.Ndel][j] = x(j);
-  for (int j = 1; j <= b; ++j) RS[L.N5 * v + L.N5][j] = x(a + j);
+  for (int j = 1; j <= a; ++j) RS[SolutionRow(L, v, L.Ndel)][j] = x(j);
+  for (int j = 1; j <= b; ++j) RS[SolutionRow(L, v, L.N5)][j] = x(a + j);
+  double& parameter = v == 1 ? ParameterCorrection(s) : RawParameterTangent(s);
   if (L.nodeUnknown)
-    s.WorkVector[N2 + v] = x(M);
+    parameter = x(M);
   else
-    s.WorkVector[N2 + v] = v == 1 ? 0.0 : -1.0;
+    parameter = v == 1 ? 0.0 : -1.0;
 
   // Right to left over the stored pivot rows. The known part of interval i
   // (its coupling to node N5 and QMOD) touches no other interval, so removing
@@ -313,7 +376,7 @@ void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
   }
 
   if (L.nodeUnknown) {
-    TD& u = RS[L.N5 * v + I9];
+    TD& u = RS[SolutionRow(L, v, I9)];
     for (int m = N; m >= L.J9 + 1; --m) u[m] = u[m - 1];
     u[L.J9] = v == 1 ? 0.0 : -1.0;
   }

@@ -29,10 +29,11 @@ void EliminateColumns(ProblemState& s);
 // Newton correction (and, with SolutionCount = 2, the tangent) of the
 // assembled system J dz + Psi_Q dQ = rhs with the continuation unknown fixed:
 //   solution 1: correction of the node values in RhsSets rows N5+1..N6 and of
-//               QMOD in WorkVector[N2+1] (0 when QMOD is the unknown held fixed),
-//               the fixed unknown's entry 0;
+//               QMOD in WorkVector[N2+1] (ParameterCorrection; 0 when QMOD is
+//               the unknown held fixed), the fixed unknown's entry 0;
 //   solution 2: tangent J dz + Psi_Q dQ = 0 in rows N6+1..3*N5 and
-//               WorkVector[N2+2], normalised to -1 at the continuation unknown.
+//               WorkVector[N2+2] (RawParameterTangent), normalised to -1 at the
+//               continuation unknown.
 // Reads BoundaryRows, IntervalBlocks, RhsSets sets 1 and 2, I9, J9, Ndel,
 // N5, N6, SolutionCount; overwrites IntervalBlocks and set 1 rows 1..Ndel-1
 // with the eliminated pivot rows.

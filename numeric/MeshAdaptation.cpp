@@ -1,9 +1,11 @@
 #include "numeric/MeshAdaptation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "numeric/Derivatives.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void Redistribute(ProblemState& s) {
   auto& V = s.V;
   auto& YD = s.YDot;
   auto& Y = s.Y;
-  auto M = [&s](int j) -> double& { return s.RhsSets[j][1]; };
+  auto M = [&s](int j) -> double& { return MeshMonitor(s, j); };
 
   M(1) = 0;
   for (int i = 1; i <= Ndel; ++i) {
@@ -56,9 +58,13 @@ void Redistribute(ProblemState& s) {
   const double step = M(N5) / Ndel;
 
   // New interior nodes into D[Ndel+3..2Ndel+1], their values into Y[2..Ndel].
+  // Node n lies in the first interval j (at most Ndel) with
+  // M[j] <= step n <= M[j+1]. The targets rise with n and M never falls, so
+  // no interval before the previous node's can hold the next one: the search
+  // goes on from there, and the whole pass is linear in Ndel.
+  int j = 1;
   for (int n = 1; n <= Ndel - 1; ++n) {
     const double target = step * n;
-    int j = 1;
     while (j < Ndel && !(M(j) <= target && target <= M(j + 1))) ++j;
     const double dm = M(j + 1) - M(j);
     double theta = dm > 1e-7 ? (target - M(j)) / dm : 1.0;
@@ -84,47 +90,91 @@ void Redistribute(ProblemState& s) {
   }
 }
 
+// Pieces added inside an interval of length h >= Dmax: m = trunc(h/Dmax), or
+// 0 when that is no positive count (Dmax not positive, or not a number).
+double PiecesOf(double h, double Dmax) { return std::trunc(h / Dmax); }
+
+// The rule examines the intervals from the left; interval o of the mesh, at
+// index o + added once `added` nodes have gone in before it, is split when
+// h >= Dmax, unless Ndel + m would exceed Nmax - 1: then the splitting ends.
+// Records the Hermite end terms of every interval it examines with h >= Dmax
+// in Y rows i and Ndel+2+i (i and Ndel as they are at that moment) and
+// returns the first interval not split for the budget (Ndel+1 when none) and
+// the nodes added before it.
+int PlanSplits(ProblemState& s, int& added) {
+  const int N = s.NDIM, Ndel = s.Ndel;
+  const auto& D = s.D;
+  const auto& V = s.V;
+  const auto& YD = s.YDot;
+  auto& Y = s.Y;
+  added = 0;
+  for (int o = 1; o <= Ndel; ++o) {
+    const double h = D[o + 1] - D[o];
+    if (h < s.Dmax) continue;
+    const int i = o + added, ndel = Ndel + added;
+    for (int k = 1; k <= N; ++k) {
+      Y[i][k] = h * YD[o][k] - V[o + 1][k] + V[o][k];
+      Y[ndel + 2 + i][k] = V[o + 1][k] - V[o][k] - h * YD[o + 1][k];
+    }
+    const double pieces = PiecesOf(h, s.Dmax);
+    if (!(pieces >= 1) || ndel + pieces > s.Nmax - 1) return o;
+    added += static_cast<int>(pieces);
+  }
+  return Ndel + 1;
+}
+
 // Splits every interval with h >= Dmax into m+1 equal pieces, m = trunc(h/Dmax),
 // while Ndel + m stays within Nmax - 1; the first split that does not fit
 // ends the splitting. A Dmax that is not positive asks for unboundedly many
-// pieces and so splits nothing.
+// pieces and so splits nothing. The new node c of interval [t_i, t_(i+1)],
+// c = 1..m, theta = c/(m+1), is
+//   t = t_i + c (h/(m+1)),
+//   y = (1-theta) y_i + theta y_(i+1) + (1-theta) theta ((1-theta) p + theta q),
+//   p = h f_i - y_(i+1) + y_i,  q = y_(i+1) - y_i - h f_(i+1);
+// the new nodes get no entries of YDot.
+// The splits are planned from the left, then carried out from the right end,
+// every node moving once straight to its place, so that the work is linear in
+// the number of nodes.
 void SplitLongIntervals(ProblemState& s) {
-  const int N = s.NDIM;
+  const int N = s.NDIM, Ndel = s.Ndel;
   auto& D = s.D;
   auto& V = s.V;
   auto& YD = s.YDot;
-  auto& Y = s.Y;
-  int i = 1;
-  while (i <= s.Ndel) {
-    const double h = D[i + 1] - D[i];
-    if (h < s.Dmax) {
-      ++i;
-      continue;
-    }
-    const int Ndel = s.Ndel;
+  int added = 0;
+  const int stop = PlanSplits(s, added);
+  if (added == 0) return;
+  s.Ndel = Ndel + added;
+  const auto move = [&](int from, int to) {
+    D[to] = D[from];
     for (int k = 1; k <= N; ++k) {
-      Y[i][k] = h * YD[i][k] - V[i + 1][k] + V[i][k];
-      Y[Ndel + 2 + i][k] = V[i + 1][k] - V[i][k] - h * YD[i + 1][k];
+      V[to][k] = V[from][k];
+      YD[to][k] = YD[from][k];
     }
-    const double pieces = std::trunc(h / s.Dmax);
-    if (!(pieces >= 1) || Ndel + pieces > s.Nmax - 1) return;
-    const int m = static_cast<int>(pieces);
-    for (int c = Ndel + 1; c >= i + 1; --c) {
-      D[c + m] = D[c];
+  };
+  // Node o + 1 has already moved to o + 1 + added (the nodes added before it);
+  // node o is still at o.
+  move(Ndel + 1, Ndel + 1 + added);
+  std::array<double, MaxNDIM + 1> p{}, q{};
+  for (int o = Ndel; o >= 1; --o) {
+    const int right = o + 1 + added;
+    const double h = D[right] - D[o];
+    if (o < stop && h >= s.Dmax) {
+      const int m = static_cast<int>(PiecesOf(h, s.Dmax));
+      added -= m;
+      const int i = o + added;
       for (int k = 1; k <= N; ++k) {
-        V[c + m][k] = V[c][k];
-        YD[c + m][k] = YD[c][k];
+        p[k] = h * YD[o][k] - V[right][k] + V[o][k];
+        q[k] = V[right][k] - V[o][k] - h * YD[right][k];
+      }
+      for (int c = 1; c <= m; ++c) {
+        D[i + c] = D[o] + c * (h / (m + 1));
+        const double theta = static_cast<double>(c) / (m + 1);
+        for (int k = 1; k <= N; ++k)
+          V[i + c][k] = (1 - theta) * V[o][k] + theta * V[right][k] +
+                        (1 - theta) * theta * ((1 - theta) * p[k] + theta * q[k]);
       }
     }
-    for (int c = 1; c <= m; ++c) {
-      D[i + c] = D[i] + c * (h / (m + 1));
-      const double theta = static_cast<double>(c) / (m + 1);
-      for (int k = 1; k <= N; ++k)
-        V[i + c][k] = (1 - theta) * V[i][k] + theta * V[i + 1 + m][k] +
-                      (1 - theta) * theta * ((1 - theta) * Y[i][k] + theta * Y[Ndel + 2 + i][k]);
-    }
-    s.Ndel = Ndel + m;
-    i = i + m + 1;
+    if (added > 0) move(o, o + added);
   }
 }
 
@@ -141,8 +191,7 @@ void UpdateBookkeeping(ProblemState& s, bool haveX9, double x9) {
     while (j < s.Ndel && !(D[j] <= x9 && x9 <= D[j + 1])) ++j;
     s.I9 = (D[j] + D[j + 1]) * 0.5 < x9 ? j + 1 : j;
   }
-  s.N5 = s.Ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetMeshCount(s, s.Ndel);
   for (int j = 1; j <= s.N5; ++j) {
     for (int k = 1; k <= s.NDIM; ++k) {
       double& v = s.V[j][k];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -72,6 +73,18 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return c;
 }
 
+// The end of the run of bytes below 0x80 that starts at s[i], tested eight
+// bytes at a time.
+std::size_t AsciiRunEnd(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
@@ -83,12 +96,20 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 
 std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  AppendCp1251(out, utf8);
+  return out;
+}
+
+void AppendCp1251(std::string& out, std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
+    // A run of ASCII is the same in both encodings: copied as it stands.
+    const std::size_t start = i;
+    i = AsciiRunEnd(utf8, i);
+    out.append(utf8.data() + start, i - start);
+    if (i == utf8.size()) break;
     const int b = ByteOf(NextCodePoint(utf8, i));
     out += static_cast<char>(b < 0 ? '?' : b);
   }
-  return out;
 }
 
 std::size_t Utf8Length(std::string_view utf8) {

@@ -13,6 +13,9 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // UTF-8 -> code page 1251. A character that 1251 cannot hold, and a byte that
 // is not valid UTF-8, become '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same, appended to out (the result files' writer converts so, without a
+// text of its own per line).
+void AppendCp1251(std::string& out, std::string_view utf8);
 
 // Number of characters (code points) of a UTF-8 text, and its first n of them.
 std::size_t Utf8Length(std::string_view utf8);

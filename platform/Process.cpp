@@ -24,22 +24,25 @@ namespace {
 
 volatile std::sig_atomic_t gStopSignal = 0;  // the process's one signal flag
 
-#if !defined(_WIN32)
+// The name of a signal in the words of the fault messages (the signals a
+// model's fault raises exist on Windows too, where the C library's default
+// action ends the process with exit status 3).
 const char* SignalName(int sig) {
   switch (sig) {
     case SIGSEGV: return "segmentation fault";
     case SIGABRT: return "abort";
     case SIGFPE: return "floating-point exception";
-    case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
-    case SIGKILL: return "killed";
     case SIGTERM: return "terminated";
     case SIGINT: return "interrupted";
+#if !defined(_WIN32)
+    case SIGBUS: return "bus error";
+    case SIGKILL: return "killed";
     case SIGPIPE: return "broken pipe";
+#endif
     default: return nullptr;
   }
 }
-#endif
 
 }  // namespace
 
@@ -55,8 +58,9 @@ std::string DescribeExit(const ExitStatus& status) {
     if (code == 0xC0000094ul) text += ", integer division by zero";
     return text;
   }
-  if (status.signaled) return "ended by a signal";
-  return "exit status " + std::to_string(status.code);
+  if (!status.signaled) return "exit status " + std::to_string(status.code);
+  if (const char* name = SignalName(status.code)) return "signal " + std::to_string(status.code) + ", " + name;
+  return "ended by a signal";
 #else
   if (!status.signaled) return "exit status " + std::to_string(status.code);
   if (status.code < 0) return "ended by a signal";

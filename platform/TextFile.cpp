@@ -1,10 +1,17 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
@@ -59,7 +66,7 @@ void TextReader::SkipValue() {
   SkipRestOfLine();
 }
 
-std::string TextReader::Token(std::size_t maxLength) {
+std::string_view TextReader::Token(std::size_t maxLength) {
   while (pos_ < data_.size() && static_cast<unsigned char>(data_[pos_]) <= 32) {
     if (AtLineBreak())
       SkipLineBreak();
@@ -71,17 +78,17 @@ std::string TextReader::Token(std::size_t maxLength) {
   while (pos_ < data_.size() && pos_ - start < maxLength &&
          static_cast<unsigned char>(data_[pos_]) > 32)
     ++pos_;
-  return data_.substr(start, pos_ - start);
+  return std::string_view(data_).substr(start, pos_ - start);
 }
 
-void TextReader::Invalid(const std::string& token, const char* expected) const {
+void TextReader::Invalid(std::string_view token, const char* expected) const {
   throw VexaError("Invalid numeric input in " + name_ + ", line " + std::to_string(lastLine_) +
                       ": '" + Cp1251ToUtf8(token) + "' is not " + expected,
                   name_, lastLine_, Cp1251ToUtf8(token));
 }
 
 int32_t TextReader::ReadInteger() {
-  const std::string token = Token(32);
+  const std::string_view token = Token(32);
   int32_t value = 0;
   if (!token.empty() && !ParseInteger(token, value)) Invalid(token, "an integer");
   SkipRestOfLine();
@@ -89,7 +96,7 @@ int32_t TextReader::ReadInteger() {
 }
 
 double TextReader::ReadReal() {
-  const std::string token = Token(64);
+  const std::string_view token = Token(64);
   double value = 0;
   if (!token.empty() && !ParseReal(token, value)) Invalid(token, "a real number");
   SkipRestOfLine();
@@ -136,10 +143,35 @@ bool ParseReal(std::string_view token, double& value) {
 
 // ---------------------------------------------------------------- writing --
 
+namespace {
+
+constexpr std::size_t kDrainSize = 1 << 16;  // buffered bytes that go to the file at once
+
+// Cuts the open file f to length bytes (its stdio buffer already flushed).
+bool ResizeOpenFile(std::FILE* f, std::uint64_t length) {
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), static_cast<__int64>(length)) == 0;
+#else
+  return ftruncate(fileno(f), static_cast<off_t>(length)) == 0;
+#endif
+}
+
+}  // namespace
+
 TextWriter::~TextWriter() { CloseQuietly(); }
 
 void TextWriter::Fail(const char* what) const {
   throw VexaError(std::string(what) + " " + name_ + ": " + std::strerror(errno), name_);
+}
+
+void TextWriter::Take(TextWriter& other) noexcept {
+  file_ = std::exchange(other.file_, nullptr);
+  path_ = std::move(other.path_);
+  name_ = std::move(other.name_);
+  buffer_ = std::move(other.buffer_);
+  other.buffer_.clear();
+  position_ = std::exchange(other.position_, 0);
+  length_ = std::exchange(other.length_, 0);
 }
 
 void TextWriter::Open(const std::filesystem::path& path, std::string name) {
@@ -149,53 +181,91 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   file_ = OpenForWriting(path_, name_);
 }
 
+bool TextWriter::Drain() noexcept {
+  if (buffer_.empty()) return true;
+  const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();
+  position_ += buffer_.size();
+  length_ = std::max(length_, position_);
+  buffer_.clear();
+  return ok;
+}
+
+bool TextWriter::Cut() noexcept {
+  if (position_ >= length_) return true;
+  if (std::fflush(file_) != 0 || !ResizeOpenFile(file_, position_)) return false;
+  length_ = position_;
+  return true;
+}
+
 void TextWriter::Rewrite() {
-  CloseQuietly();
-  file_ = OpenForWriting(path_, name_);
+  if (!file_) throw VexaError("File not open: " + name_, name_);
+  if (!Drain() || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    Fail("Cannot write file");
+  position_ = 0;
 }
 
 void TextWriter::Write(std::string_view utf8) {
   if (!file_) throw VexaError("File not open: " + name_, name_);
-  const std::string bytes = Utf8ToCp1251(utf8);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Fail("Cannot write file");
+  AppendCp1251(buffer_, utf8);
+  if (buffer_.size() >= kDrainSize && !Drain()) Fail("Cannot write file");
 }
 
 void TextWriter::WriteLine(std::string_view utf8) {
   Write(utf8);
-  Write("\r\n");
+  buffer_ += "\r\n";
 }
 
 void TextWriter::Flush() {
-  if (file_ && std::fflush(file_) != 0) Fail("Cannot write file");
+  if (file_ && (!Drain() || !Cut() || std::fflush(file_) != 0)) Fail("Cannot write file");
 }
 
 void TextWriter::Close() {
   if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
+  const bool written = Drain() && Cut();
+  std::FILE* f = std::exchange(file_, nullptr);
+  position_ = length_ = 0;
+  if (!written) {
+    std::fclose(f);
+    Fail("Cannot write file");
+  }
   if (std::fclose(f) != 0) Fail("Cannot close file");
 }
 
 void TextWriter::CloseQuietly() noexcept {
-  if (file_) std::fclose(file_);
+  if (file_) {
+    Drain();
+    Cut();
+    std::fclose(file_);
+  }
   file_ = nullptr;
+  buffer_.clear();
+  position_ = length_ = 0;
+}
+
+void AppendFormatReal(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    const std::string_view word = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
+    out.append(23 - word.size(), ' ');
+    out += word;
+    return;
+  }
+  // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
+  // locale must never change the files). to_chars gives d.dddde+XX(X) after
+  // the sign's place; the exponent then gets its four digits.
+  char text[40];
+  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
+                                       std::chars_format::scientific, 14);
+  (void)ec;  // forty characters hold any double with 14 decimals
+  text[0] = x < 0 ? '-' : ' ';
+  text[17] = 'E';  // sign, d.dddddddddddddd, then e
+  const auto digits = end - (text + 19);
+  std::memmove(text + 23 - digits, text + 19, static_cast<std::size_t>(digits));
+  std::memset(text + 19, '0', static_cast<std::size_t>(4 - digits));
+  out.append(text, 23);
 }
 
 std::string FormatReal(double x) {
-  if (!std::isfinite(x)) {
-    const std::string word = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
-    return std::string(23 - word.size(), ' ') + word;
-  }
-  // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
-  // locale must never change the files).
-  char buffer[40];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
-                                       std::chars_format::scientific, 14);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  const std::size_t e = text.find('e');
-  const std::string mantissa = text.substr(0, e);
-  const char sign = text[e + 1];
-  std::string digits = text.substr(e + 2);
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return std::string(1, x < 0 ? '-' : ' ') + mantissa + "E" + sign + digits;
+  std::string text;
+  AppendFormatReal(text, x);
+  return text;
 }

@@ -59,11 +59,11 @@ class TextReader {
  private:
   TextReader() = default;
   void Use(LineUse use);
-  std::string Token(std::size_t maxLength);
+  std::string_view Token(std::size_t maxLength);  // a view into data_
   void SkipRestOfLine();
   bool AtLineBreak() const;
   void SkipLineBreak();
-  [[noreturn]] void Invalid(const std::string& token, const char* expected) const;
+  [[noreturn]] void Invalid(std::string_view token, const char* expected) const;
 
   std::string name_;
   std::string data_;  // the file's bytes up to the first code 26
@@ -74,22 +74,24 @@ class TextReader {
   std::vector<LineUse> uses_;
 };
 
+// A result file being written. Texts arrive in UTF-8 and are stored in code
+// page 1251; the bytes collect in a buffer of the writer and go to the file
+// when it grows large, at Flush and at Close.
+//
+// Rewrite starts the file's contents anew without reopening it: the writer
+// goes back to the start, and the next Flush or Close cuts the file to what
+// was written since, so that the file then holds exactly the new contents
+// (the profile snapshot is rewritten so at every accepted point).
 class TextWriter {
  public:
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  TextWriter(TextWriter&& other) noexcept
-      : file_(other.file_), path_(std::move(other.path_)), name_(std::move(other.name_)) {
-    other.file_ = nullptr;
-  }
+  TextWriter(TextWriter&& other) noexcept { Take(other); }
   TextWriter& operator=(TextWriter&& other) noexcept {
     if (this != &other) {
       CloseQuietly();
-      file_ = other.file_;
-      path_ = std::move(other.path_);
-      name_ = std::move(other.name_);
-      other.file_ = nullptr;
+      Take(other);
     }
     return *this;
   }
@@ -98,7 +100,8 @@ class TextWriter {
   // Creates or empties the file (a symbolic link of that name is replaced by
   // a regular file, never followed); name is how messages call it.
   void Open(const std::filesystem::path& path, std::string name);
-  // Empties the file again and writes from its start.
+  // Writes from the start of the file again; the next Flush or Close cuts
+  // off whatever of the old contents lies beyond the new ones.
   void Rewrite();
   void Write(std::string_view utf8);
   void WriteLine(std::string_view utf8 = {});
@@ -115,16 +118,24 @@ class TextWriter {
 
  private:
   [[noreturn]] void Fail(const char* what) const;
+  void Take(TextWriter& other) noexcept;
+  bool Drain() noexcept;  // buffer -> file; false on a write error
+  bool Cut() noexcept;    // file length -> position, when the file is longer
 
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
   std::string name_;
+  std::string buffer_;          // code-page bytes not yet handed to the file
+  std::uint64_t position_ = 0;  // bytes handed to the file since its start
+  std::uint64_t length_ = 0;    // the file's length as last handed or cut
 };
 
 // A real in the 23-character free format: a blank or a minus sign, one digit,
 // the point, 14 digits, E, the exponent's sign, four exponent digits
 // (1 -> " 1.00000000000000E+0000", -0.025 -> "-2.50000000000000E-0002").
 std::string FormatReal(double x);
+// FormatReal(x) appended to out.
+void AppendFormatReal(std::string& out, double x);
 
 // Parses a whole token as a real with the decimal point ("1.5", "-2", "1E-6",
 // "0.25e+3"); false when it is not one.

@@ -14,9 +14,17 @@ namespace {
 // the computation or a result file. The element is name[i][j] (i, j < 0: not
 // shown); the text is only built on failure, so a sound call allocates
 // nothing.
-void RequireFinite(double x, const Model& m, const char* entry, const char* name, int i = -1,
-                   int j = -1) {
-  if (std::isfinite(x)) return;
+[[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
+                            int j);
+inline void RequireFinite(double x, const Model& m, const char* entry, const char* name, int i = -1,
+                          int j = -1) {
+  // Tested in line: it runs for every value of every call.
+  if (!std::isfinite(x)) [[unlikely]]
+    NotFinite(x, m, entry, name, i, j);
+}
+
+[[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
+                            int j) {
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";

@@ -26,9 +26,7 @@ std::string RuleLine(int mgrb) {
 
 // Row k: label k - 1 (at least three digits), BifQ[k], BifY1[k] (and BifY2[k]).
 std::string DiagramRow(const ProblemState& s, int k) {
-  char label[16];
-  std::snprintf(label, sizeof label, "%.3d", k - 1);
-  std::string row = RowGap + std::string(label) + RowGap + FormatExp(s.BifQ[k], 6, 2) + RowGap +
+  std::string row = RowGap + RowLabel(k - 1) + RowGap + FormatExp(s.BifQ[k], 6, 2) + RowGap +
                     FormatExp(s.BifY1[k], 6, 2);
   if (s.MGrB == 2) row += RowGap + FormatExp(s.BifY2[k], 6, 2);
   return row;
@@ -57,16 +55,9 @@ void WriteDiagramTable(ProblemState& s, const RunContext& rc) {
 }  // namespace
 
 std::string StopMessage(int code) {
-  switch (code) {
-    case StopStartNotConv: return " Stop: I1=0, I0=N9";
-    case StopStepIter: return " Stop: ITER, abs(H7)<E1*H5";
-    case StopHmin: return " Stop: H < HMIN";
-    case StopStartOutside: return " Stop: IREG=1, I1=0";
-    case StopStepRegion: return " Stop: IREG, abs(H7)<E1*H5";
-    case StopZeroDivisor: return " Stop: zero divisor";
-    case StopNonFinite: return " Stop: non-finite value";
-    default: return {};  // 0, 8 (the user's own stop) and unknown codes
-  }
+  for (const StopCodeEntry& entry : StopCodeTable)
+    if (entry.code == code) return entry.message;
+  return {};  // a code not listed
 }
 
 // Check.rsl: " Infost:   ISTOP = " ISTOP; the diagram table; then the stop

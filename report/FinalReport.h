@@ -10,6 +10,6 @@
 // and shows the stop message (rc.dialogs) for the codes that have one.
 void WriteFinalReport(ProblemState& s, RunContext& rc);
 
-// The message of a stop code (" Stop: H < HMIN", ...); empty for the codes
-// that show none (0, 8 and any code not listed).
+// The message of a stop code in StopCodeTable (" Stop: H < HMIN", ...);
+// empty for the codes that show none (0, 8 and any code not listed).
 std::string StopMessage(int code);

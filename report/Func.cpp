@@ -1,7 +1,9 @@
 #include "report/Func.h"
 
-#include <cmath>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 double DeadZoneSign(double x, double scale) {
   const double size = std::fabs(scale);
@@ -11,19 +13,54 @@ double DeadZoneSign(double x, double scale) {
   return 0.0;
 }
 
+void AppendFormatExp(std::string& out, double x, int p, int d) {
+  if (!std::isfinite(x)) {
+    out += std::isnan(x) ? " NAN" : (x > 0 ? " INF" : "-INF");
+    return;
+  }
+  // Written without the C library's locale: a comma locale never changes a
+  // table. to_chars gives m.mmmme+XX with at least two exponent digits, after
+  // the sign's place; the exponent is then rewritten in place.
+  p = std::clamp(p, 1, 100);
+  d = std::min(d, 100);
+  char text[400];
+  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
+                                       std::chars_format::scientific, p - 1);
+  if (ec != std::errc()) return;  // cannot happen: the buffer holds any double
+  char* e = end - 4;  // the 'e' of a two-digit exponent
+  while (*e != 'e') --e;
+  const int width = std::max(d, 1);
+  const char* digits = e + 2;
+  while (end - digits > width && *digits == '0') ++digits;  // zeros beyond d go
+  if (e[1] == '-' && end - digits > width) return AppendFormatExp(out, 0.0, p, d);
+  text[0] = x >= 0 ? ' ' : '-';
+  *e = 'E';
+  const auto n = end - digits;
+  const auto pad = std::max<std::ptrdiff_t>(d - n, 0);  // zeros up to d digits
+  std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
+  std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  out.append(text, static_cast<std::size_t>(e + 2 + pad + n - text));
+}
+
 std::string FormatExp(double x, int p, int d) {
-  if (!std::isfinite(x)) return std::isnan(x) ? " NAN" : (x > 0 ? " INF" : "-INF");
-  // Written without the C library's locale: a comma locale never changes a table.
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x),
-                                       std::chars_format::scientific, p > 1 ? p - 1 : 0);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  const std::size_t e = text.find('e');
-  text[e] = 'E';
-  std::string digits = text.substr(e + 2);
-  while (static_cast<int>(digits.size()) < d) digits.insert(digits.begin(), '0');
-  // The exponent comes with at least two digits; drop leading zeros beyond d.
-  while (static_cast<int>(digits.size()) > d && digits.size() > 1 && digits.front() == '0')
-    digits.erase(digits.begin());
-  return std::string(1, x >= 0 ? ' ' : '-') + text.substr(0, e + 2) + digits;
+  std::string text;
+  AppendFormatExp(text, x, p, d);
+  return text;
+}
+
+void AppendRowLabel(std::string& out, int n) {
+  char buffer[16];
+  char* first = buffer + 4;  // room for a sign and zeros before the digits
+  const auto [last, ec] = std::to_chars(first, buffer + sizeof buffer,
+                                        n < 0 ? -static_cast<long long>(n) : n);
+  (void)ec;  // sixteen characters hold any int
+  while (last - first < 3) *--first = '0';
+  if (n < 0) *--first = '-';
+  out.append(first, last);
+}
+
+std::string RowLabel(int n) {
+  std::string text;
+  AppendRowLabel(text, n);
+  return text;
 }

@@ -33,13 +33,7 @@ const char* const SolutionTitle = "Решение при ";
 const char* const AdditionalTitle = "Дополнение при ";
 
 std::string Cell(double x) { return FormatExp(x, 6, 2); }
-
-// A row label with at least three digits: 001, 012, 1234.
-std::string RowLabel(int i) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%.3d", i);
-  return buffer;
-}
+void AppendCell(std::string& line, double x) { AppendFormatExp(line, x, 6, 2); }
 
 // counter + number, then title ImyaQ " = " FormatExp(q) "    (" I9 "," J9 ")".
 void WriteRecordHeading(const ProblemState& s, TextWriter& file, const char* counter, int number,
@@ -69,9 +63,15 @@ void WriteBlockTable(const ProblemState& s, TextWriter& file, int count, const C
     for (int k = first; k <= last; ++k) head(k - first + 1, "   ____" + names[k].str() + "__");
     file.WriteLine(line);
     for (int i = 1; i <= s.N5; ++i) {
-      std::string row = RowLabel(i) + "  " + Cell(s.D[i]);
-      for (int k = first; k <= last; ++k) row += "  " + Cell(values[i][k]);
-      file.WriteLine(row);
+      line.clear();
+      AppendRowLabel(line, i);
+      line += "  ";
+      AppendCell(line, s.D[i]);
+      for (int k = first; k <= last; ++k) {
+        line += "  ";
+        AppendCell(line, values[i][k]);
+      }
+      file.WriteLine(line);
     }
   }
 }
@@ -91,11 +91,17 @@ void WriteAdditionalRecord(ProblemState& s, TextWriter& file, const char* counte
   file.Flush();
 }
 
-// A profile block of GrafFile: heading + j, then value(i) for i = 1..N5.
+// A profile block of GrafFile: heading + j (no line without a heading), then
+// value(i) for i = 1..N5.
 template <class Value>
 void WriteProfileBlock(ProblemState& s, const char* heading, int j, Value value) {
-  s.GrafFile.WriteLine(heading + std::to_string(j));
-  for (int i = 1; i <= s.N5; ++i) s.GrafFile.WriteLine(FormatReal(value(i)));
+  if (heading) s.GrafFile.WriteLine(heading + std::to_string(j));
+  std::string line;
+  for (int i = 1; i <= s.N5; ++i) {
+    line.clear();
+    AppendFormatReal(line, value(i));
+    s.GrafFile.WriteLine(line);
+  }
 }
 
 }  // namespace
@@ -144,7 +150,7 @@ void WriteProfileSnapshot(ProblemState& s) {
   f.WriteLine("MST");
   f.WriteLine(std::to_string(s.N5));
   f.WriteLine("XS");
-  for (int i = 1; i <= s.N5; ++i) f.WriteLine(FormatReal(s.D[i]));
+  WriteProfileBlock(s, nullptr, 0, [&](int i) { return s.D[i]; });
   for (int m = 1; m <= s.MGr1; ++m) {
     const int j = s.Ncr1[m];
     if (j >= 1 && j <= s.NDIM)

@@ -195,12 +195,6 @@ namespace {
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
 
-// How a branch normally ends: at the step budget (0), at the edge of the
-// region (7), or by the user's No (8).
-bool NormalEnd(int istop) {
-  return istop == StopNone || istop == StopStepRegion || istop == StopUser;
-}
-
 }  // namespace
 
 namespace {

@@ -14,16 +14,6 @@
 #include "report/FinalReport.h"
 #include "state/InputReader.h"
 
-const ResultFileSlot ResultFileSlots[10] = {
-    {&ProblemState::CheckFile, "Check.rsl"}, {&ProblemState::StepFile, "Step_.rsl"},
-    {&ProblemState::SolvFile, "Solv_.rsl"},  {&ProblemState::Bif1File, "Bif1_.rsl"},
-    {&ProblemState::Bif2File, "Bif2_.rsl"},  {&ProblemState::GrafFile, "Graf_.rsl"},
-    {&ProblemState::ContFile, "Cont_.rsl"},  {&ProblemState::SdopFile, "Sdop_.rsl"},
-    {&ProblemState::SoldFile, "Sold_.rsl"},  {&ProblemState::EstimFile, "Estim_.rsl"},
-};
-
-std::string ResultHeader(const ProblemState& s) { return " --- " + s.TaskName + " --- "; }
-
 namespace {
 
 void OpenResultFiles(ProblemState& s) {

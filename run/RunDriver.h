@@ -30,6 +30,7 @@
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "state/ProblemState.h"
+#include "state/ResultFiles.h"
 #include "state/RunContext.h"
 
 struct RunServices {
@@ -74,15 +75,23 @@ struct RunResult {
 // (PluginFault) the final report is written before the files are closed.
 RunResult ExecuteRun(ProblemState& s, RunServices& services);
 
-// The result files of a run, in the order they are opened and closed.
+// The result files the run opens and closes, in this order: those of
+// ResultFileTable that the state holds.
 struct ResultFileSlot {
   TextWriter ProblemState::*file;
   const char* name;
 };
-extern const ResultFileSlot ResultFileSlots[10];
-
-// The header line of every result file: " --- " + TaskName + " --- ".
-std::string ResultHeader(const ProblemState& s);
+inline constexpr std::size_t HeldResultFileCount =
+    static_cast<std::size_t>(std::count_if(ResultFileTable.begin(), ResultFileTable.end(),
+                                           [](const ResultFile& f) { return f.writer != nullptr; }));
+constexpr std::array<ResultFileSlot, HeldResultFileCount> HeldResultFiles() {
+  std::array<ResultFileSlot, HeldResultFileCount> held{};
+  std::size_t n = 0;
+  for (const ResultFile& f : ResultFileTable)
+    if (f.writer) held[n++] = {f.writer, f.name};
+  return held;
+}
+inline constexpr auto ResultFileSlots = HeldResultFiles();
 
 // Steps 8 to 10, exposed for tests: the diagram mapping (raises VexaError for
 // an empty axis or a bound that is not a number), the array sizes, the start

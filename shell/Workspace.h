@@ -23,14 +23,13 @@
 #include "platform/Dialogs.h"
 #include "platform/TextFile.h"
 #include "state/ProblemState.h"
+#include "state/ResultFiles.h"
 
 // The six data files of a task, in the order they are always handled.
 inline constexpr std::array<const char*, 6> DataFiles = {"Comp.dat",  "Dimns.dat", "Graph.dat",
                                                          "Methd.dat", "Model.dat", "Stand.dat"};
-// The result files, in the order they are deleted.
-inline constexpr std::array<const char*, 11> ResultFiles = {
-    "Bif1_.rsl", "Bif2_.rsl", "Check.rsl", "Cont_.rsl", "Graf_.rsl",
-    "Param.rsl", "Sdop_.rsl", "Sold_.rsl", "Solv_.rsl", "Step_.rsl", "Estim_.rsl"};
+// The result files of ResultFileTable, in the order they are deleted.
+inline constexpr auto ResultFiles = ResultFileNamesToDelete();
 
 // The text-copy rule applied to a file's bytes; uses (DataFileLineUse) marks
 // the lines to keep as they are.

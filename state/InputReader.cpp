@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "state/ResultFiles.h"
 
 namespace {
 
@@ -173,9 +174,8 @@ void ReadDimns(ProblemState& s) {
   s.Nmax = value("Nmax", "Nmax  = ", 1, MaxNmax, "largest number of mesh intervals");
   s.NDop = value("NDop", "NDop  = ", 0, MaxNDop, "number of additional functions");
   s.EStep = value("EStep", "EStep = ", 0, MaxEStep, "capacity of the diagram history");
-  s.N1 = s.NDIM + 1;
+  DeriveEquationDimensions(s);
   Echo(f, "N1    = ", s.N1);
-  s.N2 = 2 * s.NDIM;
   Echo(f, "N2    = ", s.N2);
   Resize(s.BifQ, s.EStep + 2);
   Resize(s.BifY1, s.EStep + 2);
@@ -187,7 +187,7 @@ void ReadMethd(ProblemState& s) {
   r.SkipLines(2);
   TextWriter p;
   p.Open(WorkFile(s, "Param.rsl"), "Param.rsl");
-  p.WriteLine(" --- " + s.TaskName + " --- ");
+  p.WriteLine(ResultHeader(s));
   p.WriteLine();
   p.WriteLine(" Параметры метода: ");
   p.WriteLine("-------------------");
@@ -268,15 +268,12 @@ void ReadModel(ProblemState& s) {
 // N5 ... NMF, the uniform mesh D[i] = (i-1)/Ndel and its echo.
 void DeriveMesh(ProblemState& s) {
   auto& f = s.CheckFile;
-  s.N5 = s.Ndel + 1;
+  SetMeshCount(s, s.Ndel);
+  DeriveCapacityDimensions(s);
   Echo(f, "N5    = ", s.N5);
-  s.N6 = 2 * s.N5;
   Echo(f, "N6    = ", s.N6);
-  s.NM5 = s.Nmax + 1;
   Echo(f, "NM5   = ", s.NM5);
-  s.NM6 = 2 * s.NM5;
   Echo(f, "NM6   = ", s.NM6);
-  s.NMF = 3 * s.NM5;
   Echo(f, "NMF   = ", s.NMF);
   Resize(s.D, s.NM6 + 1);
   Headings(f, {"Исходная сетка:", "---------------"});

@@ -36,16 +36,51 @@ inline constexpr int NameSlots = 2 * MaxNDIM + 3;
 
 // Values of ISTOP.
 enum StopCode : int {
-  StopNone = 0,          // no stop (also after a normal end)
-  StopStartNotConv = 2,  // starting point not converged within N9 iterations
-  StopStepIter = 3,      // step fell to abs(H7) <= E1*H5 (iterations or step test)
-  StopHmin = 4,          // numerical differentiation reached HMIN
-  StopStartOutside = 5,  // converged starting point outside the region
-  StopStepRegion = 7,    // step fell to abs(H7) <= E1*H5 leaving the region
-  StopUser = 8,          // user answered No to "Continue calculations?"
-  StopZeroDivisor = 9,   // a divisor of the step processing was zero (StopDetail says which)
-  StopNonFinite = 10,    // a step, or an accepted point's plug-in output, was not finite (StopDetail says which)
+  StopNone = 0,
+  StopStartNotConv = 2,
+  StopStepIter = 3,
+  StopHmin = 4,
+  StopStartOutside = 5,
+  StopStepRegion = 7,
+  StopUser = 8,
+  StopZeroDivisor = 9,
+  StopNonFinite = 10,
 };
+
+// Each stop code with the message the final report shows (none for the codes
+// with an empty message; StopDetail follows the message of codes 9 and 10;
+// any code not listed shows no message), whether it is a normal end of a
+// branch (vexa-batch exits 0), and its cause.
+struct StopCodeEntry {
+  StopCode code;
+  const char* message;
+  bool normalEnd;
+  const char* cause;
+};
+inline constexpr StopCodeEntry StopCodeTable[] = {
+    {StopNone, "", true, "no stop (also after a normal end at the step budget)"},
+    {StopStartNotConv, " Stop: I1=0, I0=N9", false,
+     "starting point not converged within N9 iterations"},
+    {StopStepIter, " Stop: ITER, abs(H7)<E1*H5", false,
+     "step fell to abs(H7) <= E1*H5 (iterations or step test)"},
+    {StopHmin, " Stop: H < HMIN", false, "numerical differentiation reached HMIN"},
+    {StopStartOutside, " Stop: IREG=1, I1=0", false,
+     "converged starting point outside the region"},
+    {StopStepRegion, " Stop: IREG, abs(H7)<E1*H5", true,
+     "step fell to abs(H7) <= E1*H5 leaving the region (the edge of the region)"},
+    {StopUser, "", true, "user answered No to \"Continue calculations?\""},
+    {StopZeroDivisor, " Stop: zero divisor", false,
+     "a divisor of the step processing was zero (StopDetail says which)"},
+    {StopNonFinite, " Stop: non-finite value", false,
+     "a step, or an accepted point's plug-in output, was not finite (StopDetail says which)"},
+};
+
+// True for the codes of StopCodeTable that end a branch normally.
+inline bool NormalEnd(int code) {
+  for (const StopCodeEntry& entry : StopCodeTable)
+    if (entry.code == code) return entry.normalEnd;
+  return false;
+}
 
 class Model;
 
@@ -160,14 +195,15 @@ struct ProblemState {
   TD RhsValues;          // [NDIM+1]; f(t, y, QMOD) at one point
   TD RhsParDerivs;       // [NDIM+1]; df/dQMOD at one point
   TV RhsJacobian;        // [NDIM+1][NDIM+2]; df/dy, column NDIM+1 df/dt
-  TD WorkVector;         // [3*NDIM+4]; point vector; pivot row; [N2+1] dQMOD, [N2+2] tangent of QMOD
+  TD WorkVector;         // [3*NDIM+4]; point vector; pivot row; [N2+1], [N2+2]: state/ScratchSlots.h
   TD ProbeVector;        // [2*NDIM+2]; perturbed argument of numerical differentiation
   TV BoundaryRows;       // [NDIM+1][2*NDIM+3]; dg/dy(left), dg/dy(right), dg/dQMOD, g
   TV EndValues;          // [NDIM+1][5]; f and df/dQMOD at both ends of an interval
   TV EndJacobians;       // [NDIM+1][2*NDIM+1]; df/dy at both ends of an interval
   TV IntervalJacobian;   // [NDIM+1][2*NDIM+1]; one interval's blocks
   TV IntervalBlocks;     // [NM5+1][3*NDIM*NDIM+1]; per interval: blocks, then pivot rows
-  TV RhsSets;            // [NMF+1][NDIM+1]; sets of N5 rows: dPhi/dQMOD, residual/correction, column/tangent
+  TV RhsSets;            // [NMF+1][NDIM+1]; sets of N5 rows: dPhi/dQMOD, residual/correction, column/tangent;
+                         // column 1 of rows 1..N5: MeshMonitor during mesh adaptation
   TV EliminationMatrix;  // [2*NDIM+2][3*NDIM+4]; dense matrix of the elimination kernel
   int32_t PivotCount = 0;   // columns the kernel eliminates
   int32_t ColumnCount = 0;  // columns in use, right-hand sides included
@@ -219,20 +255,34 @@ struct ProblemState {
   ModelSource ModelFrom = ModelSource::Auto;  // which model file the load step takes
 };
 
-// Sets NDIM, Nmax, Ndel and the dimensions derived from them: N1 = NDIM+1,
-// N2 = 2*NDIM, N5 = Ndel+1, N6 = 2*N5, NM5 = Nmax+1, NM6 = 2*NM5, NMF = 3*NM5
-// (for tools and tests that set up a state without the task files).
-inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
-  s.NDIM = NDIM;
-  s.N1 = NDIM + 1;
-  s.N2 = 2 * NDIM;
-  s.Nmax = Nmax;
-  s.NM5 = Nmax + 1;
-  s.NM6 = 2 * s.NM5;
-  s.NMF = 3 * s.NM5;
+// The derived dimensions, each computed here only.
+// From NDIM: N1 = NDIM+1, N2 = 2*NDIM.
+inline void DeriveEquationDimensions(ProblemState& s) {
+  s.N1 = s.NDIM + 1;
+  s.N2 = 2 * s.NDIM;
+}
+// From Ndel (the input, the plug-in's InpNst and mesh adaptation change it):
+// N5 = Ndel+1 nodes, N6 = 2*N5.
+inline void SetMeshCount(ProblemState& s, int Ndel) {
   s.Ndel = Ndel;
   s.N5 = Ndel + 1;
   s.N6 = 2 * s.N5;
+}
+// From Nmax: NM5 = Nmax+1, NM6 = 2*NM5, NMF = 3*NM5.
+inline void DeriveCapacityDimensions(ProblemState& s) {
+  s.NM5 = s.Nmax + 1;
+  s.NM6 = 2 * s.NM5;
+  s.NMF = 3 * s.NM5;
+}
+
+// Sets NDIM, Nmax, Ndel and every dimension derived from them (for tools and
+// tests that set up a state without the task files).
+inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
+  s.NDIM = NDIM;
+  DeriveEquationDimensions(s);
+  s.Nmax = Nmax;
+  DeriveCapacityDimensions(s);
+  SetMeshCount(s, Ndel);
 }
 
 // A run starts clean: every value of s goes back to its initial one, so that

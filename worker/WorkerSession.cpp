@@ -138,7 +138,10 @@ std::string WorkerSession::ResultsSoFar() const {
 }
 
 std::string WorkerSession::UnexpectedEnd(const ExitStatus& status) const {
-  std::string what = DescribeExit(status);
+  // A worker that reported a fatal signal ended by it, also where the C
+  // library ends a raised signal with an exit status (Windows: 3).
+  const int sig = FaultSignal();
+  std::string what = DescribeExit(sig > 0 && !status.signaled ? ExitStatus{true, sig} : status);
   if (faultKind_ == "exception" && !faultDetail_.empty())
     what = "an exception escaped: " + faultDetail_ + "; " + what;
   const char* who = entry_.empty() ? "The run's worker process ended the run" : "The model plug-in ended the run";

@@ -65,13 +65,7 @@ class StepFixture : public ::testing::Test {
     Log() = PluginLog{};
     events.clear();
     acceptedCalls = 0;
-    s.NDIM = 2;
-    s.N1 = 3;
-    s.N2 = 4;
-    s.Nmax = 4;
-    s.NM5 = 5;
-    s.NM6 = 10;
-    s.NMF = 15;
+    SetDimensions(s, 2, 4, 0);  // the mesh comes with SetMesh
     s.NDop = 0;
     s.EStep = 100;
     s.MSTEP = 100;
@@ -145,9 +139,7 @@ class StepFixture : public ::testing::Test {
 
   // A uniform mesh of ndel intervals on [0, 1].
   void SetMesh(int ndel) {
-    s.Ndel = ndel;
-    s.N5 = ndel + 1;
-    s.N6 = 2 * s.N5;
+    SetMeshCount(s, ndel);
     for (int i = 1; i <= s.N5; ++i) s.D[i] = double(i - 1) / ndel;
   }
 

@@ -27,7 +27,7 @@ std::string BatchRun(const fs::path& work, std::vector<std::string> extra = {}) 
   std::vector<std::string> args = {"-C", work.string(), "--quiet"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("LUSS");
-  EXPECT_EQ(RunBatch(args, out, err, VEXA_BIN_DIR "/vexa-worker"), ExitNormal) << err.str();  // ends at the edge, 7
+  EXPECT_EQ(RunBatch(args, out, err, BinProgram("vexa-worker")), ExitNormal) << err.str();  // ends at the edge, 7
   return out.str();
 }
 

@@ -49,15 +49,10 @@ const std::filesystem::path& GrafPath() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in{data, size};
   ProblemState s;
-  s.NDIM = in.Next(1, 9);
+  const int ndim = in.Next(1, 9);
   s.NDop = in.Next(0, 9);
-  s.Nmax = in.Next(1, 64);
-  s.NM5 = s.Nmax + 1;
-  s.NM6 = 2 * s.NM5;
-  s.NMF = 3 * s.NM5;
-  s.Ndel = in.Next(1, s.Nmax);
-  s.N5 = s.Ndel + 1;
-  s.N6 = 2 * s.N5;
+  const int nmax = in.Next(1, 64);
+  SetDimensions(s, ndim, nmax, in.Next(1, nmax));
   s.MGr1 = in.Next(0, 6);
   s.MGrD = in.Next(0, 6 - s.MGr1);
   for (int i = 1; i <= 6; ++i) {

@@ -171,14 +171,175 @@ TEST_F(Adapt, RunsInTheAssemblyAfterARestartOnly) {
   EXPECT_NEAR(s.RhsSets[s.N5 + 2][1], 0.0, 1e-15);
 }
 
+// f = g(t) whatever y is, so that f' = g'(t) and the monitor of the
+// redistribution is known in closed form.
+struct Shape {
+  const char* what;
+  double (*g)(double);
+  double (*dg)(double);
+};
+const Shape* gShape = nullptr;
+void ShapeJacob(int32_t, VexaTD, VexaTD, double t, double, double, double, VexaTD* F, VexaTD* Fq,
+                VexaTV* A) {
+  F->at[1] = gShape->g(t);
+  Fq->at[1] = 0;
+  A->at[1][1] = 0;
+  A->at[1][2] = gShape->dg(t);
+}
+
+// The redistributed mesh as the rule states it, each node searched for from
+// the first interval on: the reference for the search of AdaptMesh.
+std::vector<double> RedistributedByRestartingSearch(const std::vector<double>& t, const Shape& f) {
+  const int ndel = static_cast<int>(t.size()) - 1;
+  std::vector<double> M(ndel + 2, 0.0), D(ndel + 2, 0.0);  // 1-based like the state
+  for (int i = 1; i <= ndel + 1; ++i) D[i] = t[i - 1];
+  for (int i = 1; i <= ndel; ++i) {
+    const double h = D[i + 1] - D[i];
+    const double e = f.g(D[i]) - f.g(D[i + 1]) + 0.5 * h * (f.dg(D[i]) + f.dg(D[i + 1]));
+    M[i + 1] = M[i] + std::sqrt(std::sqrt(12 * h * std::fabs(e)));
+  }
+  if (!(M[ndel + 1] > 1e-7)) return t;  // a monitor without defect keeps the mesh
+  const double step = M[ndel + 1] / ndel;
+  std::vector<double> mesh = {D[1]};
+  for (int n = 1; n <= ndel - 1; ++n) {
+    const double target = step * n;
+    int j = 1;
+    while (j < ndel && !(M[j] <= target && target <= M[j + 1])) ++j;
+    const double dm = M[j + 1] - M[j];
+    const double theta = dm > 1e-7 ? std::fmin((target - M[j]) / dm, 1.0) : 1.0;
+    mesh.push_back(std::fmin(D[j] + (D[j + 1] - D[j]) * theta, D[j + 1]));
+  }
+  mesh.push_back(D[ndel + 1]);
+  return mesh;
+}
+
+TEST_F(Adapt, RedistributionMatchesTheSearchFromTheFirstIntervalForEveryNode) {
+  static const Shape shapes[] = {
+      {"cubic", [](double x) { return x * x * x; }, [](double x) { return 3 * x * x; }},
+      {"layer at the right end", [](double x) { return std::exp(60 * x); },
+       [](double x) { return 60 * std::exp(60 * x); }},
+      {"interior layer", [](double x) { return std::tanh(80 * (x - 0.5)); },
+       [](double x) { return 80 / std::pow(std::cosh(80 * (x - 0.5)), 2); }},
+      // Linear in the middle: no defect there, the monitor is flat.
+      {"flat middle",
+       [](double x) { return x < 0.4 ? std::pow(x - 0.4, 3) : x > 0.6 ? std::pow(x - 0.6, 3) : 0.0; },
+       [](double x) { return x < 0.4 ? 3 * std::pow(x - 0.4, 2) : x > 0.6 ? 3 * std::pow(x - 0.6, 2) : 0.0; }},
+      {"flat start", [](double x) { return x < 0.7 ? 0.0 : std::pow(x - 0.7, 3); },
+       [](double x) { return x < 0.7 ? 0.0 : 3 * std::pow(x - 0.7, 2); }},
+      // A monitor of about 1.6e-6 in all, so that on the finer meshes every
+      // increment is below 1e-7: each node goes to an interval's right end.
+      {"tiny", [](double x) { return 1e-24 * x * x * x; }, [](double x) { return 3e-24 * x * x; }},
+  };
+  std::vector<std::vector<double>> meshes = {{0, 0.2, 0.3, 0.5, 0.55, 0.9, 1}};
+  for (int ndel : {40, 333}) {
+    std::vector<double> mesh;
+    for (int j = 0; j <= ndel; ++j) mesh.push_back(std::pow(static_cast<double>(j) / ndel, 1.3));
+    meshes.push_back(mesh);
+  }
+  for (const Shape& shape : shapes) {
+    for (const auto& mesh : meshes) {
+      SCOPED_TRACE(std::string(shape.what) + ", Ndel = " + std::to_string(mesh.size() - 1));
+      Setup(1, 1000, mesh, 10.0);
+      gShape = &shape;
+      s.Jacob = ShapeJacob;
+      AdaptMesh(s);
+      EXPECT_EQ(Mesh(), RedistributedByRestartingSearch(mesh, shape));
+    }
+  }
+}
+
+// The splitting as the rule states it, one interval after the other from
+// the left, each split inserting its nodes into the arrays at once: the
+// reference for the splitting of AdaptMesh. D, V, F (f at the nodes) are
+// 1-based.
+struct SplitMesh {
+  std::vector<double> D;
+  std::vector<std::vector<double>> V, F;
+};
+void SplitOneByOne(SplitMesh& m, double dmax, int nmax) {
+  int ndel = static_cast<int>(m.D.size()) - 2;
+  int i = 1;
+  while (i <= ndel) {
+    const double h = m.D[i + 1] - m.D[i];
+    if (h < dmax) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = m.V[i].size();
+    std::vector<double> p(n), q(n);
+    for (std::size_t k = 1; k < n; ++k) {
+      p[k] = h * m.F[i][k] - m.V[i + 1][k] + m.V[i][k];
+      q[k] = m.V[i + 1][k] - m.V[i][k] - h * m.F[i + 1][k];
+    }
+    const double pieces = std::trunc(h / dmax);
+    if (!(pieces >= 1) || ndel + pieces > nmax - 1) return;
+    const int count = static_cast<int>(pieces);
+    m.D.insert(m.D.begin() + i + 1, count, 0.0);
+    m.V.insert(m.V.begin() + i + 1, count, std::vector<double>(n));
+    m.F.insert(m.F.begin() + i + 1, count, std::vector<double>(n));
+    for (int c = 1; c <= count; ++c) {
+      m.D[i + c] = m.D[i] + c * (h / (count + 1));
+      const double theta = static_cast<double>(c) / (count + 1);
+      for (std::size_t k = 1; k < n; ++k)
+        m.V[i + c][k] = (1 - theta) * m.V[i][k] + theta * m.V[i + 1 + count][k] +
+                        (1 - theta) * theta * ((1 - theta) * p[k] + theta * q[k]);
+    }
+    ndel += count;
+    i += count + 1;
+  }
+}
+
+TEST_F(Adapt, SplittingMatchesTheRuleAppliedOneIntervalAfterTheOther) {
+  static const Shape cubic = {"cubic", [](double x) { return x * x * x; },
+                              [](double x) { return 3 * x * x; }};
+  std::vector<double> uniform, graded;
+  for (int j = 0; j <= 60; ++j) uniform.push_back(j / 60.0);
+  for (int j = 0; j <= 50; ++j) graded.push_back(std::pow(j / 50.0, 1.3));
+  struct Case {
+    const char* what;
+    std::vector<double> mesh;
+    double dmax;
+    int nmax;
+  } cases[] = {
+      {"many intervals split once or twice", uniform, 0.011, 1000},
+      {"graded mesh, pieces of every count", graded, 0.004, 1000},
+      {"the budget ends the splitting half-way", graded, 0.004, 120},
+      {"one interval into a thousand", {0, 1}, 0.000999, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The redistributed mesh with f at its nodes: AdaptMesh without splitting.
+    Setup(1, c.nmax, c.mesh, 1e30);
+    gShape = &cubic;
+    s.Jacob = ShapeJacob;
+    AdaptMesh(s);
+    SplitMesh expected;
+    for (int j = 0; j <= s.N5; ++j) {
+      expected.D.push_back(s.D[j]);
+      expected.V.push_back({0.0, s.V[j][1]});
+      expected.F.push_back({0.0, s.YDot[j][1]});
+    }
+    SplitOneByOne(expected, c.dmax, c.nmax);
+
+    Setup(1, c.nmax, c.mesh, c.dmax);
+    s.Jacob = ShapeJacob;
+    AdaptMesh(s);
+    ASSERT_EQ(s.N5, static_cast<int>(expected.D.size()) - 1);
+    EXPECT_LT(s.Ndel, c.nmax);
+    for (int j = 1; j <= s.N5; ++j) {
+      ASSERT_EQ(s.D[j], expected.D[j]) << "node " << j;
+      ASSERT_EQ(s.V[j][1], expected.V[j][1]) << "node " << j;
+    }
+  }
+  EXPECT_EQ(s.Ndel, 1002);  // the last case: trunc(1/0.000999) = 1001 pieces more
+}
+
 TEST(AdaptLuss, ConcentratesNodesWhereTheUpperBranchSolutionCurves) {
   numfix::LussTask task;
   ASSERT_TRUE(task.loaded);
   ProblemState& s = task.s;
   const int ndel = 20;
-  s.Ndel = ndel;
-  s.N5 = ndel + 1;
-  s.N6 = 2 * s.N5;
+  SetMeshCount(s, ndel);
   s.I9 = ndel + 2;
   s.J9 = 0;
   s.I7 = 1;

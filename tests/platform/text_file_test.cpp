@@ -133,7 +133,40 @@ TEST(Cp1251, EveryByteRoundTrips) {
   // Known letters: А = 0xC0, я = 0xFF, Ё = 0xA8, № = 0xB9, € = 0x88.
   EXPECT_EQ(Utf8ToCp1251("Аяё№€"), "\xC0\xFF\xB8\xB9\x88");
   EXPECT_EQ(Utf8ToCp1251("中"), "?");
+  EXPECT_EQ(Utf8ToCp1251("ab\xFF" "cd \xD0"), "ab?cd ?");  // invalid and cut-off sequences
   EXPECT_EQ(Utf8Prefix("Решение", 3), "Реш");
+}
+
+// A rewritten file holds exactly the new contents after each Flush and after
+// Close, whether they are longer or shorter than the old, and it is the same
+// open file all along (a rename of its path does not lose the writes).
+TEST(TextWriter, RewriteCutsTheOpenFileToTheNewContents) {
+  TempDir dir;
+  TextWriter w;
+  w.Open(dir / "G.rsl", "G.rsl");
+  w.WriteLine("header");
+  w.WriteLine(std::string(100000, 'x'));  // more than the writer buffers at once
+  w.Flush();
+  EXPECT_EQ(ReadBytes(dir / "G.rsl").size(), 8u + 100002u);
+
+  w.Rewrite();
+  w.WriteLine("Ж1");
+  w.Flush();
+  EXPECT_EQ(ReadBytes(dir / "G.rsl"), "\xC6" "1\r\n");
+
+  w.Rewrite();
+  w.WriteLine("longer line");
+  w.Flush();
+  EXPECT_EQ(ReadBytes(dir / "G.rsl"), "longer line\r\n");
+
+#ifndef _WIN32
+  fs::rename(dir / "G.rsl", dir / "H.rsl");
+  w.Rewrite();
+  w.WriteLine("x");
+  w.Close();  // Close cuts too
+  EXPECT_EQ(ReadBytes(dir / "H.rsl"), "x\r\n");
+  EXPECT_FALSE(fs::exists(dir / "G.rsl"));
+#endif
 }
 
 TEST(LocaleConverter, TakesThePointAndTheSeparatorOfTheLocale) {

@@ -22,11 +22,8 @@ inline std::string Cp1251Lines(std::initializer_list<std::string_view> lines) {
 // A state with ndim components on the mesh D = 0, 0.5, ..., sized as a run
 // sizes it (Nmax = nodes - 1); nothing else is set.
 inline void SizeState(ProblemState& s, int ndim, int nodes, int ndop = 0) {
-  s.NDIM = ndim;
+  SetDimensions(s, ndim, nodes - 1, nodes - 1);
   s.NDop = ndop;
-  s.Nmax = s.Ndel = nodes - 1;
-  s.N5 = s.NM5 = nodes;
-  s.N6 = s.NM6 = 2 * nodes;
   Resize(s.D, s.NM6 + 1);
   s.V.Resize(s.NM6 + 1, ndim + 1);
   s.Y.Resize(s.NM6 + 1, ndim + 1);

@@ -21,7 +21,15 @@ TEST(FormatExp, Table) {
       {123456789.0, 4, 2, " 1.235E+08"},   // rounded to p digits
       {9.999996, 6, 2, " 1.00000E+01"},    // rounding carries into the exponent
       {-1e100, 6, 2, "-1.00000E+100"},     // three exponent digits when needed
-      {1e-300, 6, 2, " 1.00000E-300"},
+      // Too small for two exponent digits: zero, in the column's width.
+      {1e-300, 6, 2, " 0.00000E+00"},
+      {4.35612e-139, 6, 2, " 0.00000E+00"},
+      {-1e-100, 6, 2, " 0.00000E+00"},   // a zero has the blank, whatever the sign was
+      {9.999996e-100, 6, 2, " 1.00000E-99"},  // rounds up into the range
+      {-1e-99, 6, 2, "-1.00000E-99"},
+      {1e-300, 6, 4, " 1.00000E-0300"},  // four digits hold it
+      {1e-10, 6, 1, " 0.00000E+0"},
+      {1e-9, 6, 1, " 1.00000E-9"},
       {1.0, 6, 4, " 1.00000E+0000"},       // at least d exponent digits
       {1.0, 6, 1, " 1.00000E+0"},
       {12.0, 1, 2, " 1E+01"},              // one significant digit: no point

@@ -24,7 +24,7 @@ namespace {
 
 struct Batch {
   std::ostringstream out, err;
-  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, VEXA_BIN_DIR "/vexa-worker"); }
+  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, BinProgram("vexa-worker")); }
 };
 
 TEST(Batch, UsageErrorsExitWithTwo) {

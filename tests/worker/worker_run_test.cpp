@@ -4,6 +4,8 @@
 // after the grace time; the output is the same as a run in the process.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -17,7 +19,7 @@
 namespace {
 
 const std::string kPlugin = std::string("Special") + LibrarySuffix();
-const std::string kWorker = VEXA_BIN_DIR "/vexa-worker";
+const std::string kWorker = BinProgram("vexa-worker").string();
 
 // LUSS in a fresh working folder, with the fault plug-in when fault >= 0.
 struct WorkerRun {
@@ -62,6 +64,9 @@ std::string LastLam(const std::string& out) {
 }
 
 TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
+  // SIGABRT is 6 on POSIX systems, 22 on Windows.
+  const std::string abort = "The model plug-in ended the run (signal " + std::to_string(SIGABRT) +
+                            ", abort) in Jacob at step 3;";
   struct Case {
     int fault;
     std::vector<const char*> words;
@@ -70,7 +75,7 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
            "the results up to step 3 are in the working folder"}},
       {2, {"The model plug-in ended the run (exit status 0) in Jacob at step 3;"}},
       {3, {"Jacob", "the model's table is empty"}},
-      {5, {"The model plug-in ended the run (signal 6, abort) in Jacob at step 3;"}},
+      {5, {abort.c_str()}},
   };
   const WorkerRun& sound = SoundRun();
   for (const Case& c : cases) {
