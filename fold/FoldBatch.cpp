@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "fold/FoldPicture.h"
 #include "fold/FoldStartFile.h"
+#include "picture/PictureModule.h"
+#include "platform/Process.h"
+#include "worker/CanvasOps.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
@@ -99,4 +103,20 @@ void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve&
   for (const FoldPoint& p : c.cusps) Line(out, "cusp", s, c, p);
   for (const FoldPoint& p : c.crossings) Line(out, "fold point", s, c, p);
   for (const std::string& line : c.estimates) out << "fold estimate of the " << line << '\n';
+}
+
+void SaveFoldPicture(const ProblemState& s, const FoldCurve& curve,
+                     const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+  CanvasRecorder recorder;
+  DrawFoldPicture(recorder, s, curve);
+  std::string why;
+  std::unique_ptr<PictureRenderer> renderer = LoadPictureRenderer(ProgramPath().parent_path(), why);
+  if (renderer) {
+    renderer->Draw(recorder.Take());
+    if (renderer->SavePng(file, why)) {
+      out << "Fold picture: " << std::filesystem::absolute(file).lexically_normal().string() << '\n';
+      return;
+    }
+  }
+  err << "vexa-batch: no picture of the fold curve: " << why << '\n';
 }

@@ -6,6 +6,7 @@
 //                     follows the fold curve through the first of them once
 //                     the run's files are closed; writes "Fold_.rsl"
 //   PrintFoldSummary  the fold points' ends, cusps and crossings, 12 digits
+//   SaveFoldPicture   "Fold.png": the constant against the parameter
 #pragma once
 
 #include <filesystem>
@@ -38,3 +39,9 @@ struct FoldJob {
 };
 
 void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve& curve);
+
+// The picture of the curve (fold/FoldPicture.h) saved as PNG to file, drawn
+// by the picture module beside the program (loaded only here); says
+// "Fold picture: FILE" on out, or why it could not on err.
+void SaveFoldPicture(const ProblemState& s, const FoldCurve& curve,
+                     const std::filesystem::path& file, std::ostream& out, std::ostream& err);

@@ -65,7 +65,8 @@ Options:
                      after the branch, follow its first turning point as the
                      constant NAME (its name in Model.dat or Model.eqn, or
                      SPar[i]) varies between LOW and HIGH: the fold curve and
-                     its cusps, written to Fold_.rsl
+                     its cusps, written to Fold_.rsl (picture Fold.png
+                     beside the --png picture)
   --fold-at VALUE    also report the turning points at NAME = VALUE
   --fold-from FILE[:K]
                      start the fold curve from turning point K (default 1) of
@@ -327,6 +328,9 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
-  if (fold && fold->curve) PrintFoldSummary(out, s, *fold->curve);
+  if (fold && fold->curve) {
+    PrintFoldSummary(out, s, *fold->curve);
+    if (o.png) SaveFoldPicture(s, *fold->curve, o.png->parent_path() / "Fold.png", out, err);
+  }
   return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Cp1251.h"
+#include "platform/Library.h"
 #include "run/Batch.h"
 #include "support/TestSupport.h"
 
@@ -83,6 +84,29 @@ TEST(FoldBatch, ABranchWithoutTurningPointIsAnError) {
             ExitError);
   EXPECT_NE(b.err.str().find("has no turning point"), std::string::npos) << b.err.str();
   EXPECT_FALSE(fs::exists(dir / "Fold_.rsl"));
+}
+
+}  // namespace
+
+namespace {
+
+// The real vexa-batch (a worker process) saves the fold picture beside the
+// plot picture, and with --no-png neither.
+TEST(FoldBatch, TheProgramSavesTheFoldPictureBesideThePlot) {
+  if (!fs::exists(BinProgram("vexa-batch"))) GTEST_SKIP() << "no vexa-batch";
+  TempDir dir;
+  CopyExampleTask("ZERNO_P", dir.path());
+  const std::string batch = "\"" + BinProgram("vexa-batch").string() + "\" -C \"" +
+                            dir.path().string() + "\" --quiet --fold beta=0.2..0.6 ";
+  const std::string out = " > \"" + (dir / "out.txt").string() + "\" 2>&1";
+  ASSERT_EQ(RunShell(batch + "--no-png ZERNO_P" + out), ExitNormal) << ReadBytes(dir / "out.txt");
+  EXPECT_FALSE(fs::exists(dir / "Fold.png"));
+  EXPECT_NE(ReadBytes(dir / "out.txt").find("cusp at beta = 2.594"), std::string::npos);
+  if (!fs::exists(BinProgram("vexa-batch").parent_path() / (std::string("vexa-picture") + LibrarySuffix())))
+    GTEST_SKIP() << "built without the picture module";
+  ASSERT_EQ(RunShell(batch + "ZERNO_P" + out), ExitNormal) << ReadBytes(dir / "out.txt");
+  EXPECT_EQ(ReadBytes(dir / "Fold.png").substr(0, 4), "\x89PNG");
+  EXPECT_NE(ReadBytes(dir / "out.txt").find("Fold picture: "), std::string::npos);
 }
 
 }  // namespace
