@@ -205,11 +205,11 @@ std::string EstimateSummary(const EventEstimate& e) {
   if (!e.available) return line + " no estimate (" + e.failure + ")";
   for (int k = 0; k < e.count; ++k) {
     const EstimatedValue& v = e.values[k];
-    line += " " + v.name + " =" + FormatExp(v.value, 12, 2) + "  estimate" +
-            FormatExp(v.estimate, 12, 2) + "  improved" + FormatExp(v.improved, 12, 2);
-    if (!std::isnan(v.order)) line += "  order" + FormatExp(v.order, 3, 2);
+    line += " " + v.name + " =" + FormatExp(v.value, 12, 2) + "  estimate =" +
+            FormatExp(v.estimate, 12, 2) + "  improved =" + FormatExp(v.improved, 12, 2);
+    if (!std::isnan(v.order)) line += "  order =" + FormatExp(v.order, 3, 2);
     if (k + 1 < e.count) line += ";";
   }
-  if (e.kind == "crossing") line += "  solution estimate" + FormatExp(e.solutionEstimate, 12, 2);
+  if (e.kind == "crossing") line += "  solution estimate =" + FormatExp(e.solutionEstimate, 12, 2);
   return line;
 }

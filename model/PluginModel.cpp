@@ -45,3 +45,30 @@ void PluginModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD
   VexaTD q = ViewOf(BifQ), y1 = ViewOf(BifY1), y2 = ViewOf(BifY2);
   e_.VychBi(Ndel, ISTEP, ViewOf(D), Q, Y.View(), ViewOf(SPar), &q, &y1, &y2);
 }
+
+void PluginModel::Second(int32_t which, int32_t NDIM, int count, TD& SPar, double t, const TD& a,
+                         const TD& b, TD& out) {
+  Resize(a_, count + 1);
+  Resize(b_, count + 1);
+  for (int j = 1; j <= count; ++j) {
+    a_[j] = a[j];
+    b_[j] = b[j];
+  }
+  VexaTD o = ViewOf(out);
+  e_.SecondDerivatives(which, NDIM, ViewOf(x_), ViewOf(SPar), t, ViewOf(a_), ViewOf(b_), &o);
+}
+
+void PluginModel::RhsSecondDerivative(int32_t NDIM, TD& Y, TD& SPar, double t, double QMOD,
+                                      const TD& a, const TD& b, TD& out) {
+  Resize(x_, NDIM + 2);
+  for (int j = 1; j <= NDIM; ++j) x_[j] = Y[j];
+  x_[NDIM + 1] = QMOD;
+  Second(1, NDIM, NDIM + 1, SPar, t, a, b, out);
+}
+
+void PluginModel::BondSecondDerivative(int32_t NDIM, TD& X, TD& SPar, const TD& a, const TD& b,
+                                       TD& out) {
+  Resize(x_, 2 * NDIM + 2);
+  for (int j = 1; j <= 2 * NDIM + 1; ++j) x_[j] = X[j];
+  Second(2, NDIM, 2 * NDIM + 1, SPar, 0.0, a, b, out);
+}

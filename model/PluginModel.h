@@ -19,6 +19,7 @@ struct PluginEntries {
   VexaVYCHVDFn VYCHVD = nullptr;
   VexaVychBiFn VychBi = nullptr;
   VexaInpNstFn InpNst = nullptr;
+  VexaSecondDerivativesFn SecondDerivatives = nullptr;  // optional
 };
 
 class PluginModel final : public Model {
@@ -42,7 +43,20 @@ class PluginModel final : public Model {
   void VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar, TD& BifQ, TD& BifY1,
               TD& BifY2) override;
 
+  // Through VexaSecondDerivatives, when the plug-in exports it.
+  bool HasSecondDerivatives() const override { return e_.SecondDerivatives != nullptr; }
+  void RhsSecondDerivative(int32_t NDIM, TD& Y, TD& SPar, double t, double QMOD, const TD& a,
+                           const TD& b, TD& out) override;
+  void BondSecondDerivative(int32_t NDIM, TD& X, TD& SPar, const TD& a, const TD& b,
+                            TD& out) override;
+
  private:
+  // VexaSecondDerivatives(which, NDIM, x_, SPar, t, a_, b_, out) with the first
+  // count entries of a and b copied into a_, b_ (x_ set by the caller).
+  void Second(int32_t which, int32_t NDIM, int count, TD& SPar, double t, const TD& a,
+              const TD& b, TD& out);
+
   PluginEntries e_;
   std::string name_;
+  TD x_, a_, b_;  // scratch of the second derivatives
 };

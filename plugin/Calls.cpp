@@ -40,6 +40,8 @@ template <typename Call>
 decltype(auto) Guarded(const Model& m, const char* entry, Call&& call) {
   try {
     return call();
+  } catch (const VexaError&) {
+    throw;  // the host's own errors (a model wrapping another: the fold curve's) as they are
   } catch (const std::exception& e) {
     throw PluginFault(std::string("The ") + m.Kind() + "'s " + entry +
                           " ended with a C++ exception: " + e.what(),

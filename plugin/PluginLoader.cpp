@@ -77,8 +77,9 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
                     "; this VEXA needs version " + std::to_string(VEXA_PLUGIN_ABI) +
                     ". Rebuild the plug-in with the current vexa_plugin.h.");
   }
-  s.LoadedModel = std::make_shared<PluginModel>(
-      PluginEntries{s.Renam, s.Bond, s.BoList, s.Jacob, s.JaList, s.VYCHVD, s.VychBi, s.InpNst},
-      path.filename().string());
+  PluginEntries entries{s.Renam,  s.Bond,   s.BoList, s.Jacob, s.JaList,
+                        s.VYCHVD, s.VychBi, s.InpNst};
+  ResolveInto(loader, h, "VexaSecondDerivatives", entries.SecondDerivatives);  // optional
+  s.LoadedModel = std::make_shared<PluginModel>(entries, path.filename().string());
   return true;
 }

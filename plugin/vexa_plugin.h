@@ -145,6 +145,26 @@ VEXA_EXPORT void VychBi(int32_t Ndel, int32_t ISTEP, VexaTD D, double Q, VexaTV 
 /* Optional: returns VEXA_PLUGIN_ABI as the plug-in saw it when it was built. */
 VEXA_EXPORT int32_t VexaPluginAbi(void);
 
+/*
+ * VexaSecondDerivatives (optional): directional second derivatives, for the
+ * fold curves of vexa-batch --fold, which otherwise take them by differences
+ * of Jacob and Bond. Called only while a fold curve is followed, any number
+ * of times per Newton iteration. With the argument vector X and two
+ * directions A and B indexed like X, write for i = 1..NDIM
+ *   out[i] = sum over j, l of d2 h_i / dX_j dX_l * A[j] * B[l]
+ * where
+ *   which = 1: h = f, the right-hand side at abscissa t, with
+ *              X[1..NDIM] = y and X[NDIM+1] = QMOD (as in JaList);
+ *   which = 2: h = g, the boundary conditions, with X[1..NDIM] the left-end
+ *              values, X[NDIM+1..2*NDIM] the right-end values, X[2*NDIM+1]
+ *              the parameter (as in BoList); t is 0.
+ * X, A and B are read only; out->len bounds what may be written. A plug-in
+ * without this entry point is loaded as before: adding it does not change
+ * VEXA_PLUGIN_ABI.
+ */
+VEXA_EXPORT void VexaSecondDerivatives(int32_t which, int32_t NDIM, VexaTD X, VexaTD SPar,
+                                       double t, VexaTD A, VexaTD B, VexaTD *out);
+
 /* Pointer types of the entry points, as the host resolves them. */
 typedef void (*VexaRenamFn)(VexaTD);
 typedef void (*VexaInpNstFn)(int32_t, int32_t, int32_t *, int32_t *, int32_t *, int32_t *,
@@ -158,6 +178,8 @@ typedef void (*VexaVYCHVDFn)(int32_t, VexaTV, VexaTD, double, VexaTV *);
 typedef void (*VexaVychBiFn)(int32_t, int32_t, VexaTD, double, VexaTV, VexaTD, VexaTD *,
                              VexaTD *, VexaTD *);
 typedef int32_t (*VexaPluginAbiFn)(void);
+typedef void (*VexaSecondDerivativesFn)(int32_t, int32_t, VexaTD, VexaTD, double, VexaTD, VexaTD,
+                                        VexaTD *);
 
 #ifdef __cplusplus
 }

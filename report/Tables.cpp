@@ -43,7 +43,7 @@ void WriteRecordHeading(const ProblemState& s, TextWriter& file, const char* cou
                  std::to_string(s.J9) + ")");
 }
 
-using ColumnNames = std::array<FixedText<5>, 10>;
+using ColumnNames = decltype(ProblemState::oboz);
 using HeadingCells = std::array<FixedText<14>, 41>;
 
 // The table of columns 1..count of values, named names[k], in blocks of four.

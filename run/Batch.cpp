@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "estimate/Estimate.h"
+#include "fold/FoldBatch.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/FolderLock.h"
@@ -60,6 +61,17 @@ Options:
                      every accepted point and event at full precision, the
                      stop code, the result files; relative paths are taken in
                      the working folder)
+  --fold NAME=LOW..HIGH
+                     after the branch, follow its first turning point as the
+                     constant NAME (its name in Model.dat or Model.eqn, or
+                     SPar[i]) varies between LOW and HIGH: the fold curve and
+                     its cusps, written to Fold_.rsl (picture Fold.png
+                     beside the --png picture)
+  --fold-at VALUE    also report the turning points at NAME = VALUE
+  --fold-from FILE[:K]
+                     start the fold curve from turning point K (default 1) of
+                     FILE, an earlier run's Bif1_.rsl (relative paths in the
+                     working folder; read after the run)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -101,6 +113,21 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.workDir = PathOf(next());
     } else if (a == "--keep-data") {
       o.keepData = true;
+    } else if (a == "--fold") {
+      FoldRequest r;
+      std::string why;
+      if (!ParseFoldOption(next(), r, why)) throw BatchUsageError(why);
+      o.fold = args[i];
+    } else if (a == "--fold-from") {
+      std::filesystem::path file;
+      std::string why;
+      if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw BatchUsageError(why);
+      o.foldFrom = file;
+    } else if (a == "--fold-at") {
+      const std::string& v = next();
+      double x = 0;
+      if (!ParseReal(v, x)) throw BatchUsageError("--fold-at takes a number, not '" + v + "'");
+      o.foldAt = x;
     } else if (a.rfind("--model=", 0) == 0) {
       const std::string v = a.substr(8);
       if (v == "auto") o.model = ModelSource::Auto;
@@ -149,6 +176,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     }
   }
   if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
+  if ((o.foldAt || o.foldFrom) && !o.fold)
+    throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   // A folder that cannot even be looked at (a loop of symbolic links, a path
   // too long) is a usage error; one that does not exist is found later.
   std::error_code ec;
@@ -247,7 +276,19 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
   services.lockFolder = false;
-  services.onEvent = [&](const char* kind, double q) { events.emplace_back(kind, q); };
+  std::optional<FoldJob> fold;
+  if (o.fold) {
+    FoldRequest request;
+    std::string why;
+    ParseFoldOption(*o.fold, request, why);  // checked when the options were read
+    request.at = o.foldAt;
+    fold = FoldJob{request, {}, {}, o.foldFrom, o.foldFromIndex};
+    services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
+  }
+  services.onEvent = [&](const char* kind, double q) {
+    events.emplace_back(kind, q);
+    if (fold) fold->OnEvent(s, kind);
+  };
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
   services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
@@ -287,5 +328,9 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
+  if (fold && fold->curve) {
+    PrintFoldSummary(out, s, *fold->curve);
+    if (o.png) SaveFoldPicture(s, *fold->curve, o.png->parent_path() / "Fold.png", out, err);
+  }
   return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
 }

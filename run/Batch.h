@@ -44,6 +44,12 @@ struct BatchOptions {
   bool quiet = false;
   bool estimates = true;
   bool help = false;
+  // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
+  // the fold curve after the branch (fold/FoldBatch.h).
+  std::optional<std::string> fold;
+  std::optional<double> foldAt;
+  std::optional<std::filesystem::path> foldFrom;
+  int foldFromIndex = 1;
 };
 
 struct BatchUsageError : std::runtime_error {

@@ -38,12 +38,12 @@ double Bound(const RunContext& rc, const FixedText<12>& text, const char* name, 
   return rc.locale->TextToReal(text, "Graph.dat, " + std::string(name) + "[" + std::to_string(i) + "]");
 }
 
+}  // namespace
+
 void RunLoop(ProblemState& s, RunContext& rc) {
   while (RunNewtonPass(s, rc)) {
   }
 }
-
-}  // namespace
 
 void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
   RequireParameterRange(s.Qmin, s.Qmax);
@@ -167,6 +167,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     }
     WriteFinalReport(s, rc);                                  // 12
     CloseResultFiles(s);                                      // 13
+    if (services.afterRun) services.afterRun(s);
   } catch (const PluginFault& e) {
     result = {RunOutcome::Failed, e.what()};
     ReportAfterFault(s, rc);

@@ -42,6 +42,10 @@ struct RunServices {
   std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
   // Called for every located event ("crossing", "turning point") with its parameter.
   std::function<void(const char* kind, double q)> onEvent = {};
+  // Called after the result files are closed, with the model still loaded
+  // (further computations on the task's model: the fold curve); may raise
+  // VexaError, which fails the run like any other error. May be empty.
+  std::function<void(ProblemState&)> afterRun = {};
   // Asked after every accepted point: true ends the run there as a No to
   // "Continue calculations?" would (ISTOP 8, Cont_.rsl); may be empty.
   std::function<bool()> stopRequested = {};
@@ -95,6 +99,9 @@ inline constexpr auto ResultFileSlots = HeldResultFiles();
 void SetDiagramMapping(ProblemState& s, const RunContext& rc);
 void SizeWorkArrays(ProblemState& s, RunContext& rc);
 void SetStartValues(ProblemState& s);
+// Step 11: AssembleSystem, SolveBlockSystem, ProcessIteration until a stop
+// code or NextAction = 0.
+void RunLoop(ProblemState& s, RunContext& rc);
 
 // Raises VexaError naming InpNst when what it returned cannot be used: a mesh
 // count outside 1..Nmax, N5 or N6 inconsistent, a mesh that is not finite and

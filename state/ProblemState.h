@@ -30,6 +30,9 @@ inline constexpr int MaxNmax = 200000;     // largest mesh-interval budget accep
 inline constexpr int MaxEStep = 1000000;   // largest diagram history accepted
 inline constexpr int MaxNPAR = 100000;     // largest number of model constants accepted
 inline constexpr int PaletteSize = 20;     // colour indices 1..20
+// Name slots of the components: the task's 1..NDIM, and 1..2*NDIM+2 for the
+// extended problem of a fold curve (fold/FoldModel.h).
+inline constexpr int NameSlots = 2 * MaxNDIM + 3;
 
 // Values of ISTOP.
 enum StopCode : int {
@@ -161,8 +164,8 @@ struct ProblemState {
   std::array<FixedText<12>, 7> YminD;     // 1..MGrD: lower axis bound (text)
   std::array<FixedText<12>, 7> YmaxD;     // 1..MGrD: upper axis bound (text)
   FixedText<70> Zagol;                    // heading of the diagram table
-  std::array<FixedText<5>, 10> oboz;      // 1..NDIM: short names of the components
-  std::array<FixedText<5>, 10> obozd;     // 1..NDop: short names of the additional functions
+  std::array<FixedText<5>, NameSlots> oboz;   // 1..NDIM: short names of the components
+  std::array<FixedText<5>, NameSlots> obozd;  // 1..NDop: short names of the additional functions
   std::array<FixedText<14>, 41> ColHead;  // 1..40: column headings of solution tables
   std::array<FixedText<14>, 41> ColHeadD; // 1..40: column headings of additional tables
   double BifScaleX = 0;                   // diagram: pixel x = BifOffsetX + BifScaleX*QMOD

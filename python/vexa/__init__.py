@@ -6,6 +6,7 @@ Functions
 run      one run of a task, with values of its data files overridden
 read     the results of an earlier run (of vexa or of vexa-batch)
 sweep    one run per value (or grid point) of some data-file values, on Dask
+fold_curve  the turning points of a task followed in a model constant, its cusps
 
 Examples
 --------
@@ -20,10 +21,11 @@ Examples
 
 from ._bunch import Bunch
 from ._errors import VexaError, VexaTimeout
+from ._fold import fold_curve, read_fold
 from ._read import Event, Result, read
 from ._run import find_batch, run
 from ._sweep import SweepTable, sweep
 
 __all__ = ["Bunch", "Event", "Result", "SweepTable", "VexaError", "VexaTimeout",
-           "find_batch", "read", "run", "sweep"]
+           "find_batch", "fold_curve", "read", "read_fold", "run", "sweep"]
 __version__ = "0.1.0"

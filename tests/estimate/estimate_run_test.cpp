@@ -76,7 +76,7 @@ TEST(EstimateOutput, SummaryAndEstimFile) {
   TempDir dir;
   CopyExampleTask("LUSS", dir.path());
   const std::string out = BatchRun(dir.path());
-  EXPECT_TRUE(std::regex_search(out, std::regex("estimate of the turning point 1: lam = 3\\.51[0-9]{9}E\\+00  estimate 1\\.[0-9]{11}E-04  improved 3\\.51383[0-9]{6}E\\+00")))
+  EXPECT_TRUE(std::regex_search(out, std::regex("estimate of the turning point 1: lam = 3\\.51[0-9]{9}E\\+00  estimate = 1\\.[0-9]{11}E-04  improved = 3\\.51383[0-9]{6}E\\+00")))
       << out;
   EXPECT_EQ(Count(out, "estimate of the crossing "), 2);
 

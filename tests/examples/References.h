@@ -34,7 +34,7 @@ double LussProfile(double theta, double x);
 double LussTurningPointByShooting(int stepsPerUnit = 10000);
 
 // ------------------------------------------------------------- ZERNO_P ----
-// c'' = phi^2 c E(c), c'(0) = 0, c(1) = 1, gamma = 20, beta = 0.4. In
+// c'' = phi^2 c E(c), c'(0) = 0, c(1) = 1, gamma = 20, beta = 0.4 unless given. In
 // s = phi x: c_ss = c E(c), c(0) = c0, c_s(0) = 0; the first s with c = 1 is
 // phi(c0), and eta = c_x(1)/phi^2 = c_s(s*)/phi. The turning points are the
 // zeros of dphi/dc0 = -z(s*)/c_s(s*), z = dc/dc0.
@@ -48,7 +48,17 @@ struct ZernoTurn {
 struct ZernoTurns {
   ZernoTurn turn[2];
 };
-ZernoTurns ZernoTurningPoints(int stepsPerUnit = 5000);
+ZernoTurns ZernoTurningPoints(int stepsPerUnit = 5000, double beta = 0.4);
+// The cusp where the two turning points meet as beta falls (gamma 20): with
+// w = d2c/dc0^2, w_ss = r''(c) z^2 + r'(c) w (r = c E), d2phi/dc0^2 = -w(s*)/c_s(s*)
+// at z(s*) = 0, so the cusp is the common zero of z(s*) and w(s*) in
+// (c0, beta), found by Newton's method (beta near 0.2594).
+struct ZernoCusp {
+  double beta;
+  double phi;
+  double c0;
+};
+ZernoCusp ZernoCuspPoint(int stepsPerUnit = 5000);
 
 // ------------------------------------------------------------- REACTOR ----
 // Pe = 5, gamma = 20, B = 12, beta = 1. Shooting backwards from the outlet:

@@ -49,6 +49,21 @@ TEST(References, ZernoTurningPointsAreConvergedAndSShaped) {
   EXPECT_GT(fine.turn[1].eta, fine.turn[0].eta);
 }
 
+// The cusp: converged in the step, and the two turning points of a beta just
+// above it lie on either side of its c0, close together.
+TEST(References, ZernoCuspIsConvergedAndWhereTheTurningPointsMeet) {
+  const ZernoCusp fine = ZernoCuspPoint(5000);
+  const ZernoCusp coarse = ZernoCuspPoint(2500);
+  EXPECT_NEAR(fine.beta, coarse.beta, 1e-10);
+  EXPECT_NEAR(fine.phi, coarse.phi, 1e-10);
+  EXPECT_NEAR(fine.c0, coarse.c0, 1e-8);
+  const ZernoTurns near = ZernoTurningPoints(2500, fine.beta + 0.002);
+  EXPECT_GT(near.turn[0].c0, fine.c0);
+  EXPECT_LT(near.turn[1].c0, fine.c0);
+  EXPECT_LT(near.turn[0].c0 - near.turn[1].c0, 0.1);
+  EXPECT_NEAR(near.turn[0].phi, fine.phi, 1e-2);
+}
+
 TEST(References, ReactorTurningPointsAreConvergedAndSShaped) {
   const ReactorTurns fine = ReactorTurningPoints(4000);
   const ReactorTurns coarse = ReactorTurningPoints(2000);

@@ -98,20 +98,37 @@ Event<4> LussShot(double a, int stepsPerUnit) {
 
 // ------------------------------------------------------------- ZERNO_P ----
 
-constexpr double kZernoGamma = 20.0, kZernoBeta = 0.4;
+constexpr double kZernoGamma = 20.0;
 
-// State (c, c_s, z, z_s), z = dc/dc0: c_ss = c E(c), z_ss = (c E)'(c) z.
-Vec<4> ZernoRhs(const Vec<4>& u) {
-  const double c = u[0];
-  const double den = 1.0 + kZernoBeta * (1.0 - c);
-  const double E = std::exp(kZernoGamma * kZernoBeta * (1.0 - c) / den);
-  const double dE = -E * kZernoGamma * kZernoBeta / (den * den);
-  return {u[1], c * E, u[3], (E + c * dE) * u[2]};
+// r(c) = c E(c), E(c) = exp(gamma beta (1 - c) / (1 + beta (1 - c))), and
+// its first two derivatives: with u = gamma beta (1 - c) / den, den = 1 + beta (1 - c),
+// u' = -gamma beta / den^2, u'' = -2 gamma beta^2 / den^3, E' = E u',
+// E'' = E (u'^2 + u''), r' = E + c E', r'' = 2 E' + c E''.
+struct ZernoRate {
+  double r, r1, r2;
+};
+ZernoRate ZernoRateAt(double c, double beta) {
+  const double den = 1.0 + beta * (1.0 - c);
+  const double E = std::exp(kZernoGamma * beta * (1.0 - c) / den);
+  const double u1 = -kZernoGamma * beta / (den * den);
+  const double u2 = -2.0 * kZernoGamma * beta * beta / (den * den * den);
+  const double E1 = E * u1, E2 = E * (u1 * u1 + u2);
+  return {c * E, E + c * E1, 2.0 * E1 + c * E2};
 }
 
-Event<4> ZernoShot(double c0, int stepsPerUnit) {
-  return IntegrateToEvent<4>({c0, 0.0, 1.0, 0.0}, 1.0 / stepsPerUnit, 10.0, ZernoRhs,
-                             [](const Vec<4>& u) { return u[0] - 1.0; });
+// State (c, c_s, z, z_s, w, w_s), z = dc/dc0, w = d2c/dc0^2:
+// c_ss = r(c), z_ss = r'(c) z, w_ss = r''(c) z^2 + r'(c) w.
+struct ZernoRhs {
+  double beta;
+  Vec<6> operator()(const Vec<6>& u) const {
+    const ZernoRate k = ZernoRateAt(u[0], beta);
+    return {u[1], k.r, u[3], k.r1 * u[2], u[5], k.r2 * u[2] * u[2] + k.r1 * u[4]};
+  }
+};
+
+Event<6> ZernoShot(double c0, int stepsPerUnit, double beta) {
+  return IntegrateToEvent<6>({c0, 0.0, 1.0, 0.0, 0.0, 0.0}, 1.0 / stepsPerUnit, 10.0,
+                             ZernoRhs{beta}, [](const Vec<6>& u) { return u[0] - 1.0; });
 }
 
 // ------------------------------------------------------------- REACTOR ----
@@ -240,8 +257,8 @@ double LussTurningPointByShooting(int stepsPerUnit) {
   return 4.0 * sm * sm;
 }
 
-ZernoTurns ZernoTurningPoints(int stepsPerUnit) {
-  auto slope = [&](double c0) { return ZernoShot(c0, stepsPerUnit).u[2]; };
+ZernoTurns ZernoTurningPoints(int stepsPerUnit, double beta) {
+  auto slope = [&](double c0) { return ZernoShot(c0, stepsPerUnit, beta).u[2]; };
   // Scan c0 from near 1 downwards for the sign changes of z(s*).
   std::vector<double> roots;
   double prev = 0.98, sPrev = slope(prev);
@@ -254,10 +271,42 @@ ZernoTurns ZernoTurningPoints(int stepsPerUnit) {
   if (roots.size() != 2) throw std::runtime_error("reference ZERNO_P: turning points not found");
   ZernoTurns t;
   for (int k = 0; k < 2; ++k) {
-    const Event<4> e = ZernoShot(roots[k], stepsPerUnit);
+    const Event<6> e = ZernoShot(roots[k], stepsPerUnit, beta);
     t.turn[k] = {e.s, roots[k], e.u[1] / e.s};
   }
   return t;
+}
+
+ZernoCusp ZernoCuspPoint(int stepsPerUnit) {
+  // Newton's method on (z(s*), w(s*)) = 0 in (c0, beta), the Jacobian by
+  // central differences; from the middle of the S-curve's range.
+  double c0 = 0.5, beta = 0.26;
+  auto residual = [&](double c, double b, double out[2]) {
+    const Event<6> e = ZernoShot(c, stepsPerUnit, b);
+    out[0] = e.u[2];
+    out[1] = e.u[4];
+  };
+  for (int it = 0; it < 40; ++it) {
+    double F[2], a[2], b[2], c[2], d[2];
+    const double h = 1e-6;
+    residual(c0, beta, F);
+    residual(c0 + h, beta, a);
+    residual(c0 - h, beta, b);
+    residual(c0, beta + h, c);
+    residual(c0, beta - h, d);
+    const double J00 = (a[0] - b[0]) / (2 * h), J10 = (a[1] - b[1]) / (2 * h);
+    const double J01 = (c[0] - d[0]) / (2 * h), J11 = (c[1] - d[1]) / (2 * h);
+    const double det = J00 * J11 - J01 * J10;
+    const double dc = (F[0] * J11 - J01 * F[1]) / det;
+    const double db = (J00 * F[1] - J10 * F[0]) / det;
+    c0 -= dc;
+    beta -= db;
+    if (std::fabs(dc) < 1e-14 && std::fabs(db) < 1e-14) {
+      const Event<6> e = ZernoShot(c0, stepsPerUnit, beta);
+      return {beta, e.s, c0};
+    }
+  }
+  throw std::runtime_error("reference ZERNO_P: the cusp did not converge");
 }
 
 ReactorTurns ReactorTurningPoints(int steps) {

@@ -1,0 +1,109 @@
+# The source files of each library, folder by folder. A new file is added
+# here, in the list of the library it belongs to.
+
+# vexa_core: everything that computes, reads, writes or draws, without Qt
+# (the equations model, which needs GiNaC, is added in CMakeLists.txt).
+set(VEXA_CORE_SOURCES
+  # state/: problem state, task data files and their reader
+  state/DataLayout.cpp
+  state/InputReader.cpp
+  # run/: the run driver and vexa-batch
+  run/Batch.cpp
+  run/BatchPictures.cpp
+  run/RunDriver.cpp
+  run/RunRecord.cpp
+  # plugin/: calls of the model's entry points, loading the plug-in
+  plugin/Calls.cpp
+  plugin/PluginLoader.cpp
+  # model/: the model interface and the compiled plug-in's model
+  model/ModelChoice.cpp
+  model/PluginModel.cpp
+  # fold/: fold curves: the extended problem and its continuation
+  fold/FoldBatch.cpp
+  fold/FoldModel.cpp
+  fold/FoldPicture.cpp
+  fold/FoldRun.cpp
+  fold/FoldStartFile.cpp
+  # numeric/: block elimination, derivatives, collocation, mesh adaptation
+  numeric/BlockElimination.cpp
+  numeric/Collocation.cpp
+  numeric/Derivatives.cpp
+  numeric/MeshAdaptation.cpp
+  # continuation/: step processing, Hermite interpolation, events, reporting
+  continuation/NewtonPass.cpp
+  continuation/Reporting.cpp
+  continuation/Scales.cpp
+  continuation/Spline.cpp
+  continuation/StepProcessing.cpp
+  # report/: result tables, final report, number formats
+  report/FinalReport.cpp
+  report/Func.cpp
+  report/Tables.cpp
+  # plot/: the plot picture on the canvas interface
+  plot/Curves.cpp
+  plot/EstimateLog.cpp
+  plot/Frame.cpp
+  plot/Mapping.cpp
+  plot/Panel.cpp
+  # shell/: task workspace, archive and task folders
+  shell/TaskFolders.cpp
+  shell/Workspace.cpp
+  # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
+  platform/Cp1251.cpp
+  platform/FileIo.cpp
+  platform/FolderLock.cpp
+  platform/Library.cpp
+  platform/Locale.cpp
+  platform/Paths.cpp
+  platform/Process.cpp
+  platform/RecordingCanvas.cpp
+  platform/ScriptedDialogs.cpp
+  platform/TextFile.cpp
+  # estimate/: error estimates of the events on refined meshes
+  estimate/DiscreteSolve.cpp
+  estimate/Estimate.cpp
+  # worker/: the worker process and its frame protocol
+  worker/BatchSupervisor.cpp
+  worker/CanvasOps.cpp
+  worker/Cbor.cpp
+  worker/EntryTrace.cpp
+  worker/FatalEnd.cpp
+  worker/Frames.cpp
+  worker/WorkerLink.cpp
+  worker/WorkerSession.cpp
+  # picture/: loading the picture module
+  picture/PictureModule.cpp
+)
+list(TRANSFORM VEXA_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# vexa_qt: the windows, the Qt canvas and the Qt dialogs.
+set(VEXA_QT_SOURCES
+  # platform/qt/
+  platform/qt/QtDialogs.cpp
+  platform/qt/QtDialogs.h
+  # plot/qt/
+  plot/qt/PainterCanvas.cpp
+  plot/qt/PainterCanvas.h
+  plot/qt/QtCanvas.cpp
+  plot/qt/QtCanvas.h
+  # shell/qt/
+  shell/qt/FrmGraph.cpp
+  shell/qt/FrmGraph.h
+  shell/qt/HelpForm.cpp
+  shell/qt/HelpForm.h
+  shell/qt/Pictures.cpp
+  shell/qt/Pictures.h
+  shell/qt/QtPath.h
+  shell/qt/RunProcess.cpp
+  shell/qt/RunProcess.h
+  shell/qt/SplashForm.cpp
+  shell/qt/SplashForm.h
+  shell/qt/VexaForm.cpp
+  shell/qt/VexaForm.h
+  shell/qt/VexaMenus.cpp
+  shell/qt/VexaTasks.cpp
+  shell/qt/VexaViewer.cpp
+  shell/qt/ViewerText.cpp
+  shell/qt/ViewerText.h
+)
+list(TRANSFORM VEXA_QT_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)

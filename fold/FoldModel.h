@@ -1,0 +1,122 @@
+// The extended boundary-value problem whose solutions are the turning points
+// of a task's branch, as a model of its own: the run solves and continues it
+// with the same assembly, block solve, step control and mesh adaptation.
+//
+// With the task's y' = f(t, y, lam; p), g(y(a), y(b), lam; p) = 0 (lam the
+// task's parameter QMOD, p = SPar[m] the constant to vary), n = NDIM, the
+// unknown functions of the extended problem are, per node,
+//
+//   Y = (y[1..n], phi[1..n], lam, w),   NE = 2n+2 components,
+//
+//   y'   = f(t, y, lam; p)
+//   phi' = f_y(t, y, lam; p) phi          (a null vector of the linearization)
+//   lam' = 0                               (the task's parameter, now unknown)
+//   w'   = phi . phi                       (the normalization's integral)
+//
+//   g(y(a), y(b), lam; p) = 0                      (n rows)
+//   g_L phi(a) + g_R phi(b) = 0                    (n rows; g_L, g_R = dg/dy(a), dg/dy(b))
+//   w(a) = 0,  w(b) = 1                            (so that int phi.phi = 1)
+//
+// and its parameter QMOD is p. A solution (y, lam) is a point of the task's
+// branch where the linearization is singular: a turning point; continuing it
+// in p follows the fold curve lam(p).
+//
+// Derivatives of the extended system. f, f_lam, f_y and g, g_y, g_lam come
+// from the task's model by the source its JN selects (EvaluateRhs and the
+// boundary rows of the task). The terms with second derivatives,
+// d(f_y phi)/dz and d(g_L phi(a) + g_R phi(b))/dx for z = (y, lam) and
+// x = (y(a), y(b), lam), come from the model's exact second derivatives when
+// it has them (Model::HasSecondDerivatives: the equations), otherwise from
+// central differences of f_y phi and of the boundary rows (analytic first
+// derivatives, JN = 0, or JN = 1 for the boundary, 2 for the right-hand
+// side), or, where the task's first derivatives are numerical themselves, from
+// mixed second differences of JaList and BoList values; all with the step
+// rule of the numerical derivatives (half-widths HDIF, HDIF/2, ... until two
+// estimates agree within EXD in every component, relative to the largest
+// component when that exceeds 1, one Richardson step; HMIN
+// ends the run with an error naming the model). Derivatives by p are such
+// differences with SPar[m] perturbed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/Model.h"
+#include "state/ProblemState.h"
+
+class FoldModel : public Model {
+ public:
+  // base: the task's model; task: the task's state (dimensions, SPar, JN and
+  // the settings of numerical differentiation are copied); m: the index of
+  // the constant p in SPar.
+  FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int m);
+
+  int BaseNDIM() const { return n_; }
+  int ConstantIndex() const { return m_; }
+
+  const char* Kind() const override { return base_->Kind(); }
+  std::string Name() const override { return base_->Name(); }
+  void Renam(TD&) override {}
+  void InpNst(int32_t, int32_t, int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, TD&, TD&,
+              TV&) override {}
+  void Bond(int32_t NDIM, int32_t N2, int32_t N5, TV& V, double QMOD, TD& SPar,
+            TV& BoundaryRows) override;
+  double BoList(int32_t r, TD& X, TD& SPar) override;
+  void Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb, double QMOD,
+             TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) override;
+  double JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) override;
+  void VYCHVD(int32_t, TV&, TD&, double, TV&) override {}
+  // The task's diagram values of the y part of Y at its parameter lam = Y[1][2n+1]
+  // (BifQ receives what the task's VychBi writes there: lam).
+  void VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar, TD& BifQ,
+              TD& BifY1, TD& BifY2) override;
+
+ private:
+  // The task's f, f_lam, f_y at (t, y, lam; p): task_.RhsValues, RhsParDerivs, RhsJacobian.
+  void TaskRhs(const double* y, double lam, double p, double t, double ta, double tb);
+  // G(z; p) = (f, f_y phi) at z = (y, lam), into out[1..2n].
+  void RhsAndProduct(const double* z, const double* phi, double p, double t, double ta,
+                     double tb, TD& out);
+  // The task's boundary rows at x = (y(a), y(b), lam; p) in task_.BoundaryRows.
+  void TaskBoundary(const double* x, double p);
+  // H(x; p) = (g, g_L phi(a) + g_R phi(b)) into out[1..2n], phi2 = (phi(a), phi(b)).
+  void BoundaryAndProduct(const double* x, const double* phi2, double p, TD& out);
+  // The step rule: estimate(delta, e) for delta = start, start/2, ... until two
+  // successive estimates agree within EXD in all count components, relative
+  // to the largest component when that exceeds 1 (second derivatives of a
+  // stiff model are large); one Richardson step into derivative[1..count].
+  // When rounding takes over first (two halvings in a row change the
+  // estimate more than the best pair did), the best pair's extrapolation is
+  // taken if its change is below sqrt(EXD) times that size: a Jacobian of
+  // that accuracy still lets Newton's method converge on exact residuals.
+  template <class Estimate>
+  void StepRule(int count, double start, Estimate&& estimate, TD& derivative);
+  // dF/dx[k] of a vector function F(x) -> out[1..count] by the step rule.
+  template <class F>
+  void Differentiate(TD& x, int k, int count, F&& fn, TD& derivative);
+  // d2F/(da dx[k]) = sum_j d2F/dx_j dx_k a[j] (x[1..used]) by the mixed
+  // difference (F(x+da+de) - F(x+da-de) - F(x-da+de) + F(x-da-de)) / (4 d^2),
+  // e the unit vector of x[k], with the step rule from d = sqrt(HDIF): its
+  // rounding error eps |F| / d^2 needs a larger start than a first difference.
+  template <class F>
+  void MixedDifference(TD& x, const TD& a, int used, int k, int count, F&& fn, TD& derivative);
+  // The boundary rows' second-derivative columns (exact or by differences of
+  // the task's boundary rows) and the p column.
+  void BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR);
+
+  std::shared_ptr<Model> base_;
+  ProblemState task_;  // the task's dimensions and derivative settings; scratch of its calls
+  int n_ = 0;
+  int m_ = 0;
+  TD z_, phi_, a_, b_, out_, plus_, minus_, previous_, current_, args_, probe_;
+  TD full_;            // the complete extended right-hand side / boundary values
+  TV rows_;            // scratch boundary rows of the extended problem (BoList)
+  TV diagramY_;        // the y part for the task's VychBi
+};
+
+// Index of the constant named name in SPar: a number 0..NPAR-1, "SPar[i]",
+// or a name the task gives SPar[i] (the word after "SPar[i]" in Model.dat, or
+// a "constant NAME = SPar[i]" of Model.eqn). Raises VexaError listing the
+// known names when there is none.
+int FindConstant(const ProblemState& s, const std::string& name);

@@ -1,0 +1,282 @@
+#include "fold/FoldRun.h"
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "estimate/Estimate.h"
+#include "fold/FoldModel.h"
+#include "platform/Error.h"
+#include "platform/ScriptedDialogs.h"
+#include "plugin/Calls.h"
+#include "report/Func.h"
+#include "run/RunDriver.h"
+
+FoldStart CaptureTurningPoint(const ProblemState& s) {
+  FoldStart f;
+  f.Ndel = s.Ndel;
+  f.QMOD = s.QOld;
+  Resize(f.D, s.N5 + 1);
+  f.Y.Resize(s.N5 + 1, s.NDIM + 1);
+  f.YDot.Resize(s.N5 + 1, s.NDIM + 1);
+  for (int i = 1; i <= s.N5; ++i) {
+    f.D[i] = s.D[i];
+    for (int j = 1; j <= s.NDIM; ++j) {
+      f.Y[i][j] = s.Y[i][j];
+      f.YDot[i][j] = s.YDot[i][j];
+    }
+  }
+  return f;
+}
+
+namespace {
+
+// A scratch folder for the extended run's tables, removed with the object.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
+    std::random_device rd;
+    std::error_code ec;
+    path = std::filesystem::temp_directory_path(ec) /
+           ("vexa-fold-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    if (ec || !std::filesystem::create_directories(path, ec) || ec)
+      throw VexaError("Fold curve: no scratch folder for the extended run's tables (" +
+                      path.string() + (ec ? ": " + ec.message() : std::string()) + ")");
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+constexpr double Unbounded = 1e300;
+
+// The start of the extended problem at the turning point: y, the tangent's y
+// part scaled to int phi.phi = 1 (trapezoid rule), lam, w its running integral.
+void StartValues(ProblemState& e, const FoldStart& start, int n) {
+  const int N5 = start.Ndel + 1, L = 2 * n + 1, NE = 2 * n + 2;
+  auto square = [&](int i) {
+    double q = 0;
+    for (int j = 1; j <= n; ++j) q += start.YDot[i][j] * start.YDot[i][j];
+    return q;
+  };
+  double total = 0;
+  for (int i = 1; i < N5; ++i) total += 0.5 * (start.D[i + 1] - start.D[i]) * (square(i) + square(i + 1));
+  if (!(total > 0) || !std::isfinite(total))
+    throw VexaError("Fold curve: the tangent of the branch at the turning point is zero");
+  const double scale = 1 / std::sqrt(total);
+  double w = 0;
+  for (int i = 1; i <= N5; ++i) {
+    if (i > 1) w += 0.5 * (start.D[i] - start.D[i - 1]) * (square(i - 1) + square(i)) / total;
+    e.D[i] = start.D[i];
+    for (int j = 1; j <= n; ++j) {
+      e.V[i][j] = start.Y[i][j];
+      e.V[i][n + j] = start.YDot[i][j] * scale;
+    }
+    e.V[i][L] = start.QMOD;
+    e.V[i][NE] = w;
+  }
+}
+
+// The state of the extended run: the task's method settings, NDIM = 2n+2,
+// QMOD = p continued from the start in direction H8 within [low, high].
+void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& start,
+                   const FoldRequest& r, int m, double direction) {
+  const int n = s.NDIM, NE = 2 * n + 2, L = 2 * n + 1;
+  SetDimensions(e, NE, s.Nmax, start.Ndel);
+  e.TaskName = s.TaskName;
+  e.NPAR = s.NPAR;
+  e.SPar = s.SPar;
+  e.NDop = 0;
+  e.EStep = s.EStep;
+  e.MSTEP = s.EStep;
+  e.I9 = e.Ndel + 2;
+  e.J9 = 0;
+  e.I2 = s.I2;
+  e.QMOD = s.SPar[m];
+  e.HMOD = e.H9 = (r.high - r.low) / 25;
+  e.H8 = direction;
+  e.E0 = s.E0;
+  e.E1 = s.E1;
+  e.E2 = s.E2;
+  e.E3 = s.E3;
+  e.E4 = s.E4;
+  e.N7 = s.N7;
+  e.N8 = s.N8;
+  e.N9 = s.N9;
+  e.I7 = s.I7;
+  e.JN = 0;  // the extended model computes its own derivatives
+  e.Dmax = s.Dmax;
+  e.HDIF = s.HDIF;
+  e.EXD = s.EXD;
+  e.HMIN = s.HMIN;
+  e.Qmin = r.low;
+  e.Qmax = r.high;
+  // Without a requested value the crossing test never fires.
+  e.Qsolv = r.at ? *r.at : r.low - 2 * (r.high - r.low) - 1;
+  e.Qmods = (r.high - r.low) / 5;
+  e.IPAUS = 0;
+  e.ImyaQ = r.name;
+  e.MGrB = s.MGrB;
+  e.NameB = s.NameB;
+  for (int j = 1; j <= n; ++j) {
+    e.oboz[j] = s.oboz[j];
+    e.oboz[n + j] = "d" + s.oboz[j].str();
+  }
+  e.oboz[L] = s.ImyaQ;
+  e.oboz[NE] = "w";
+  Resize(e.D, e.NM6 + 1);
+  e.V.Resize(e.NM6 + 1, NE + 1);
+  for (TD* a : {&e.H, &e.Ys, &e.Ql, &e.Qr}) Resize(*a, NE + 1);
+  for (int j = 1; j <= NE; ++j) {
+    const bool task = j <= n;
+    e.H[j] = task ? s.H[j] : (j == L ? s.HMOD : 1);
+    // The null vector and its integral are never the continuation unknown.
+    e.Ys[j] = task ? s.Ys[j] : (j == L ? s.Qmods : Unbounded);
+    e.Ql[j] = task ? s.Ql[j] : (j == L ? s.Qmin : -Unbounded);
+    e.Qr[j] = task ? s.Qr[j] : (j == L ? s.Qmax : Unbounded);
+  }
+  for (TD* a : {&e.BifQ, &e.BifY1, &e.BifY2}) Resize(*a, e.EStep + 2);
+  StartValues(e, start, n);
+}
+
+FoldPoint PointOf(int I9, int J9, double p, double lam, const double* diag) {
+  FoldPoint f;
+  f.p = p;
+  f.lam = lam;
+  f.diag[0] = diag[0];
+  f.diag[1] = diag[1];
+  f.I9 = I9;
+  f.J9 = J9;
+  return f;
+}
+
+// One extended run in direction H8 = direction; its points in order.
+int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, int m,
+                 double direction, const LocaleConverter& locale, std::vector<FoldPoint>& points,
+                 FoldCurve& curve) {
+  auto model = std::make_shared<FoldModel>(ModelOf(s), s, m);
+  ProblemState e;
+  SetUpExtended(e, s, start, r, m, direction);
+  e.LoadedModel = model;
+  const int L = 2 * s.NDIM + 1;
+  ScratchFolder scratch;
+  e.WorkDir = scratch.path;
+  for (const auto& slot : ResultFileSlots) {
+    (e.*slot.file).Open(WorkFile(e, slot.name), slot.name);
+    (e.*slot.file).WriteLine(ResultHeader(e));
+  }
+  ScriptedDialogs dialogs;
+  NullCanvas canvas;
+  RunContext rc;
+  rc.dialogs = &dialogs;
+  rc.canvas = &canvas;
+  rc.locale = &locale;
+  TD q(3), y1(3), y2(3);
+  // An event's diagram values from the event slot (Y rows 1..N5).
+  auto event = [&](double p) {
+    model->VychBi(e.Ndel, 0, e.D, p, e.Y, e.SPar, q, y1, y2);
+    const double d[2] = {y1[1], y2[1]};
+    return PointOf(rc.RecordI9, rc.RecordJ9, p, e.Y[1][L], d);
+  };
+  rc.onEvent = [&](const char* kind, double p) {
+    (std::string(kind) == "crossing" ? curve.crossings : curve.cusps).push_back(event(p));
+  };
+  rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext& r) {
+    const double d[2] = {st.BifY1[st.ISTEP + 1], st.BifY2[st.ISTEP + 1]};
+    points.push_back(PointOf(r.RecordI9, r.RecordJ9, st.QMOD, st.V[1][L], d));
+  };
+  // The extended run's turning points are the cusps.
+  rc.onEstimate = [&](const EventEstimate& est) {
+    std::string line = EstimateSummary(est);
+    if (line.rfind("turning point", 0) == 0) line = "cusp" + line.substr(13);
+    curve.estimates.push_back(line);
+  };
+  SizeWorkArrays(e, rc);
+  SetStartValues(e);
+  RunLoop(e, rc);
+  for (const auto& slot : ResultFileSlots) (e.*slot.file).CloseQuietly();
+  return e.ISTOP;
+}
+
+}  // namespace
+
+FoldCurve FollowFold(ProblemState& s, const FoldStart& start, const FoldRequest& request,
+                     const LocaleConverter& locale) {
+  FoldCurve curve;
+  curve.m = FindConstant(s, request.name);
+  curve.name = request.name;
+  curve.at = request.at;
+  const double p0 = s.SPar[curve.m];
+  if (!(request.low < request.high))
+    throw VexaError("Fold curve: the range " + FormatReal(request.low) + " .. " +
+                    FormatReal(request.high) + " of " + request.name + " is empty");
+  if (!(p0 >= request.low && p0 <= request.high))
+    throw VexaError("Fold curve: the task's value " + request.name + " = " + FormatReal(p0) +
+                    " lies outside the range " + FormatReal(request.low) + " .. " +
+                    FormatReal(request.high));
+  const auto begin = std::chrono::steady_clock::now();
+  std::vector<FoldPoint> up, down;
+  curve.ISTOP[0] = FollowOneWay(s, start, request, curve.m, +1, locale, up, curve);
+  curve.ISTOP[1] = FollowOneWay(s, start, request, curve.m, -1, locale, down, curve);
+  curve.points.assign(up.rbegin(), up.rend());
+  // Both runs begin with the same converged start point.
+  curve.points.insert(curve.points.end(), down.begin() + (up.empty() || down.empty() ? 0 : 1),
+                      down.end());
+  curve.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  return curve;
+}
+
+namespace {
+
+std::string Cell(double x) { return FormatExp(x, 12, 2); }
+
+std::string Row(const ProblemState& s, int label, const FoldPoint& f) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%.3d", label);
+  std::string row = std::string(buffer) + "  " + Cell(f.p) + "  " + Cell(f.lam);
+  for (int i = 0; i < s.MGrB && i < 2; ++i) row += "  " + Cell(f.diag[i]);
+  return row;
+}
+
+std::string Heading(const ProblemState& s, const FoldCurve& c) {
+  auto cell = [](std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    std::string t = "____" + name + "____";
+    while (t.size() < 18) t += "_";
+    return "  " + t;
+  };
+  std::string line = "_I_ " + cell(c.name) + cell(s.ImyaQ.str());
+  for (int i = 1; i <= s.MGrB && i <= 2; ++i) line += cell(s.NameB[i].str());
+  return line;
+}
+
+}  // namespace
+
+void WriteFoldFile(const ProblemState& s, const FoldCurve& c) {
+  TextWriter f;
+  f.Open(WorkFile(s, "Fold_.rsl"), "Fold_.rsl");
+  f.WriteLine(ResultHeader(s));
+  f.WriteLine("Кривая точек поворота: " + c.name + " = SPar[" + std::to_string(c.m) +
+              "], точек " + std::to_string(c.points.size()));
+  f.WriteLine(Heading(s, c) + "  (I9,J9)");
+  for (std::size_t k = 0; k < c.points.size(); ++k) {
+    const FoldPoint& p = c.points[k];
+    f.WriteLine(Row(s, static_cast<int>(k + 1), p) + "  (" + std::to_string(p.I9) + "," +
+                std::to_string(p.J9) + ")");
+  }
+  f.WriteLine("Точки сборки: " + std::to_string(c.cusps.size()));
+  if (!c.cusps.empty()) f.WriteLine(Heading(s, c));
+  for (std::size_t k = 0; k < c.cusps.size(); ++k)
+    f.WriteLine(Row(s, static_cast<int>(k + 1), c.cusps[k]));
+  if (!c.crossings.empty()) {
+    f.WriteLine("Точки поворота при " + c.name + " =" + Cell(c.at.value_or(c.crossings[0].p)) + ": " +
+                std::to_string(c.crossings.size()));
+    f.WriteLine(Heading(s, c));
+    for (std::size_t k = 0; k < c.crossings.size(); ++k)
+      f.WriteLine(Row(s, static_cast<int>(k + 1), c.crossings[k]));
+  }
+  f.WriteLine("Остановы: " + std::to_string(c.ISTOP[0]) + " " + std::to_string(c.ISTOP[1]));
+  f.Close();
+}

@@ -1,0 +1,19 @@
+// A fold curve started from an earlier run: the turning point of a result
+// file in the form of "Bif1_.rsl" (its records: a counter line, the value
+// line "Решение при NAME = Q    (I9,J9)", then per block of four components a
+// heading "_I_ ..." and one row per node "label  x  values").
+//
+//   ReadTurningPoint  record k of the file, solved again on its own mesh to
+//                     the discrete turning point (the tables hold six
+//                     digits), with the branch's tangent there
+#pragma once
+
+#include <filesystem>
+
+#include "fold/FoldRun.h"
+
+// Turning point k (1-based) of file for the task of s (its model loaded, its
+// method values read). Raises VexaError naming the file and the line when
+// the record is missing or does not fit the task, or when the solve at the
+// turning point does not converge.
+FoldStart ReadTurningPoint(const ProblemState& s, const std::filesystem::path& file, int k);

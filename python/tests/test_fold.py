@@ -1,0 +1,72 @@
+"""vexa.fold_curve on ZERNO_P (gamma 20) against a separate shooting
+computation: the cusp where ignition and extinction meet, and the turning
+points at a requested beta; its errors."""
+
+import numpy as np
+import pytest
+from scipy.integrate import solve_ivp
+from scipy.optimize import fsolve
+
+import vexa
+
+
+def zerno_cusp(gamma=20.0):
+    """(beta, phi, c0) of the cusp: with z = dc/dc0 and w = d2c/dc0^2 along
+    the shot c_ss = r(c) = c E(c), c(0) = c0, the turning points are the
+    zeros of z(s*) and the cusp the common zero of z(s*) and w(s*)."""
+    def rhs(s, u, b):
+        c, cs, z, zs, w, ws = u
+        den = 1 + b * (1 - c)
+        E = np.exp(gamma * b * (1 - c) / den)
+        u1, u2 = -gamma * b / den**2, -2 * gamma * b * b / den**3
+        E1, E2 = E * u1, E * (u1 * u1 + u2)
+        r1, r2 = E + c * E1, 2 * E1 + c * E2
+        return [cs, c * E, zs, r1 * z, ws, r2 * z * z + r1 * w]
+
+    def shot(c0, b):
+        def surface(s, u, b):
+            return u[0] - 1.0
+        surface.terminal, surface.direction = True, 1
+        sol = solve_ivp(rhs, (0, 20), [c0, 0, 1, 0, 0, 0], args=(b,), events=surface,
+                        method="DOP853", rtol=1e-12, atol=1e-14)
+        return sol.t_events[0][0], sol.y_events[0][0]
+
+    c0, beta = fsolve(lambda x: shot(*x)[1][[2, 4]], (0.5, 0.26), xtol=1e-13)
+    return beta, shot(c0, beta)[0], c0
+
+
+@pytest.fixture(scope="module")
+def fold(examples):
+    return vexa.fold_curve(examples / "ZERNO_P", "beta", 0.2, 0.6, at=0.3, keep=False)
+
+
+def test_cusp_and_turning_points_match_shooting(fold, zerno_reference):
+    beta, phi, c0 = zerno_cusp()
+    assert fold.cusps.constant.shape == (1,)
+    assert fold.cusps.constant[0] == pytest.approx(beta, abs=1e-6)
+    assert fold.cusps.parameter[0] == pytest.approx(phi, abs=2e-5)
+    assert fold.constant.min() >= beta - 1e-6
+    # Ignition (larger c(0)) and extinction at beta = 0.3.
+    ref = sorted(zerno_reference(0.3), key=lambda t: -t[0])
+    at = np.argsort(-fold.at.diagram["c(0)"])
+    assert fold.at.constant == pytest.approx([0.3, 0.3], abs=2e-6)
+    assert fold.at.parameter[at] == pytest.approx([p for _, p in ref], rel=2e-5)
+    assert fold.at.diagram["c(0)"][at] == pytest.approx([c for c, _ in ref], abs=2e-5)
+
+
+def test_arrays_and_stops(fold):
+    n = fold.constant.size
+    assert n > 20 and fold.parameter.shape == (n,) and fold.unknown.shape == (n, 2)
+    assert set(fold.diagram) == {"c(0)", "eta"}
+    assert fold.stops == (7, 7) and fold.status == 7
+    assert fold.constant[0] == pytest.approx(0.6, abs=1e-3)
+    assert fold.constant[-1] == pytest.approx(0.6, abs=1e-3)
+
+
+@pytest.mark.parametrize("name, low, high, message", [
+    ("delta", 0.2, 0.6, "no constant the name 'delta'"),
+    ("beta", 0.5, 0.6, "lies outside the range"),
+])
+def test_errors_carry_the_message_of_vexa_batch(examples, name, low, high, message):
+    with pytest.raises(vexa.VexaError, match=message):
+        vexa.fold_curve(examples / "ZERNO_P", name, low, high, keep=False)

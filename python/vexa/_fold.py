@@ -1,0 +1,184 @@
+"""The fold curve of a task: its turning points as a model constant varies
+(vexa-batch --fold), read back from Fold_.rsl as NumPy arrays."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+import numpy as np
+
+from ._bunch import Bunch
+from ._errors import VexaError, VexaTimeout
+from ._run import _batch_failure, find_batch, prepare_workdir
+
+FOLD_FILE = "Fold_.rsl"
+
+
+def _rows(lines):
+    """The numeric rows "NNN  v1  v2 ...  [(I9,J9)]" at the start of lines."""
+    values, unknowns = [], []
+    for line in lines:
+        parts = line.split()
+        if not parts or not parts[0].isdigit():
+            break
+        unknown = parts[-1] if parts[-1].startswith("(") else None
+        numbers = parts[1:-1] if unknown else parts[1:]
+        values.append([float(x) for x in numbers])
+        if unknown:
+            i9, j9 = unknown.strip("()").split(",")
+            unknowns.append((int(i9), int(j9)))
+    return values, unknowns
+
+
+def _points(values, names):
+    a = np.array(values, dtype=float).reshape(len(values), 2 + len(names))
+    return Bunch(constant=a[:, 0], parameter=a[:, 1],
+                 diagram={n: a[:, 2 + k] for k, n in enumerate(names)})
+
+
+def read_fold(folder):
+    """Reads the fold curve of Fold_.rsl in `folder`.
+
+    Returns
+    -------
+    Bunch
+        `constant` and `parameter` (arrays along the curve), `diagram` (a
+        dict: diagram function name -> array), `unknown` (array of the
+        continuation unknown (I9, J9), shape (n, 2)), `cusps` and `at` (Bunches
+        of the same arrays at the cusps and at the requested value), `stops`
+        (the stop codes of the runs towards larger and smaller values).
+
+    Raises
+    ------
+    VexaError
+        When the file is missing or not in the form vexa-batch writes.
+    """
+    path = Path(folder) / FOLD_FILE
+    if not path.is_file():
+        raise VexaError(f"{path} not found: no fold curve was computed there")
+    lines = path.read_bytes().decode("cp1251").splitlines()
+    try:
+        heading = lines[2].split()
+        names = [h.strip("_") for h in heading[3:-1]]
+        values, unknowns = _rows(lines[3:])
+        curve = _points(values, names)
+        curve.unknown = np.array(unknowns, dtype=int).reshape(len(unknowns), 2)
+        k = 3 + len(values)
+        cusps = int(lines[k].split(":")[1])
+        k += 1
+        cusp_values, _ = _rows(lines[k + 1:]) if cusps else ([], [])
+        curve.cusps = _points(cusp_values, names)
+        k += 1 + len(cusp_values) if cusps else 0
+        at_values = []
+        if lines[k].startswith("Точки поворота при"):
+            at_values, _ = _rows(lines[k + 2:])
+            k += 2 + len(at_values)
+        curve.at = _points(at_values, names)
+        curve.stops = tuple(int(x) for x in lines[k].split(":")[1].split())
+    except (IndexError, ValueError) as e:
+        raise VexaError(f"{path} is not a fold curve of vexa-batch ({e})") from None
+    return curve
+
+
+def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workdir=None,
+               keep=True, timeout=600.0, batch=None):
+    """Follows a turning point of a task as a model constant varies.
+
+    Runs the task's branch as `run` does, then ``vexa-batch --fold
+    NAME=LOW..HIGH``: the curve of turning points (ignition and extinction,
+    say) in the constant between the bounds, in both directions from the
+    task's own value of it, and the cusps where it turns back.
+
+    Parameters
+    ----------
+    task : path
+        The task folder, as for `run`.
+    name : str or int
+        The constant: its index, ``"SPar[i]"``, or the name the task gives it
+        (the comment after "SPar[i]" in Model.dat, a constant of Model.eqn).
+    low, high : float
+        The range of the constant; the task's value must lie in it.
+    params : dict, optional
+        Values of the data files replaced for this run, as for `run`.
+    at : float, optional
+        Also report the turning points at this value of the constant.
+    start : (path, int), optional
+        Start from turning point k of an earlier run's Bif1_.rsl instead of
+        the branch's first.
+    workdir, keep, timeout, batch
+        As for `run`.
+
+    Returns
+    -------
+    Bunch
+        `constant`, `parameter` and `diagram` along the curve (NumPy arrays),
+        `unknown`, `cusps`, `at`, `stops` (see `read_fold`), `status` (the
+        branch's stop code), `files` (the working folder's result files) and
+        `log` (the output of vexa-batch).
+
+    Raises
+    ------
+    VexaError
+        With vexa-batch's message when the run or the fold curve fails (an
+        unknown constant, a range without the task's value, a branch without
+        a turning point).
+
+    Examples
+    --------
+    >>> import vexa
+    >>> f = vexa.fold_curve("build/examples/ZERNO_P", "beta", 0.2, 0.6)   # doctest: +SKIP
+    >>> f.cusps.constant                                                    # doctest: +SKIP
+    array([0.25943831])
+    """
+    program = find_batch(batch)
+    scratch = Path(workdir) if workdir is not None else \
+        Path(tempfile.mkdtemp(prefix="vexa-fold-"))
+    if isinstance(name, int):
+        name = f"SPar[{name}]"
+    try:
+        task_name = prepare_workdir(task, params, scratch)
+        args = [program, "-C", str(scratch), "--quiet", "--no-png",
+                "--fold", f"{name}={float(low)!r}..{float(high)!r}"]
+        if at is not None:
+            args += ["--fold-at", repr(float(at))]
+        if start is not None:
+            file, k = start
+            copy = scratch / "FoldStart.rsl"
+            shutil.copyfile(file, copy)
+            args += ["--fold-from", f"{copy.name}:{int(k)}"]
+        args.append(task_name)
+        env = dict(os.environ)
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=env, start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            out, err = proc.communicate()
+            raise VexaTimeout(f"vexa-batch did not finish the fold curve of {task_name} "
+                              f"within {timeout} s and was ended", None,
+                              err.decode("utf-8", "replace")) from None
+        except BaseException:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            raise
+        out = out.decode("utf-8", "replace")
+        err = err.decode("utf-8", "replace")
+        if proc.returncode not in (0, 3):
+            raise _batch_failure(proc.returncode, out, err, scratch, task_name)
+        curve = read_fold(scratch)
+        curve.status = 0 if proc.returncode == 0 else None
+        for line in out.splitlines():
+            if line.startswith("Run of ") and "ISTOP = " in line:
+                curve.status = int(line.split("ISTOP = ")[1].split()[0])
+        curve.log = out
+        curve.files = {} if not keep else \
+            {p.name: p for p in sorted(scratch.glob("*.rsl"))}
+        return curve
+    finally:
+        if not keep and workdir is None:
+            shutil.rmtree(scratch, ignore_errors=True)

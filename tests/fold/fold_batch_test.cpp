@@ -1,0 +1,112 @@
+// vexa-batch --fold: the option, Fold_.rsl in the files' conventions, the
+// summary, and the normal run's result files left exactly as a run without
+// --fold writes them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "platform/Cp1251.h"
+#include "platform/Library.h"
+#include "run/Batch.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Batch {
+  std::ostringstream out, err;
+  int Run(std::vector<std::string> args) { return RunBatch(args, out, err, nullptr); }
+};
+
+TEST(FoldBatch, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--fold", "beta", "ZERNO_P"},
+      {"--fold", "beta=0.2", "ZERNO_P"},
+      {"--fold", "beta=low..0.6", "ZERNO_P"},
+      {"--fold", "beta=0.6..0.2", "ZERNO_P"},
+      {"--fold", "=0.2..0.6", "ZERNO_P"},
+      {"--fold-at", "0.3", "ZERNO_P"},
+      {"--fold", "beta=0.2..0.6", "--fold-at", "x", "ZERNO_P"},
+      {"--fold-from", "Bif1_.rsl", "ZERNO_P"},
+      {"--fold", "beta=0.2..0.6", "--fold-from", "Bif1_.rsl:0", "ZERNO_P"},
+      {"--fold", "beta=0.2..0.6", "--fold-from", ":2", "ZERNO_P"},
+  };
+  for (const auto& args : cases) {
+    Batch b;
+    EXPECT_EQ(b.Run(args), ExitUsage) << args[1];
+    EXPECT_NE(b.err.str().find("vexa-batch: "), std::string::npos);
+  }
+}
+
+TEST(FoldBatch, WritesFoldFileAndSummaryAndLeavesTheRunsFilesAlone) {
+  const char* runFiles[] = {"Step_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Solv_.rsl", "Sdop_.rsl"};
+  TempDir plain;
+  CopyExampleTask("ZERNO_P", plain.path());
+  Batch first;
+  const int plainExit = first.Run({"-C", plain.path().string(), "--quiet", "ZERNO_P"});
+
+  TempDir dir;
+  CopyExampleTask("ZERNO_P", dir.path());
+  Batch b;
+  EXPECT_EQ(b.Run({"-C", dir.path().string(), "--quiet", "--fold", "beta=0.2..0.6", "--fold-at",
+                   "0.3", "ZERNO_P"}),
+            plainExit)
+      << b.err.str();
+  for (const char* name : runFiles)
+    EXPECT_EQ(ReadBytes(dir / name), ReadBytes(plain / name)) << name;
+
+  const std::string bytes = ReadBytes(dir / "Fold_.rsl");
+  ASSERT_EQ(bytes.rfind(" --- ZERNO_P --- \r\n", 0), 0u);
+  for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+    EXPECT_EQ(bytes[at - 1], '\r') << "line end at byte " << at;
+  const std::string text = Cp1251ToUtf8(bytes);
+  EXPECT_NE(text.find("Точки сборки: 1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Точки поворота при beta = 3.00000000000E-01: 2\r\n"), std::string::npos);
+  // A row: label, then the constant, the parameter and the two diagram values
+  // with 12 significant digits, then the continuation unknown.
+  const std::regex row(R"(\n\d{3}(  [ -]\d\.\d{11}E[+-]\d\d){4}  \(\d+,\d+\)\r)");
+  EXPECT_TRUE(std::regex_search(text, row)) << text.substr(0, 400);
+
+  const std::string out = b.out.str();
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(cusp at beta = 2\.594\d{8}e-01, phi = 4\.9695\d{7}e-01)")))
+      << out;
+  EXPECT_NE(out.find("Fold curve in beta (SPar[1])"), std::string::npos);
+}
+
+TEST(FoldBatch, ABranchWithoutTurningPointIsAnError) {
+  TempDir dir;
+  CopyExampleTask("ZERNO_P", dir.path());
+  WriteBytes(dir / "ZERNO_P" / "Methd.dat",
+             std::regex_replace(ReadBytes(dir / "ZERNO_P" / "Methd.dat"),
+                                std::regex("0\\.5       Qmax"), "0.3       Qmax"));
+  Batch b;
+  EXPECT_EQ(b.Run({"-C", dir.path().string(), "--quiet", "--fold", "beta=0.2..0.6", "ZERNO_P"}),
+            ExitError);
+  EXPECT_NE(b.err.str().find("has no turning point"), std::string::npos) << b.err.str();
+  EXPECT_FALSE(fs::exists(dir / "Fold_.rsl"));
+}
+
+}  // namespace
+
+namespace {
+
+// The real vexa-batch (a worker process) saves the fold picture beside the
+// plot picture, and with --no-png neither.
+TEST(FoldBatch, TheProgramSavesTheFoldPictureBesideThePlot) {
+  if (!fs::exists(BinProgram("vexa-batch"))) GTEST_SKIP() << "no vexa-batch";
+  TempDir dir;
+  CopyExampleTask("ZERNO_P", dir.path());
+  const std::string batch = "\"" + BinProgram("vexa-batch").string() + "\" -C \"" +
+                            dir.path().string() + "\" --quiet --fold beta=0.2..0.6 ";
+  const std::string out = " > \"" + (dir / "out.txt").string() + "\" 2>&1";
+  ASSERT_EQ(RunShell(batch + "--no-png ZERNO_P" + out), ExitNormal) << ReadBytes(dir / "out.txt");
+  EXPECT_FALSE(fs::exists(dir / "Fold.png"));
+  EXPECT_NE(ReadBytes(dir / "out.txt").find("cusp at beta = 2.594"), std::string::npos);
+  if (!fs::exists(BinProgram("vexa-batch").parent_path() / (std::string("vexa-picture") + LibrarySuffix())))
+    GTEST_SKIP() << "built without the picture module";
+  ASSERT_EQ(RunShell(batch + "ZERNO_P" + out), ExitNormal) << ReadBytes(dir / "out.txt");
+  EXPECT_EQ(ReadBytes(dir / "Fold.png").substr(0, 4), "\x89PNG");
+  EXPECT_NE(ReadBytes(dir / "out.txt").find("Fold picture: "), std::string::npos);
+}
+
+}  // namespace
