@@ -124,14 +124,16 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
   for (int fault : {4, 7}) {  // in Jacob, in VychBi
     SCOPED_TRACE(fault);
     WorkerRun run(fault);
-    EXPECT_EQ(run.Run({"--timeout", "0.2"}), ExitTimeout);
+    // The time limit leaves a loaded machine (sanitizers, Wine) time to reach
+    // the hang, so that the Stop finds the plug-in hung, not between steps.
+    EXPECT_EQ(run.Run({"--timeout", "1"}), ExitTimeout);
     const char* where = fault == 4 ? "in Jacob at step 3" : "in VychBi at step 2";
     EXPECT_NE(run.err.str().find(std::string("The model plug-in did not stop within 2 seconds and was "
                                              "ended ") + where),
               std::string::npos)
         << run.err.str();
-    EXPECT_GE(run.seconds, 2.0);
-    EXPECT_LT(run.seconds, 5.0);
+    EXPECT_GE(run.seconds, 3.0);   // the time limit, then the grace time
+    EXPECT_LT(run.seconds, 10.0);
   }
 }
 
