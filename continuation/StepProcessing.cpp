@@ -63,6 +63,8 @@ std::string NonFiniteText(double x) {
   return x > 0 ? "+Inf" : "-Inf";
 }
 
+}  // namespace
+
 // ------------------------------------------------ A: the correction
 
 // Empty when every correction and every corrected value is finite; otherwise
@@ -106,6 +108,8 @@ void ApplyCorrection(ProblemState& s) {
   if (M > 1) norm /= M;
   s.CorrNorm = norm;
 }
+
+namespace {
 
 // ------------------------------------------ B: convergence decision
 

@@ -5,6 +5,7 @@
 
 #include "numeric/BlockElimination.h"
 #include "numeric/Collocation.h"
+#include "continuation/StepProcessing.h"
 #include "numeric/Derivatives.h"
 #include "platform/Error.h"
 #include "run/RunDriver.h"
@@ -101,24 +102,6 @@ double ResidualNorm(const ProblemState& w) {
   return r;
 }
 
-// V -= dV, QMOD -= dQ; returns max(|dV|, |dQ|) / max(1, |V|, |QMOD|) over the
-// iterate before the correction, or NaN when a correction is not finite.
-double ApplyNewtonCorrection(ProblemState& w) {
-  const double dQ = ParameterCorrection(w);
-  double norm = std::fabs(dQ), M = std::max(1.0, std::fabs(w.QMOD));
-  bool finite = std::isfinite(dQ);
-  for (int i = 1; i <= w.N5; ++i)
-    for (int j = 1; j <= w.NDIM; ++j) {
-      const double d = w.RhsSets[w.N5 + i][j];
-      finite = finite && std::isfinite(d);
-      norm = std::max(norm, std::fabs(d));
-      M = std::max(M, std::fabs(w.V[i][j]));
-      w.V[i][j] -= d;
-    }
-  w.QMOD -= dQ;
-  return finite && std::isfinite(M) ? norm / M : std::nan("");
-}
-
 }  // namespace
 
 // The entry points the assembly calls (by JN) are all there.
@@ -162,11 +145,12 @@ FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantT
         if (!r.converged) r.failure = "the tangent is not finite";
         return r;
       }
-      correction = ApplyNewtonCorrection(w);
-      if (!std::isfinite(correction)) {
+      if (!NonFiniteCorrection(w).empty()) {
         r.failure = "a Newton correction is not finite";
         return r;
       }
+      ApplyCorrection(w);
+      correction = w.CorrNorm;
     }
     r.failure = "no convergence within N9 = " + std::to_string(w.N9) + " passes";
   } catch (const VexaError& e) {

@@ -1,18 +1,15 @@
 """The fold curve of a task: its turning points as a model constant varies
 (vexa-batch --fold), read back from Fold_.rsl as NumPy arrays."""
 
-import os
 import shutil
-import signal
-import subprocess
 import tempfile
 from pathlib import Path
 
 import numpy as np
 
 from ._bunch import Bunch
-from ._errors import VexaError, VexaTimeout
-from ._run import _batch_failure, find_batch, prepare_workdir
+from ._errors import VexaError
+from ._run import _batch_failure, call_batch, find_batch, prepare_workdir
 
 FOLD_FILE = "Fold_.rsl"
 
@@ -150,28 +147,11 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
             shutil.copyfile(file, copy)
             args += ["--fold-from", f"{copy.name}:{int(k)}"]
         args.append(task_name)
-        env = dict(os.environ)
-        env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                env=env, start_new_session=True)
-        try:
-            out, err = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            out, err = proc.communicate()
-            raise VexaTimeout(f"vexa-batch did not finish the fold curve of {task_name} "
-                              f"within {timeout} s and was ended", None,
-                              err.decode("utf-8", "replace")) from None
-        except BaseException:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            raise
-        out = out.decode("utf-8", "replace")
-        err = err.decode("utf-8", "replace")
-        if proc.returncode not in (0, 3):
-            raise _batch_failure(proc.returncode, out, err, scratch, task_name)
+        returncode, out, err = call_batch(args, timeout, f"the fold curve of {task_name}")
+        if returncode not in (0, 3):
+            raise _batch_failure(returncode, out, err, scratch, task_name)
         curve = read_fold(scratch)
-        curve.status = 0 if proc.returncode == 0 else None
+        curve.status = 0 if returncode == 0 else None
         for line in out.splitlines():
             if line.startswith("Run of ") and "ISTOP = " in line:
                 curve.status = int(line.split("ISTOP = ")[1].split()[0])

@@ -91,6 +91,29 @@ def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
     return VexaError(message, proc_returncode, stderr, partial)
 
 
+def call_batch(args, timeout, what):
+    """Runs vexa-batch with args in a process group of its own and returns
+    (returncode, stdout, stderr) as text. On timeout the whole group is
+    killed and VexaTimeout names `what`; an interrupt of the caller (e.g.
+    KeyboardInterrupt) ends the group too."""
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, err = proc.communicate()
+        raise VexaTimeout(f"vexa-batch did not finish {what} within {timeout} s and was ended",
+                          None, err.decode("utf-8", "replace")) from None
+    except BaseException:  # KeyboardInterrupt: the run goes with the caller
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        raise
+    return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
 def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         estimates=True, png=None, timeout=600.0, batch=None):
     """Runs a task as vexa-batch does and returns its results.
@@ -169,25 +192,9 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         if not estimates:
             args.append("--no-estimates")
         args.append(name)
-        env = dict(os.environ)
-        env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                env=env, start_new_session=True)
-        try:
-            out, err = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            out, err = proc.communicate()
-            raise VexaTimeout(f"vexa-batch did not finish task {name} within {timeout} s "
-                              "and was ended", None, err.decode("utf-8", "replace")) from None
-        except BaseException:  # KeyboardInterrupt: the run goes with the caller
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            raise
-        out = out.decode("utf-8", "replace")
-        err = err.decode("utf-8", "replace")
-        if proc.returncode not in (0, 3):
-            raise _batch_failure(proc.returncode, out, err, scratch, name)
+        returncode, out, err = call_batch(args, timeout, f"task {name}")
+        if returncode not in (0, 3):
+            raise _batch_failure(returncode, out, err, scratch, name)
         result = read(scratch)
         result.log = out
         if not keep:
