@@ -5,6 +5,7 @@
 #   P/share/vexa/examples/ (a working folder with the built plug-ins)
 #   P/share/applications/vexa.desktop, P/share/icons/hicolor/scalable/apps/vexa.svg
 #   P/include/vexa/vexa_plugin.h, P/lib/cmake/Vexa/ (find_package(Vexa))
+#   P/lib/vexa: the picture module with its glyph cache, the equations module
 # The build tree repeats share/vexa in <build>/share/vexa, so that a program
 # in <build>/bin finds its help and templates as an installed one does.
 include(GNUInstallDirs)
@@ -23,8 +24,10 @@ add_custom_target(share_vexa ALL
 
 install(TARGETS vexa-batch vexa-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The picture module is looked for beside the programs, then in ../lib/vexa.
+# The glyph cache lies beside it.
 if(TARGET vexa-picture)
   install(TARGETS vexa-picture LIBRARY DESTINATION lib/vexa)
+  install(FILES ${VEXA_GLYPH_CACHE} DESTINATION lib/vexa)
 endif()
 # So is the equations module.
 if(TARGET vexa-equations)

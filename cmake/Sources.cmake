@@ -45,6 +45,7 @@ set(VEXA_CORE_SOURCES
   plot/Frame.cpp
   plot/Mapping.cpp
   plot/Panel.cpp
+  plot/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
   shell/TaskFolders.cpp
   shell/Workspace.cpp
@@ -71,10 +72,25 @@ set(VEXA_CORE_SOURCES
   worker/Frames.cpp
   worker/WorkerLink.cpp
   worker/WorkerSession.cpp
-  # picture/: loading the picture module
+  # picture/: loading the picture module, the glyph cache
+  picture/GlyphCache.cpp
   picture/PictureModule.cpp
 )
 list(TRANSFORM VEXA_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# vexa_core with zlib: the PNG writer and the picture drawn without Qt.
+set(VEXA_PNG_SOURCES
+  picture/PngWriter.cpp
+  picture/RasterPicture.cpp
+)
+list(TRANSFORM VEXA_PNG_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# vexa-glyphs (and the Qt tests): drawing the glyph cache with Qt.
+set(VEXA_GLYPHS_SOURCES
+  picture/qt/GlyphRender.cpp
+  picture/qt/GlyphRender.h
+)
+list(TRANSFORM VEXA_GLYPHS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # vexa_qt: the windows, the Qt canvas and the Qt dialogs.
 set(VEXA_QT_SOURCES

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#if defined(VEXA_HAVE_PNG_WRITER)
+#include "picture/RasterPicture.h"
+#endif
+
 BatchPictures::~BatchPictures() = default;
 
 Canvas& BatchPictures::RunCanvas() {
@@ -25,7 +29,12 @@ bool BatchPictures::Render(std::ostream& err) {
       return false;
     }
     std::string why;
+#if defined(VEXA_HAVE_PNG_WRITER)
+    // A PNG alone is drawn without Qt where the glyph cache serves.
+    renderer_ = o_.svg ? LoadPictureRenderer(programs_, why) : OpenPngRenderer(programs_, why);
+#else
     renderer_ = LoadPictureRenderer(programs_, why);
+#endif
     if (!renderer_) {
       failed_ = true;
       err << "vexa-batch: no picture: " << why << '\n';

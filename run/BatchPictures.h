@@ -1,8 +1,10 @@
 // The pictures of a vexa-batch run: the drawing kept as recorded canvas
-// operations while the run goes on, drawn by the picture module
-// (picture/PictureModule.h) only where a picture is saved: per accepted
-// point for --png-each, once at the end for --png and --svg. A run that
-// saves no picture neither draws nor loads the module.
+// operations while the run goes on, drawn only where a picture is saved: per
+// accepted point for --png-each, once at the end for --png and --svg. PNG
+// pictures alone are drawn without Qt from the glyph cache
+// (picture/RasterPicture.h), else by the picture module
+// (picture/PictureModule.h). A run that saves no picture neither draws nor
+// loads the module; a build without the module saves no picture.
 #pragma once
 
 #include <memory>

@@ -25,7 +25,7 @@ set(expected bin/vexa-batch bin/vexa-worker share/vexa/VEXAHELP.html share/vexa/
     share/vexa/examples/LUSS/Comp.dat share/vexa/examples/LUSS/Special.so
     include/vexa/vexa_plugin.h lib/cmake/Vexa/VexaConfig.cmake lib/cmake/Vexa/VexaPlugin.cmake)
 if(WITH_QT)
-  list(APPEND expected bin/vexa lib/vexa/vexa-picture.so share/applications/vexa.desktop
+  list(APPEND expected bin/vexa lib/vexa/vexa-picture.so lib/vexa/vexa-glyphs.bin share/applications/vexa.desktop
        share/icons/hicolor/scalable/apps/vexa.svg)
 endif()
 foreach(f IN LISTS expected)

@@ -1,0 +1,288 @@
+#include "picture/GlyphCache.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+#include "picture/PictureModule.h"
+#include "platform/Error.h"
+#include "platform/FileIo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[9] = "VEXAGLYF";
+constexpr uint32_t kMaxLibraries = 4096, kMaxFonts = 256, kMaxName = 4096;
+constexpr std::size_t kMaxFingerprintEntries = 20000;  // directory entries looked at
+
+// FNV-1a, 64 bits: h = (h ^ byte) * 0x100000001b3 from 0xcbf29ce484222325.
+uint64_t Fnv1a(std::string_view bytes, uint64_t h = 0xcbf29ce484222325ull) {
+  for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+void Put(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+void PutText(std::string& out, const std::string& text) {
+  Put(out, text.size(), 2);
+  out += text;
+}
+
+// Reads the little-endian fields of a cache, never past its end.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  bool Get(uint64_t& v, int n) {
+    if (bytes_.size() - pos_ < static_cast<std::size_t>(n)) return false;
+    v = 0;
+    for (int i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(bytes_[pos_ + i])} << (8 * i);
+    pos_ += n;
+    return true;
+  }
+  template <typename T>
+  bool Get(T& v, int n, uint64_t most) {
+    uint64_t u;
+    if (!Get(u, n) || u > most) return false;
+    v = static_cast<T>(u);
+    return true;
+  }
+  bool Text(std::string& text) {
+    std::size_t n;
+    if (!Get(n, 2, kMaxName) || bytes_.size() - pos_ < n) return false;
+    text.assign(bytes_.substr(pos_, n));
+    pos_ += n;
+    return true;
+  }
+  std::size_t Left() const { return bytes_.size() - pos_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+bool ParseFont(Reader& r, CachedFont& f) {
+  uint64_t ascent;
+  uint32_t glyphs;
+  if (!r.Text(f.name) || !r.Get(f.bold, 1, 1) || !r.Get(f.cellHeight, 2, 0xffff) || f.cellHeight < 1 ||
+      !r.Get(f.cellWidth, 2, 0xffff) || f.cellWidth < 1 || !r.Get(ascent, 2) || !r.Get(glyphs, 4, 0x10000))
+    return false;
+  f.ascent = static_cast<int16_t>(ascent);
+  // Each glyph takes at least 4 bytes: a count beyond what is left is damage.
+  if (glyphs > r.Left() / 4) return false;
+  f.units.resize(glyphs);
+  f.masks.resize(glyphs);
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    std::size_t pixels;
+    if (!r.Get(f.units[g], 2, 0xffff) || (g > 0 && f.units[g] <= f.units[g - 1]) ||
+        !r.Get(pixels, 2, 0xffff) || pixels > r.Left() / 4)
+      return false;
+    auto& mask = f.masks[g];
+    mask.resize(pixels);
+    for (GlyphPixel& p : mask) {
+      uint64_t dx = 0, dy = 0;  // there are 4 bytes (checked above)
+      r.Get(dx, 2);
+      r.Get(dy, 2);
+      p.dx = static_cast<int16_t>(dx);
+      p.dy = static_cast<int16_t>(dy);
+    }
+  }
+  return true;
+}
+
+// The fingerprint's text of one file: its size and time, or "-" when it is
+// not there.
+void AddFile(std::string& out, const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
+  out += path.string();
+  if (ec) {
+    out += " -\n";
+    return;
+  }
+  out += ' ' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count()) + '\n';
+}
+
+// The entries of a folder, sorted, each with its size and time (a link as
+// what it links to); with recurse, the folders below too (their times only:
+// a file added or removed changes its folder's time). budget bounds the
+// entries looked at.
+void AddFolder(std::string& out, const fs::path& dir, bool recurse, std::size_t& budget) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (budget == 0) {
+      out += "(more)\n";
+      break;
+    }
+    --budget;
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end());
+  out += dir.string() + (ec ? " -\n" : " {\n");
+  for (const fs::directory_entry& e : entries) {
+    if (!recurse) {
+      AddFile(out, e.path());
+    } else if (e.is_directory(ec)) {
+      out += e.path().string() + ' ' + std::to_string(fs::last_write_time(e.path(), ec).time_since_epoch().count()) + '\n';
+      AddFolder(out, e.path(), true, budget);
+    }
+  }
+  out += "}\n";
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string("=") + v : std::string(" unset");
+}
+
+// $name, else $HOME/fallback; empty when neither is set.
+fs::path XdgDir(const char* name, const char* fallback) {
+  if (const char* v = std::getenv(name); v && *v) return v;
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallback;
+  return {};
+}
+
+}  // namespace
+
+const GlyphFontMetrics* GlyphCache::FindFont(const std::string& name, bool bold, int cellHeight) const {
+  for (const CachedFont& f : fonts)
+    if (f.name == name && f.bold == bold && f.cellHeight == cellHeight) return &f;
+  return nullptr;
+}
+
+const std::vector<GlyphPixel>* GlyphCache::FindGlyph(const GlyphFontMetrics& font, char16_t unit) const {
+  const auto& f = static_cast<const CachedFont&>(font);  // FindFont gives only CachedFonts
+  const auto it = std::lower_bound(f.units.begin(), f.units.end(), unit);
+  if (it == f.units.end() || *it != unit) return nullptr;
+  return &f.masks[it - f.units.begin()];
+}
+
+std::string SerializeGlyphCache(const GlyphCache& cache) {
+  std::string out(kMagic, 8);
+  Put(out, kGlyphCacheVersion, 4);
+  Put(out, cache.fingerprint, 8);
+  Put(out, cache.libraries.size(), 4);
+  for (const std::string& lib : cache.libraries) PutText(out, lib);
+  Put(out, cache.fonts.size(), 4);
+  for (const CachedFont& f : cache.fonts) {
+    PutText(out, f.name);
+    Put(out, f.bold, 1);
+    Put(out, static_cast<uint64_t>(f.cellHeight), 2);
+    Put(out, static_cast<uint64_t>(f.cellWidth), 2);
+    Put(out, static_cast<uint16_t>(f.ascent), 2);
+    Put(out, f.units.size(), 4);
+    for (std::size_t g = 0; g < f.units.size(); ++g) {
+      Put(out, f.units[g], 2);
+      Put(out, f.masks[g].size(), 2);
+      for (const GlyphPixel& p : f.masks[g]) {
+        Put(out, static_cast<uint16_t>(p.dx), 2);
+        Put(out, static_cast<uint16_t>(p.dy), 2);
+      }
+    }
+  }
+  Put(out, Fnv1a(out), 8);
+  return out;
+}
+
+bool ParseGlyphCache(std::string_view bytes, GlyphCache& cache, std::string& reason) {
+  cache = GlyphCache{};
+  reason = "the glyph cache is damaged";
+  if (bytes.size() < 8 + 4 + 8 + 8 || bytes.substr(0, 8) != std::string_view(kMagic, 8)) {
+    reason = "the file is not a glyph cache";
+    return false;
+  }
+  Reader sum(bytes.substr(bytes.size() - 8));
+  uint64_t checksum, version;
+  sum.Get(checksum, 8);
+  const std::string_view body = bytes.substr(0, bytes.size() - 8);
+  if (Fnv1a(body) != checksum) return false;
+  Reader r(body.substr(8));
+  if (!r.Get(version, 4)) return false;
+  if (version != kGlyphCacheVersion) {
+    reason = "the glyph cache is of another version";
+    return false;
+  }
+  uint32_t libraries, fonts;
+  if (!r.Get(cache.fingerprint, 8) || !r.Get(libraries, 4, kMaxLibraries)) return false;
+  cache.libraries.resize(libraries);
+  for (std::string& lib : cache.libraries)
+    if (!r.Text(lib)) return false;
+  if (!r.Get(fonts, 4, kMaxFonts)) return false;
+  cache.fonts.resize(fonts);
+  for (CachedFont& f : cache.fonts)
+    if (!ParseFont(r, f)) return false;
+  if (r.Left() != 0) return false;
+  reason.clear();
+  return true;
+}
+
+uint64_t FontFingerprint(const std::vector<std::string>& libraries) {
+  std::string text = "QT_QPA_PLATFORM";
+  text += std::getenv("QT_QPA_PLATFORM") ? Env("QT_QPA_PLATFORM") : "=offscreen";
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "QT_QPA_FONTDIR",
+                           "QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                           "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
+                           "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_PLUGIN_PATH",
+                           "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME", "QT_QPA_GENERIC_PLUGINS",
+                           "QT_HARFBUZZ", "QT_NO_FT_CACHE", "LD_LIBRARY_PATH", "LD_PRELOAD"})
+    text += std::string("\n") + name + Env(name);
+  text += '\n';
+  for (const std::string& lib : libraries) AddFile(text, lib);
+
+  std::size_t budget = kMaxFingerprintEntries;
+  const char* configPath = std::getenv("FONTCONFIG_PATH");
+  const fs::path config = configPath && *configPath ? fs::path(configPath) : fs::path("/etc/fonts");
+  const char* configFile = std::getenv("FONTCONFIG_FILE");
+  AddFile(text, configFile && *configFile ? fs::path(configFile) : config / "fonts.conf");
+  AddFile(text, config / "local.conf");
+  AddFolder(text, config / "conf.d", false, budget);
+  const fs::path userConfig = XdgDir("XDG_CONFIG_HOME", ".config");
+  const fs::path userCache = XdgDir("XDG_CACHE_HOME", ".cache");
+  const fs::path userData = XdgDir("XDG_DATA_HOME", ".local/share");
+  const char* homeEnv = std::getenv("HOME");
+  const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path();
+  std::vector<fs::path> fontDirs = {"/usr/share/fonts", "/usr/local/share/fonts"};
+  AddFolder(text, "/var/cache/fontconfig", false, budget);
+  if (!userConfig.empty()) {
+    AddFile(text, userConfig / "fontconfig" / "fonts.conf");
+    AddFolder(text, userConfig / "fontconfig" / "conf.d", false, budget);
+  }
+  if (!userCache.empty()) AddFolder(text, userCache / "fontconfig", false, budget);
+  if (!userData.empty()) fontDirs.push_back(userData / "fonts");
+  if (!home.empty()) {
+    AddFile(text, home / ".fonts.conf");
+    AddFolder(text, home / ".fonts.conf.d", false, budget);
+    AddFolder(text, home / ".fontconfig", false, budget);
+    fontDirs.push_back(home / ".fonts");
+  }
+  for (const fs::path& dir : fontDirs) {
+    std::error_code ec;
+    text += dir.string() + ' ' + std::to_string(fs::last_write_time(dir, ec).time_since_epoch().count()) + '\n';
+    AddFolder(text, dir, true, budget);
+  }
+  return Fnv1a(text);
+}
+
+bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason) {
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(file, file.string(), kGlyphCacheMaxBytes);
+  } catch (const VexaError& e) {
+    reason = e.what();
+    return false;
+  }
+  if (!ParseGlyphCache(bytes, cache, reason)) return false;
+  if (FontFingerprint(cache.libraries) != cache.fingerprint) {
+    reason = "the fonts or Qt changed since the glyph cache was made";
+    return false;
+  }
+  return true;
+}
+
+fs::path GlyphCachePath(const fs::path& programs) {
+  return PictureModulePath(programs).parent_path() / "vexa-glyphs.bin";
+}

@@ -1,0 +1,53 @@
+#include "picture/RasterPicture.h"
+
+#include "picture/PngWriter.h"
+
+bool RasterPictureRenderer::SavePng(const std::filesystem::path& file, std::string& error) {
+  return SavePixelsPng(canvas_.Pixels(), RasterCanvas::Width, RasterCanvas::Height, file, error);
+}
+
+bool RasterPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string& error) {
+  error = "the picture drawn without Qt is saved as PNG only: " + file.string();
+  return false;
+}
+
+void PngPictureRenderer::Draw(std::string_view ops) {
+  if (!raster_) {
+    if (module_) module_->Draw(ops);
+    return;
+  }
+  raster_->Draw(ops);
+  drawn_.append(ops);
+  if (!raster_->Complete()) ToModule();
+}
+
+void PngPictureRenderer::ToModule() {
+  raster_.reset();
+  module_ = LoadPictureRenderer(programs_, moduleError_);
+  if (module_) module_->Draw(drawn_);
+  drawn_.clear();
+  drawn_.shrink_to_fit();
+}
+
+bool PngPictureRenderer::SavePng(const std::filesystem::path& file, std::string& error) {
+  if (raster_) return raster_->SavePng(file, error);
+  if (module_) return module_->SavePng(file, error);
+  error = moduleError_;
+  return false;
+}
+
+bool PngPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string& error) {
+  if (raster_) ToModule();
+  if (module_) return module_->SaveSvg(file, error);
+  error = moduleError_;
+  return false;
+}
+
+std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
+                                                 std::string& reason) {
+  GlyphCache cache;
+  std::string why;
+  if (LoadGlyphCache(GlyphCachePath(programs), cache, why))
+    return std::make_unique<PngPictureRenderer>(programs, std::move(cache));
+  return LoadPictureRenderer(programs, reason);
+}

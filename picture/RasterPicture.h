@@ -1,0 +1,66 @@
+// The PNG picture of vexa-batch without Qt: the recorded canvas operations
+// drawn on RasterCanvas with the text from the glyph cache
+// (picture/GlyphCache.h) and saved by the PNG writer (picture/PngWriter.h),
+// pixel for pixel the picture the Qt module draws. A picture whose text the
+// cache cannot draw (a font or character it lacks) is handed, with all that
+// was drawn, to the Qt module, so that it is always the plot's picture.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "picture/GlyphCache.h"
+#include "picture/PictureModule.h"
+#include "plot/RasterCanvas.h"
+#include "worker/CanvasOps.h"
+
+// Draws on RasterCanvas with the glyphs of a cache; saves no SVG.
+class RasterPictureRenderer : public PictureRenderer {
+ public:
+  explicit RasterPictureRenderer(GlyphCache cache) : cache_(std::move(cache)) {}
+  RasterPictureRenderer(const RasterPictureRenderer&) = delete;  // the canvas points to the cache
+  RasterPictureRenderer& operator=(const RasterPictureRenderer&) = delete;
+
+  void Draw(std::string_view ops) override { ReplayCanvasOps(ops, canvas_); }
+  bool SavePng(const std::filesystem::path& file, std::string& error) override;
+  bool SaveSvg(const std::filesystem::path& file, std::string& error) override;
+  // Whether every text drawn so far came from the cache.
+  bool Complete() const { return canvas_.TextComplete(); }
+  const RasterCanvas& Picture() const { return canvas_; }
+
+ private:
+  GlyphCache cache_;
+  RasterCanvas canvas_{&cache_};
+};
+
+// The renderer of a picture saved as PNG only: RasterPictureRenderer while
+// the cache draws every text; from the first text it does not, the Qt
+// module's renderer, which draws everything again from the start.
+class PngPictureRenderer : public PictureRenderer {
+ public:
+  PngPictureRenderer(std::filesystem::path programs, GlyphCache cache)
+      : programs_(std::move(programs)), raster_(std::make_unique<RasterPictureRenderer>(std::move(cache))) {}
+
+  void Draw(std::string_view ops) override;
+  bool SavePng(const std::filesystem::path& file, std::string& error) override;
+  bool SaveSvg(const std::filesystem::path& file, std::string& error) override;
+  // Whether the picture went to the Qt module.
+  bool DrawsWithQt() const { return !raster_; }
+
+ private:
+  void ToModule();  // hands what was drawn to the module
+
+  std::filesystem::path programs_;
+  std::unique_ptr<RasterPictureRenderer> raster_;
+  std::string drawn_;  // the operations drawn by raster_
+  std::unique_ptr<PictureRenderer> module_;
+  std::string moduleError_;
+};
+
+// The renderer for a picture saved as PNG only: PngPictureRenderer when the
+// glyph cache of programs (GlyphCachePath) can be used, else the picture
+// module's (LoadPictureRenderer); nullptr, with the reason, when neither.
+std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
+                                                 std::string& reason);
