@@ -30,49 +30,70 @@ void PutChunk(std::string& out, const char type[5], const std::string& data) {
   PutU32(out, static_cast<uint32_t>(crc32(0, crcFrom, static_cast<uInt>(out.size() - start))));
 }
 
-// The palette of pixels when they have at most 256 colours (in order of
-// first appearance) and each pixel's index; false when they have more.
-bool Palette(const uint32_t* pixels, std::size_t n, std::vector<uint32_t>& palette,
-             std::vector<uint8_t>& index) {
+// The scan lines of an indexed image: each row its filter byte 0 (none, the
+// recommended filter for palettes) and its pixels' palette indices, packed
+// bits per pixel (1, 2, 4 or 8: the fewest that hold the palette; bits of
+// a byte from its high end). palette gets the colours in order of first
+// appearance; false when there are more than 256.
+bool IndexedScanLines(const uint32_t* pixels, int width, int height, std::vector<uint32_t>& palette,
+                      int& bits, std::string& raw) {
   palette.clear();
-  index.resize(n);
-  uint32_t last = 0;
+  raw.resize((static_cast<std::size_t>(width) + 1) * height);
+  auto* out = reinterpret_cast<uint8_t*>(raw.data());
+  uint32_t last = ~(pixels[0] & 0xffffffu);
   uint8_t lastIndex = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint32_t c = pixels[i] & 0xffffffu;
-    if (i == 0 || c != last) {
-      auto found = std::find(palette.begin(), palette.end(), c);
-      if (found == palette.end()) {
-        if (palette.size() == 256) return false;
-        found = palette.insert(palette.end(), c);
+  for (int y = 0; y < height; ++y) {
+    *out++ = 0;
+    const uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = row[x] & 0xffffffu;
+      if (c != last) {
+        auto found = std::find(palette.begin(), palette.end(), c);
+        if (found == palette.end()) {
+          if (palette.size() == 256) return false;
+          found = palette.insert(palette.end(), c);
+        }
+        last = c;
+        lastIndex = static_cast<uint8_t>(found - palette.begin());
       }
-      last = c;
-      lastIndex = static_cast<uint8_t>(found - palette.begin());
+      *out++ = lastIndex;
     }
-    index[i] = lastIndex;
   }
+  bits = palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
+  if (bits == 8) return true;
+  // Packed in place: a packed row never reaches past the row it comes from.
+  const int perByte = 8 / bits;
+  const std::size_t packedRow = (static_cast<std::size_t>(width) + perByte - 1) / perByte;
+  auto* data = reinterpret_cast<uint8_t*>(raw.data());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = data + static_cast<std::size_t>(y) * (width + 1) + 1;
+    uint8_t* to = data + static_cast<std::size_t>(y) * (packedRow + 1);
+    *to++ = 0;
+    for (std::size_t j = 0; j < packedRow; ++j) {
+      unsigned byte = 0;
+      for (int k = 0; k < perByte; ++k) {
+        const std::size_t x = j * perByte + k;
+        byte = (byte << bits) | (x < static_cast<std::size_t>(width) ? from[x] : 0u);
+      }
+      to[j] = static_cast<uint8_t>(byte);
+    }
+  }
+  raw.resize((packedRow + 1) * height);
   return true;
 }
 
-// The filtered scan lines: an indexed row unfiltered (type 0, the
-// recommended filter for palettes), an RGB row with the Sub filter (type 1:
+// The scan lines of an RGB image, each row with the Sub filter (type 1:
 // each byte less the byte of the pixel to its left, zero in a flat area).
-std::string ScanLines(const uint32_t* pixels, int width, int height, const std::vector<uint8_t>* index) {
-  const std::size_t rowBytes = index ? width : std::size_t{3} * width;
+std::string RgbScanLines(const uint32_t* pixels, int width, int height) {
   std::string raw;
-  raw.resize((rowBytes + 1) * height);
+  raw.resize((std::size_t{3} * width + 1) * height);
   char* out = raw.data();
   for (int y = 0; y < height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * width;
-    if (index) {
-      *out++ = 0;
-      out = std::copy(index->begin() + row, index->begin() + row + width, out);
-      continue;
-    }
+    const uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
     *out++ = 1;
     uint32_t left = 0;
     for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixels[row + x];
+      const uint32_t p = row[x];
       *out++ = static_cast<char>(((p >> 16) - (left >> 16)) & 0xff);
       *out++ = static_cast<char>(((p >> 8) - (left >> 8)) & 0xff);
       *out++ = static_cast<char>((p - left) & 0xff);
@@ -95,18 +116,19 @@ std::string Deflate(const std::string& raw) {
 }  // namespace
 
 std::string EncodePng(const uint32_t* pixels, int width, int height) {
-  const std::size_t n = static_cast<std::size_t>(width) * height;
   std::vector<uint32_t> palette;
-  std::vector<uint8_t> index;
-  const bool indexed = Palette(pixels, n, palette, index);
+  int bits = 8;
+  std::string raw;
+  const bool indexed = width > 0 && height > 0 && IndexedScanLines(pixels, width, height, palette, bits, raw);
+  if (!indexed) raw = RgbScanLines(pixels, width, height);
 
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   PutU32(header, static_cast<uint32_t>(width));
   PutU32(header, static_cast<uint32_t>(height));
-  header += '\x08';                       // 8 bits per sample (or index)
-  header += indexed ? '\x03' : '\x02';    // colour type: palette, or RGB
-  header.append(3, '\0');                 // deflate, adaptive filtering, no interlace
+  header += static_cast<char>(indexed ? bits : 8);  // bits per index, or per sample
+  header += indexed ? '\x03' : '\x02';            // colour type: palette, or RGB
+  header.append(3, '\0');                          // deflate, adaptive filtering, no interlace
   PutChunk(png, "IHDR", header);
   if (indexed) {
     std::string plte;
@@ -117,7 +139,7 @@ std::string EncodePng(const uint32_t* pixels, int width, int height) {
     }
     PutChunk(png, "PLTE", plte);
   }
-  PutChunk(png, "IDAT", Deflate(ScanLines(pixels, width, height, indexed ? &index : nullptr)));
+  PutChunk(png, "IDAT", Deflate(raw));
   PutChunk(png, "IEND", "");
   return png;
 }

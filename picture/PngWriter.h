@@ -1,8 +1,9 @@
 // PNG files of the plot picture, written with zlib (no Qt): the pixels
-// exactly, as an indexed image (8 bits per pixel and a palette) when they
-// have at most 256 colours, else as RGB, 8 bits per channel. Compressed
-// for speed (zlib level 1, filters that suit a picture of flat areas and thin
-// lines), as the picture of every run is saved.
+// exactly, as an indexed image (a palette, and 1, 2, 4 or 8 bits per pixel:
+// the fewest that hold it) when they have at most 256 colours, else as RGB,
+// 8 bits per channel. Compressed for speed (zlib level 1, filters that suit
+// a picture of flat areas and thin lines), as the picture of every run is
+// saved: the plot's few colours in 4 bits are half the data to compress.
 #pragma once
 
 #include <cstdint>
