@@ -277,6 +277,7 @@ bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason
   }
   if (!ParseGlyphCache(bytes, cache, reason)) return false;
   if (FontFingerprint(cache.libraries) != cache.fingerprint) {
+    cache = GlyphCache{};
     reason = "the fonts or Qt changed since the glyph cache was made";
     return false;
   }

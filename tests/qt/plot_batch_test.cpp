@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "picture/GlyphCache.h"
 #include "plot/qt/QtCanvas.h"
 #include "support/TaskRun.h"
 #include "support/TestSupport.h"
@@ -60,8 +61,46 @@ TEST(BatchPicture, LussRunSavesItsPlot) {
 
 namespace {
 
-// The picture of vexa-batch (drawn from the worker's recorded operations by
-// the picture module) is the picture the run draws straight onto QtCanvas.
+// The files of the shared libraries the processes of a command loaded
+// (LD_DEBUG=files, one log per process in dir/ld.*).
+std::string LoadedLibraries(const fs::path& dir) {
+  std::string all;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("ld.", 0) == 0) all += ReadBytes(e.path());
+  return all;
+}
+
+bool LoadsGuiLibraries(const std::string& log) {
+  for (const char* lib : {"libQt6", "libfontconfig", "libfreetype", "libX11", "libxcb"})
+    if (log.find(lib) != std::string::npos) return true;
+  return false;
+}
+
+// vexa-batch of programs on a copy of task in dir: its PNG (and SVG) and
+// the libraries it loaded; options as given.
+struct BatchPicture {
+  std::string out, libraries;
+  QImage png;
+};
+BatchPicture RunBatch(const fs::path& programs, const std::string& task, const fs::path& dir,
+                      const std::string& options) {
+  fs::create_directories(dir / "ld");
+  CopyExampleTask(task, dir);
+  const std::string command = "LD_DEBUG=files LD_DEBUG_OUTPUT=\"" + (dir / "ld" / "ld").string() + "\" \"" +
+                              (programs / "vexa-batch").string() + "\" -C \"" + dir.string() + "\" --quiet " +
+                              options + " " + task + " > \"" + (dir / "out.txt").string() + "\" 2>&1";
+  (void)std::system(command.c_str());
+  BatchPicture r;
+  r.out = ReadBytes(dir / "out.txt");
+  r.libraries = LoadedLibraries(dir / "ld");
+  r.png.load(QString::fromStdString((dir / "plot.png").string()));
+  r.png = r.png.convertToFormat(QImage::Format_RGB32);
+  return r;
+}
+
+// The picture of vexa-batch (drawn from the worker's recorded operations:
+// without Qt from the glyph cache for a PNG alone, by the picture module
+// with an SVG) is the picture the run draws straight onto QtCanvas.
 TEST(BatchPicture, IsThePictureOfTheRunDrawnDirectly) {
   for (const char* task : {"LUSS", "ZERNO_P", "REACTOR", "VANDERPOL"}) {
     SCOPED_TRACE(task);
@@ -70,21 +109,51 @@ TEST(BatchPicture, IsThePictureOfTheRunDrawnDirectly) {
     ASSERT_TRUE(LoadPlugin(direct.s, direct.loader, direct.dialogs));
     RunServices services{direct.dialogs, canvas, direct.locale, direct.loader};
     ASSERT_EQ(ExecuteRun(direct.s, services).outcome, RunOutcome::Finished);
+    const QImage expected = canvas.Image().convertToFormat(QImage::Format_RGB32);
 
+    TempDir pngDir;
+    const BatchPicture png = RunBatch(VEXA_BIN_DIR, task, pngDir.path(), "");
+    EXPECT_EQ(png.png, expected) << png.out;
+    EXPECT_NE(png.libraries.find("libz"), std::string::npos);  // the LD_DEBUG log is there
+    EXPECT_FALSE(LoadsGuiLibraries(png.libraries)) << png.libraries;
+
+    TempDir svgDir;
+    const BatchPicture svg = RunBatch(VEXA_BIN_DIR, task, svgDir.path(), "--svg plot.svg");
+    EXPECT_EQ(svg.png, expected) << svg.out;
+    EXPECT_TRUE(LoadsGuiLibraries(svg.libraries));
+    const std::string text = ReadBytes(svgDir / "plot.svg");
+    EXPECT_NE(svg.out.find("SVG: "), std::string::npos) << svg.out;
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("viewBox=\"0 0 792 573\""), std::string::npos);
+    EXPECT_NE(text.find("Diagram of Bifurcation"), std::string::npos);  // the texts stay text
+  }
+}
+
+// A glyph cache that cannot be used (cut short, garbage, of other fonts or
+// another Qt: another fingerprint) leaves the picture to the picture module:
+// the same picture, with Qt loaded.
+TEST(BatchPicture, AnUnusableGlyphCacheFallsBackToTheModule) {
+  TempDir reference;
+  const BatchPicture expected = RunBatch(VEXA_BIN_DIR, "LUSS", reference.path(), "");
+  ASSERT_FALSE(expected.png.isNull()) << expected.out;
+  const std::string cache = ReadBytes(fs::path(VEXA_BIN_DIR) / "vexa-glyphs.bin");
+  ASSERT_GT(cache.size(), 100u);
+  GlyphCache other;
+  std::string why;
+  ASSERT_TRUE(ParseGlyphCache(cache, other, why)) << why;
+  other.fingerprint ^= 1;
+  const std::string cases[] = {cache.substr(0, cache.size() / 2), std::string(cache.size(), 'x'),
+                               SerializeGlyphCache(other)};
+  for (const std::string& bytes : cases) {
     TempDir dir;
-    CopyExampleTask(task, dir.path());
-    const std::string command = "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + dir.path().string() +
-                                "\" --quiet --svg plot.svg " + task + " > \"" + (dir / "out.txt").string() + "\" 2>&1";
-    (void)std::system(command.c_str());
-    const std::string out = ReadBytes(dir / "out.txt");
-    QImage saved;
-    ASSERT_TRUE(saved.load(QString::fromStdString((dir / "plot.png").string()))) << out;
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), canvas.Image().convertToFormat(QImage::Format_RGB32));
-    const std::string svg = ReadBytes(dir / "plot.svg");
-    EXPECT_NE(out.find("SVG: "), std::string::npos) << out;
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_NE(svg.find("viewBox=\"0 0 792 573\""), std::string::npos);
-    EXPECT_NE(svg.find("Diagram of Bifurcation"), std::string::npos);  // the texts stay text
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const char* f : {"vexa-batch", "vexa-worker", "vexa-picture.so"})
+      fs::copy_file(fs::path(VEXA_BIN_DIR) / f, bin / f);
+    WriteBytes(bin / "vexa-glyphs.bin", bytes);
+    const BatchPicture r = RunBatch(bin, "LUSS", dir / "work", "");
+    EXPECT_EQ(r.png, expected.png) << r.out;
+    EXPECT_TRUE(LoadsGuiLibraries(r.libraries));
   }
 }
 

@@ -1,0 +1,241 @@
+// The picture without Qt against Qt's: RasterCanvas with glyphs from the
+// glyph cache draws QtCanvas's pixels; the PNG renderer hands a picture whose
+// text the cache lacks to the picture module; the PNG writer's files decode
+// to exactly the pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <functional>
+
+#include "picture/PngWriter.h"
+#include "picture/RasterPicture.h"
+#include "picture/qt/GlyphRender.h"
+#include "plot/qt/QtCanvas.h"
+#include "support/TestSupport.h"
+#include "worker/CanvasOps.h"
+
+namespace {
+
+constexpr Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kTeal{0, 128, 128};
+constexpr Rgb kSilver{192, 192, 192}, kBlack{0, 0, 0}, kLime{0, 255, 0};
+
+// The glyphs of the pictures' fonts and of one more (another size, not
+// bold), drawn in this process.
+const GlyphCache& Cache() {
+  static const GlyphCache cache = [] {
+    std::vector<GlyphFontKey> fonts = PictureFonts();
+    fonts.push_back({"Courier New", false, 20});
+    return RenderGlyphCache(fonts, CachedCharacters());
+  }();
+  return cache;
+}
+
+// "" when the two canvases hold the same pixels, else where they differ first.
+std::string Difference(const RasterCanvas& a, const RasterCanvas& b) {
+  for (int i = 0; i < RasterCanvas::Width * RasterCanvas::Height; ++i)
+    if (a.Pixels()[i] != b.Pixels()[i])
+      return "pixel (" + std::to_string(i % RasterCanvas::Width) + ", " + std::to_string(i / RasterCanvas::Width) +
+             ") differs";
+  return "";
+}
+
+struct Drawing {
+  const char* name;
+  std::function<void(Canvas&)> draw;
+};
+
+void Text(Canvas& c, int x, int y, const std::string& text, Rgb brush = kSilver, Rgb color = kBlack) {
+  c.SetBrushColor(brush);
+  c.SetFontColor(color);
+  c.TextOut(x, y, text);
+}
+
+const Drawing kDrawings[] = {
+    {"Latin text in the plot's font",
+     [](Canvas& c) {
+       c.SetFont("Courier New", true, 14);
+       Text(c, 90, 11, "Solution for lam = 1.25E+00 (max u) [0,1]: ~!@#$%^&*_+{}|\"'<>?");
+       Text(c, 100, 40, "Diagram of Bifurcation", kTeal, kWhite);
+     }},
+    {"Cyrillic and Latin-1 text, the fold picture's font",
+     [](Canvas& c) {
+       c.SetFont("Courier New", true, 14);
+       Text(c, 20, 100, "Решение для x? нет: Параметр ЁЁ ёё «ü» №5 – — …");
+       c.SetFont("Arial", false, 12);
+       Text(c, 20, 130, "Складка: äöüß ÀÉÎÕÜ ©®±µ¶·×÷ ґҐ", kWhite, kBlue);
+       c.SetFont("Courier New", false, 20);
+       Text(c, 20, 160, "Большой шрифт 0123456789");
+     }},
+    {"text at the picture's edges",
+     [](Canvas& c) {
+       c.SetFont("Courier New", true, 14);
+       Text(c, -5, -7, "gjpqy|_WM");
+       Text(c, RasterCanvas::Width - 30, RasterCanvas::Height - 6, "Wgjq_Щ");
+       Text(c, -3, RasterCanvas::Height - 10, "Ёjg");
+       Text(c, RasterCanvas::Width - 12, -9, "ЙgW");
+       Text(c, -100000, 50, "far left");
+       Text(c, 50, 1 << 28, "far below");
+     }},
+    {"overlapping cells and texts over lines",
+     [](Canvas& c) {
+       c.SetFont("Courier New", true, 14);
+       c.SetPenColor(kRed);
+       c.MoveTo(0, 300);
+       c.LineTo(791, 310);
+       Text(c, 300, 295, "WWWWW", kSilver, kBlue);
+       Text(c, 304, 300, "MMMjj", kLime, kBlack);
+       Text(c, 300, 295, "  ", kSilver, kBlue);
+       Text(c, 310, 301, "");
+     }},
+    {"dotted and wide pens, rectangles",
+     [](Canvas& c) {
+       c.SetBrushColor(kTeal);
+       c.SetPenColor(kBlack);
+       c.SetPenWidth(3);
+       c.Rectangle(10, 10, 200, 120);
+       c.SetPenStyle(PenStyle::Dot);
+       c.SetPenWidth(1);
+       c.SetBrushColor(kSilver);
+       c.Rectangle(300, 20, 301, 90);  // one pixel wide
+       c.MoveTo(20, 400);
+       c.LineTo(400, 450);
+       c.LineTo(410, 200);
+       c.SetPenWidth(2);
+       c.Rectangle(700, 500, 600, 540);  // corners given the other way round
+       c.SetPenStyle(PenStyle::Solid);
+       c.Rectangle(790, 571, 800, 580);
+     }},
+    {"lines far outside the picture",
+     [](Canvas& c) {
+       c.SetPenColor(kBlue);
+       c.SetPenWidth(2);
+       c.MoveTo(-(1 << 30), -(1 << 30));
+       c.LineTo(1 << 30, (1 << 30) - 7);
+       c.MoveTo(10, -(1 << 29));
+       c.LineTo(12, 1 << 29);
+       c.MoveTo(-5000, 700);
+       c.LineTo(5000, -300);
+       c.MoveTo(-10, -10);
+       c.LineTo(-20, -40);  // wholly outside
+     }},
+};
+
+TEST(RasterPicture, DrawsTheQtCanvasPixels) {
+  for (const Drawing& d : kDrawings) {
+    SCOPED_TRACE(d.name);
+    QtCanvas qt;
+    RasterCanvas raster(&Cache());
+    d.draw(qt);
+    d.draw(raster);
+    EXPECT_TRUE(raster.TextComplete());
+    EXPECT_EQ(Difference(raster, qt), "");
+  }
+}
+
+TEST(RasterPicture, TextTheCacheLacksIsNotDrawnButNoted) {
+  const struct {
+    const char* name;
+    std::string font;
+    bool bold;
+    int height;
+    std::string text;
+  } cases[] = {
+      {"a character of no cached range", "Courier New", true, 14, "x \u2603 y"},
+      {"a character beyond U+FFFF", "Courier New", true, 14, "\U0001F600"},
+      {"bytes that are not UTF-8", "Courier New", true, 14, "ab\xff"},
+      {"a truncated sequence", "Courier New", true, 14, "ab\xd0"},
+      {"an overlong form", "Courier New", true, 14, "\xc0\xaf"},
+      {"another size", "Courier New", true, 13, "abc"},
+      {"another font", "Times New Roman", true, 14, "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RasterCanvas raster(&Cache());
+    raster.SetFont(c.font, c.bold, c.height);
+    raster.TextOut(10, 10, c.text);
+    EXPECT_FALSE(raster.TextComplete());
+  }
+}
+
+std::string Recorded(const std::function<void(Canvas&)>& draw) {
+  CanvasRecorder recorder;
+  draw(recorder);
+  return recorder.Take();
+}
+
+// The renderer of vexa-batch's PNG with the built glyph cache: a picture the
+// cache serves is drawn without Qt; from the first text it does not serve,
+// the module draws everything, what was drawn before included.
+TEST(RasterPicture, ThePngRendererHandsWhatTheCacheLacksToTheModule) {
+  const auto frame = [](Canvas& c) {
+    c.SetBrushColor(kTeal);
+    c.Rectangle(20, 20, 380, 450);
+    c.SetFont("Courier New", true, 14);
+    Text(c, 30, 30, "Решение: u(x)");
+  };
+  const auto greek = [](Canvas& c) { Text(c, 30, 60, "λ = 0.5 ☃"); };
+  const auto otherSize = [](Canvas& c) {
+    c.SetFont("Courier New", true, 15);
+    Text(c, 30, 90, "max u");
+  };
+  const struct {
+    const char* name;
+    std::vector<std::function<void(Canvas&)>> parts;
+    bool qt;
+  } cases[] = {
+      {"all in the cache", {frame}, false},
+      {"a character it lacks, drawn later", {frame, greek}, true},
+      {"a font it lacks", {frame, otherSize}, true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    std::unique_ptr<PictureRenderer> renderer = OpenPngRenderer(VEXA_BIN_DIR, why);
+    auto* png = dynamic_cast<PngPictureRenderer*>(renderer.get());
+    ASSERT_NE(png, nullptr) << "the built glyph cache is not used here: " << why;
+    QtCanvas expected;
+    for (const auto& part : c.parts) {
+      part(expected);
+      renderer->Draw(Recorded(part));
+      ASSERT_TRUE(renderer->SavePng(dir / "step.png", why)) << why;  // as --png-each does
+    }
+    EXPECT_EQ(png->DrawsWithQt(), c.qt);
+    QImage saved(QString::fromStdString((dir / "step.png").string()));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), expected.Image());
+  }
+}
+
+// Pixels with n colours (n <= 357), every third one the first colour, the
+// others running through all n; 37 wide, not a multiple of the pixels a byte
+// holds.
+std::vector<uint32_t> Pixels(int width, int height, int n) {
+  const auto colour = [](std::size_t k) { return 0xff000040u | uint32_t(k & 0xff) << 16 | uint32_t(k >> 8) << 8; };
+  std::vector<uint32_t> p(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = colour(i % 3 == 0 ? 0 : i / 3 % n);
+  return p;
+}
+
+TEST(PngWriter, DecodesToThePixelsInTheFewestBits) {
+  const struct {
+    int colours, bitDepth, colourType;
+  } cases[] = {{2, 1, 3}, {3, 2, 3}, {16, 4, 3}, {17, 8, 3}, {256, 8, 3}, {257, 8, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colours);
+    const int width = 37, height = 29;
+    const std::vector<uint32_t> pixels = Pixels(width, height, c.colours);
+    const std::string png = EncodePng(pixels.data(), width, height);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], c.bitDepth);  // IHDR: bit depth, colour type
+    EXPECT_EQ(png[25], c.colourType);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    image = image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(std::memcmp(image.constScanLine(y), pixels.data() + y * width, 4 * width), 0) << "row " << y;
+  }
+}
+
+}  // namespace
