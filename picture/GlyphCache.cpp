@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "picture/PictureModule.h"
 #include "platform/Error.h"
@@ -92,13 +93,14 @@ bool ParseFont(Reader& r, CachedFont& f) {
   return true;
 }
 
-// The fingerprint's text of one file: its size and time, or "-" when it is
-// not there.
-void AddFile(std::string& out, const fs::path& path) {
+// The fingerprint's text of one file: its name (as the caller calls it, so
+// that a moved home folder without fonts of its own changes nothing), size
+// and time, or "-" when it is not there.
+void AddFile(std::string& out, const fs::path& path, const std::string& name) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   const auto time = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
-  out += path.string();
+  out += name;
   if (ec) {
     out += " -\n";
     return;
@@ -107,10 +109,11 @@ void AddFile(std::string& out, const fs::path& path) {
 }
 
 // The entries of a folder, sorted, each with its size and time (a link as
-// what it links to); with recurse, the folders below too (their times only:
-// a file added or removed changes its folder's time). budget bounds the
-// entries looked at.
-void AddFolder(std::string& out, const fs::path& dir, bool recurse, std::size_t& budget) {
+// what it links to), named name/entry; with recurse, the folders below too
+// (their times only: a file added or removed changes its folder's time).
+// budget bounds the entries looked at.
+void AddFolder(std::string& out, const fs::path& dir, const std::string& name, bool recurse,
+               std::size_t& budget) {
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -122,13 +125,14 @@ void AddFolder(std::string& out, const fs::path& dir, bool recurse, std::size_t&
     entries.push_back(*it);
   }
   std::sort(entries.begin(), entries.end());
-  out += dir.string() + (ec ? " -\n" : " {\n");
+  out += name + (ec ? " -\n" : " {\n");
   for (const fs::directory_entry& e : entries) {
+    const std::string entry = name + '/' + e.path().filename().string();
     if (!recurse) {
-      AddFile(out, e.path());
+      AddFile(out, e.path(), entry);
     } else if (e.is_directory(ec)) {
-      out += e.path().string() + ' ' + std::to_string(fs::last_write_time(e.path(), ec).time_since_epoch().count()) + '\n';
-      AddFolder(out, e.path(), true, budget);
+      out += entry + ' ' + std::to_string(fs::last_write_time(e.path(), ec).time_since_epoch().count()) + '\n';
+      AddFolder(out, e.path(), entry, true, budget);
     }
   }
   out += "}\n";
@@ -139,11 +143,11 @@ std::string Env(const char* name) {
   return v ? std::string("=") + v : std::string(" unset");
 }
 
-// $name, else $HOME/fallback; empty when neither is set.
+// $name, else $HOME/fallback (a path that is not there without either).
 fs::path XdgDir(const char* name, const char* fallback) {
   if (const char* v = std::getenv(name); v && *v) return v;
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / fallback;
-  return {};
+  return "/nonexistent";
 }
 
 }  // namespace
@@ -231,38 +235,35 @@ uint64_t FontFingerprint(const std::vector<std::string>& libraries) {
                            "QT_HARFBUZZ", "QT_NO_FT_CACHE", "LD_LIBRARY_PATH", "LD_PRELOAD"})
     text += std::string("\n") + name + Env(name);
   text += '\n';
-  for (const std::string& lib : libraries) AddFile(text, lib);
+  for (const std::string& lib : libraries) AddFile(text, lib, lib);
 
   std::size_t budget = kMaxFingerprintEntries;
   const char* configPath = std::getenv("FONTCONFIG_PATH");
   const fs::path config = configPath && *configPath ? fs::path(configPath) : fs::path("/etc/fonts");
   const char* configFile = std::getenv("FONTCONFIG_FILE");
-  AddFile(text, configFile && *configFile ? fs::path(configFile) : config / "fonts.conf");
-  AddFile(text, config / "local.conf");
-  AddFolder(text, config / "conf.d", false, budget);
-  const fs::path userConfig = XdgDir("XDG_CONFIG_HOME", ".config");
-  const fs::path userCache = XdgDir("XDG_CACHE_HOME", ".cache");
-  const fs::path userData = XdgDir("XDG_DATA_HOME", ".local/share");
+  AddFile(text, configFile && *configFile ? fs::path(configFile) : config / "fonts.conf", "fonts.conf");
+  AddFile(text, config / "local.conf", "local.conf");
+  AddFolder(text, config / "conf.d", "conf.d", false, budget);
+  AddFolder(text, "/var/cache/fontconfig", "cache", false, budget);
+  const fs::path userConfig = XdgDir("XDG_CONFIG_HOME", ".config") / "fontconfig";
+  const fs::path userCache = XdgDir("XDG_CACHE_HOME", ".cache") / "fontconfig";
+  const fs::path userFonts = XdgDir("XDG_DATA_HOME", ".local/share") / "fonts";
   const char* homeEnv = std::getenv("HOME");
-  const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path();
-  std::vector<fs::path> fontDirs = {"/usr/share/fonts", "/usr/local/share/fonts"};
-  AddFolder(text, "/var/cache/fontconfig", false, budget);
-  if (!userConfig.empty()) {
-    AddFile(text, userConfig / "fontconfig" / "fonts.conf");
-    AddFolder(text, userConfig / "fontconfig" / "conf.d", false, budget);
-  }
-  if (!userCache.empty()) AddFolder(text, userCache / "fontconfig", false, budget);
-  if (!userData.empty()) fontDirs.push_back(userData / "fonts");
-  if (!home.empty()) {
-    AddFile(text, home / ".fonts.conf");
-    AddFolder(text, home / ".fonts.conf.d", false, budget);
-    AddFolder(text, home / ".fontconfig", false, budget);
-    fontDirs.push_back(home / ".fonts");
-  }
-  for (const fs::path& dir : fontDirs) {
+  const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path("/nonexistent");
+  AddFile(text, userConfig / "fonts.conf", "user fonts.conf");
+  AddFolder(text, userConfig / "conf.d", "user conf.d", false, budget);
+  AddFolder(text, userCache, "user cache", false, budget);
+  AddFile(text, home / ".fonts.conf", "~/.fonts.conf");
+  AddFolder(text, home / ".fonts.conf.d", "~/.fonts.conf.d", false, budget);
+  AddFolder(text, home / ".fontconfig", "~/.fontconfig", false, budget);
+  const std::pair<fs::path, std::string> fontDirs[] = {{"/usr/share/fonts", "fonts"},
+                                                       {"/usr/local/share/fonts", "local fonts"},
+                                                       {userFonts, "user fonts"},
+                                                       {home / ".fonts", "~/.fonts"}};
+  for (const auto& [dir, name] : fontDirs) {
     std::error_code ec;
-    text += dir.string() + ' ' + std::to_string(fs::last_write_time(dir, ec).time_since_epoch().count()) + '\n';
-    AddFolder(text, dir, true, budget);
+    text += name + ' ' + std::to_string(fs::last_write_time(dir, ec).time_since_epoch().count()) + '\n';
+    AddFolder(text, dir, name, true, budget);
   }
   return Fnv1a(text);
 }

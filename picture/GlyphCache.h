@@ -17,6 +17,8 @@
 //  - the fontconfig caches (/var/cache/fontconfig, the user's) entry by
 //    entry, and every directory under the font directories (a font added
 //    or removed changes its directory's time);
+//  (the user's files by role, not by path: another home folder without
+//  fonts or fontconfig files of its own changes nothing);
 //  - the environment that changes how Qt finds and draws fonts (FONTCONFIG_*,
 //    the QT_* of platform, plug-ins, scaling and fonts, LD_LIBRARY_PATH,
 //    LD_PRELOAD), QT_QPA_PLATFORM counted as "offscreen" when unset, as the
