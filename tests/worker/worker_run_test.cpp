@@ -170,7 +170,8 @@ TEST(WorkerRun, SigtermStopsTheRunLikeATimeLimit) {
   EXPECT_NE(out.find("stopped by signal 15"), std::string::npos) << out;
 }
 
-TEST(WorkerRun, NoPictureLoadsNoQtAndAPictureDoes) {
+// (A PNG alone is drawn without Qt from the glyph cache: tests/qt/plot_batch_test.cpp.)
+TEST(WorkerRun, NoPictureLoadsNoQtAndAnSvgPictureDoes) {
   WorkerRun run(-1);
   const std::string batch = "LD_DEBUG=libs \"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + run.dir.path().string() + "\" ";
   EXPECT_EQ(Shell(batch + "--no-png LUSS", run.dir / "libs.txt"), ExitNormal);
@@ -179,7 +180,7 @@ TEST(WorkerRun, NoPictureLoadsNoQtAndAPictureDoes) {
   for (const char* lib : {"libQt", "libfontconfig", "libX11", "libxcb", "libfreetype"})
     EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
   if (!fs::exists(VEXA_BIN_DIR "/vexa-picture.so")) GTEST_SKIP() << "built without Qt";
-  EXPECT_EQ(Shell(batch + "LUSS", run.dir / "libs2.txt"), ExitNormal);
+  EXPECT_EQ(Shell(batch + "--svg plot.svg LUSS", run.dir / "libs2.txt"), ExitNormal);
   EXPECT_NE(ReadBytes(run.dir / "libs2.txt").find("libQt6Gui"), std::string::npos);
 }
 #endif
