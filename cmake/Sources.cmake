@@ -51,6 +51,7 @@ set(VEXA_CORE_SOURCES
   # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
   platform/Cp1251.cpp
   platform/FileIo.cpp
+  platform/FileRetire.cpp
   platform/FolderLock.cpp
   platform/Library.cpp
   platform/Locale.cpp
