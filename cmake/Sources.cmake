@@ -71,6 +71,7 @@ set(VEXA_CORE_SOURCES
   worker/FatalEnd.cpp
   worker/Frames.cpp
   worker/WorkerLink.cpp
+  worker/WorkerMain.cpp
   worker/WorkerSession.cpp
   # picture/: loading the picture module
   picture/PictureModule.cpp

@@ -12,6 +12,7 @@ void WaitForRetiredFiles() {}
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -21,56 +22,63 @@ void WaitForRetiredFiles() {}
 
 namespace {
 
-// The background thread and its queue of hidden names to delete. Started
-// with the first retired file; its destructor (at the end of the process)
-// deletes what is left and joins it.
+// The background thread and its queue of hidden names to delete. The
+// thread is started with the first name queued and ends once the queue has
+// stayed empty for a moment (a process copied by fork() must run a single
+// thread, see ChildProcess::Fork); the destructor, at the end of the
+// process, lets it delete what is left and joins it.
 class Reaper {
  public:
-  ~Reaper() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
+  ~Reaper() { Finish(); }
 
   void Add(std::string path) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(std::move(path));
-      if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(path));
+    if (!running_) {
+      if (thread_.joinable()) thread_.join();  // ended already
+      running_ = true;
+      thread_ = std::thread([this] { Loop(); });
     }
     changed_.notify_all();
   }
 
-  void WaitUntilEmpty() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+  // Deletes everything queued and ends the thread.
+  void Finish() {
+    std::thread ending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finishing_ = true;
+      ending = std::move(thread_);
+    }
+    changed_.notify_all();
+    if (ending.joinable()) ending.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    finishing_ = false;
   }
 
  private:
+  static constexpr std::chrono::milliseconds kLinger{50};
+
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // ending, nothing left
+      if (queue_.empty() &&
+          !changed_.wait_for(lock, kLinger, [this] { return finishing_ || !queue_.empty(); }))
+        break;  // nothing more came
+      if (queue_.empty()) break;  // finishing, nothing left
       const std::string path = std::move(queue_.front());
       queue_.pop_front();
-      ++busy_;
       lock.unlock();
       ::unlink(path.c_str());  // already gone is as good
       lock.lock();
-      --busy_;
-      changed_.notify_all();
     }
+    running_ = false;
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> queue_;
-  int busy_ = 0;
-  bool ending_ = false;
+  bool running_ = false, finishing_ = false;
   std::thread thread_;
 };
 
@@ -123,6 +131,6 @@ void DeleteInBackground(std::string hidden) {
   if (!hidden.empty()) TheReaper().Add(std::move(hidden));
 }
 
-void WaitForRetiredFiles() { TheReaper().WaitUntilEmpty(); }
+void WaitForRetiredFiles() { TheReaper().Finish(); }
 
 #endif

@@ -5,8 +5,9 @@
 // -o discard and without a journal, for instance): truncating a result file
 // of a few kilobytes then waits for the disk, at times for milliseconds. A
 // retired file is instead moved to a hidden name in its folder (a rename,
-// which frees nothing) and deleted by a background thread; every retired
-// file is deleted before the process ends normally.
+// which frees nothing) and deleted by a background thread, which ends when
+// it has had nothing to do for a moment; every retired file is deleted
+// before the process ends normally.
 //
 // Only a regular, non-empty file with a single link is retired, so that a
 // second name of the file (a hard link) still sees what truncation would
@@ -31,5 +32,6 @@ std::string HoldForRetirement(const std::filesystem::path& path);
 // Queues a hidden name from HoldForRetirement for the background thread.
 void DeleteInBackground(std::string hidden);
 
-// Waits until every file retired so far is deleted.
+// Waits until every file retired so far is deleted and the background
+// thread has ended.
 void WaitForRetiredFiles();

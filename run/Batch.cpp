@@ -232,9 +232,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
   // The worker and the picture module are found beside the program.
-  const std::filesystem::path workerProgram = worker.empty() ? WorkerPath() : worker;
-  if (!o.inProcess) return SuperviseBatch(o, args, out, err, workerProgram);
-  return RunBatchInProcess(o, out, err, workerProgram.parent_path());
+  if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker);
+  return RunBatchInProcess(o, out, err, (worker.empty() ? WorkerPath() : worker).parent_path());
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -79,9 +80,18 @@ void OnExit() {
   if (!gRunOver) SendFault("exit", "");
 }
 
+#if defined(__GLIBC__)
+// Registered last, so run first: what exit() does in a copied worker.
+void OnExitOfCopy(int status, void*) {
+  OnExit();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+#endif
+
 }  // namespace
 
-void InstallFatalEndHandlers(intptr_t out) {
+void InstallFatalEndHandlers(intptr_t out, [[maybe_unused]] bool copy) {
   gOut = out;
   for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGABRT
 #if defined(SIGBUS)
@@ -91,6 +101,9 @@ void InstallFatalEndHandlers(intptr_t out) {
     std::signal(sig, OnFatalSignal);
   std::set_terminate(OnTerminate);
   std::atexit(OnExit);
+#if defined(__GLIBC__)
+  if (copy) on_exit(OnExitOfCopy, nullptr);
+#endif
 }
 
 void MarkRunOver() { gRunOver = true; }
