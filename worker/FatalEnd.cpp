@@ -16,6 +16,7 @@ namespace {
 intptr_t gOut = -1;                  // the pipe to the supervisor
 std::atomic<bool> gSent{false};      // one Fault frame at most
 std::atomic<bool> gRunOver{false};
+std::atomic<void (*)()> gBefore{nullptr};  // see SetBeforeFault
 
 // Appends a CBOR text (at most 255 bytes) to buf without allocating.
 std::size_t PutText(char* buf, std::size_t at, const char* text) {
@@ -35,6 +36,7 @@ std::size_t PutText(char* buf, std::size_t at, const char* text) {
 // that a signal handler can send it.
 void SendFault(const char* kind, const char* detail) {
   if (gOut < 0 || gSent.exchange(true)) return;
+  if (void (*before)() = gBefore.load()) before();
   char buf[4 + 1 + 1 + 3 * 257];
   std::size_t at = 5;
   buf[at++] = static_cast<char>(0x83);  // an array of three
@@ -105,5 +107,7 @@ void InstallFatalEndHandlers(intptr_t out, [[maybe_unused]] bool copy) {
   if (copy) on_exit(OnExitOfCopy, nullptr);
 #endif
 }
+
+void SetBeforeFault(void (*before)()) { gBefore = before; }
 
 void MarkRunOver() { gRunOver = true; }

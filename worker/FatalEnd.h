@@ -18,5 +18,8 @@
 // given to exit(), so that the exit handlers and destructors of the
 // supervisor's objects, which the copy holds too, are not run there.
 void InstallFatalEndHandlers(intptr_t out, bool copy = false);
+// A function that writes, from a signal handler too, what must reach the
+// supervisor before the Fault frame (the latest progress).
+void SetBeforeFault(void (*before)());
 // The run is over: exit() is expected from now on.
 void MarkRunOver();

@@ -38,6 +38,9 @@ int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
   IgnoreInterrupt();  // Ctrl+C reaches the supervisor, which stops the run
   InstallFatalEndHandlers(ends.out, end == EndCopiedWorker);
   WorkerLink link(ends);
+  // The supervisor shows progress lines, or saves a picture per point, from
+  // every Progress frame; otherwise only the latest counts.
+  link.CoalesceProgress(o.quiet && !o.pngEach);
   link.Start();
 
   RemoteDialogs dialogs(link);
@@ -50,7 +53,7 @@ int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
 
   BatchHost host{dialogs, WantsPicture(o) ? static_cast<Canvas&>(remoteCanvas) : nullCanvas, loader};
   host.onAcceptedPoint = [&](const ProblemState& s) {
-    link.Send(Msg::Progress, EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str()}));
+    link.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str()}));
   };
   host.stopRequested = [&] { return link.StopRequested(); };
   const int code = RunBatchTask(o, out, err, host);

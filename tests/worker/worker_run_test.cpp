@@ -108,6 +108,22 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
   }
 }
 
+// A quiet run sends only the latest progress, at most some milliseconds
+// late; a fault still names the step of the last accepted point.
+TEST(WorkerRun, AQuietRunsFaultNamesTheLastAcceptedPoint) {
+  std::vector<std::string> workers = {kWorker};
+#if !defined(_WIN32)
+  workers.push_back("");
+#endif
+  for (const std::string& worker : workers)
+    for (int fault : {1, 2}) {
+      SCOPED_TRACE(std::to_string(fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      WorkerRun run(fault);
+      EXPECT_EQ(run.Run({"--quiet"}, worker), ExitError);
+      EXPECT_NE(run.err.str().find(" in Jacob at step 3;"), std::string::npos) << run.err.str();
+    }
+}
+
 TEST(WorkerRun, AStopEndsTheRunAtTheNextAcceptedPointWithItsFinalReport) {
   for (bool inProcess : {false, true}) {
     SCOPED_TRACE(inProcess ? "in process" : "worker");
@@ -137,7 +153,11 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
     WorkerRun run(fault);
     // The time limit leaves a loaded machine (sanitizers, Wine) time to reach
     // the hang, so that the Stop finds the plug-in hung, not between steps.
-    EXPECT_EQ(run.Run({"--timeout", "1"}), ExitTimeout);
+    // Quiet (VychBi): the supervisor takes only the latest progress, which
+    // still reaches it before the hang is reported.
+    std::vector<std::string> options = {"--timeout", "1"};
+    if (fault == 7) options.push_back("--quiet");
+    EXPECT_EQ(run.Run(options), ExitTimeout);
     const char* where = fault == 4 ? "in Jacob at step 3" : "in VychBi at step 2";
     EXPECT_NE(run.err.str().find(std::string("The model plug-in did not stop within 2 seconds and was "
                                              "ended ") + where),
