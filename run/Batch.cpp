@@ -79,7 +79,8 @@ Options:
 
 Every question and message of the run is printed with its answer.
 
-The run goes on in a process of its own (vexa-worker), so that a plug-in that
+The run goes on in a process of its own (vexa-worker, or on Linux a copy of
+this process running the same code), so that a plug-in that
 crashes, calls exit() or hangs ends the run with a message saying so and
 leaves the results written up to then. SIGINT (Ctrl+C) and SIGTERM stop the
 run as --timeout does.
