@@ -1,7 +1,6 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 
 // ---------------------------------------------------------------- reading --
 
@@ -131,10 +131,12 @@ bool ParseInteger(std::string_view token, int32_t& value) {
 
 bool ParseReal(std::string_view token, double& value) {
   if (!DropPlus(token) || token.empty()) return false;
+  // Most numbers (all that FormatReal writes for 1E-8 <= |x| < 1E+37 and 0)
+  // take the exact fast path; its forms are a part of those read below.
+  if (ParseDecimalFast(token, value)) return true;
   // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
   for (char c : token)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
-          c == '+' || c == '-'))
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
       return false;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
                                          std::chars_format::general);
@@ -250,11 +252,11 @@ void AppendFormatReal(std::string& out, double x) {
     return;
   }
   // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
-  // locale must never change the files). to_chars gives d.dddde+XX(X) after
-  // the sign's place; the exponent then gets its four digits.
+  // locale must never change the files). ToCharsScientific gives to_chars's
+  // d.dddde+XX(X) after the sign's place; the exponent then gets its four
+  // digits.
   char text[40];
-  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
-                                       std::chars_format::scientific, 14);
+  const auto [end, ec] = ToCharsScientific(text + 1, text + sizeof text, std::fabs(x), 14);
   (void)ec;  // forty characters hold any double with 14 decimals
   text[0] = x < 0 ? '-' : ' ';
   text[17] = 'E';  // sign, d.dddddddddddddd, then e

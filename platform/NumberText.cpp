@@ -1,0 +1,159 @@
+#include "platform/NumberText.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// 10^0 .. 10^22: every one a double (10^22 = 2^22 5^22, 5^22 < 2^53).
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxPow10 = 22;
+
+constexpr std::uint64_t kPow10Int[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull};
+constexpr int kMaxDigits = 15;  // significant digits of the fast path
+
+// "00" "01" ... "99": two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// x 10^k in one correctly rounded operation, |k| <= 22.
+double Scale(double x, int k) { return k >= 0 ? x * kPow10[k] : x / kPow10[-k]; }
+
+// The P significant digits N (10^(P-1) <= N < 10^P) and the decimal exponent
+// e of a positive normal x rounded to P digits, ties to even; false when the
+// fast path of ToCharsScientific cannot decide (see there).
+bool RoundedDigits(double x, int P, std::uint64_t& N, int& e) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);  // x > 0: no sign bit
+  if (biased == 0) return false;                    // subnormal
+  e = ((biased - 1023) * 78913) >> 18;              // floor(e2 log10 2), |e2| <= 1650
+  int k = P - 1 - e;
+  if (k > kMaxPow10 || k - 1 < -kMaxPow10) return false;
+  double s = Scale(x, k);
+  if (s >= kPow10[P]) {
+    ++e;
+    s = Scale(x, --k);
+  }
+  const double whole = std::floor(s);
+  const double f = s - whole;  // exact: a multiple of ulp(s) below 1
+  if (f == 0.5) return false;  // the exact value would decide
+  N = static_cast<std::uint64_t>(whole) + (f > 0.5 ? 1 : 0);
+  if (N == kPow10Int[P]) {
+    N = kPow10Int[P - 1];
+    ++e;
+  }
+  return true;
+}
+
+// N's P digits as d.ddd (d without a point for P = 1), then e, the sign and
+// at least two exponent digits; N < 10^P.
+char* WriteScientific(char* out, std::uint64_t N, int P, int e) {
+  // The digits go to out[1..P] from the right; the first then moves before
+  // the point.
+  char* d = out + 1 + P;
+  while (d - out >= 3) {
+    const std::uint64_t q = N / 100;
+    d -= 2;
+    std::memcpy(d, kDigitPairs + 2 * (N - 100 * q), 2);
+    N = q;
+  }
+  if (d - out == 2) out[1] = static_cast<char>('0' + N);
+  out[0] = out[1];
+  out[1] = '.';
+  out += P > 1 ? P + 1 : 1;
+  *out++ = 'e';
+  *out++ = e < 0 ? '-' : '+';
+  unsigned a = static_cast<unsigned>(e < 0 ? -e : e);
+  if (a >= 100) {
+    *out++ = static_cast<char>('0' + a / 100);
+    a %= 100;
+  }
+  std::memcpy(out, kDigitPairs + 2 * a, 2);
+  return out + 2;
+}
+
+}  // namespace
+
+std::to_chars_result ToCharsScientific(char* first, char* last, double x, int precision) {
+  const int P = precision + 1;
+  if (precision >= 0 && P <= kMaxDigits && last - first >= P + 8 && std::isfinite(x)) {
+    const double a = std::fabs(x);
+    std::uint64_t N = 0;
+    int e = 0;
+    if (a == 0 || RoundedDigits(a, P, N, e)) {
+      if (std::signbit(x)) *first++ = '-';
+      return {WriteScientific(first, N, P, e), std::errc()};
+    }
+  }
+  return std::to_chars(first, last, x, std::chars_format::scientific, precision);
+}
+
+bool ParseDecimalFast(std::string_view text, double& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t M = 0;
+  int digits = 0;  // significant digits in M
+  int after = 0;   // digits after the point
+  bool any = false;
+  bool point = false;
+  for (; p < end; ++p) {
+    if (*p == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const unsigned d = static_cast<unsigned>(*p - '0');
+    if (d > 9) break;
+    any = true;
+    if ((M != 0 || d != 0) && ++digits > 19) return false;
+    M = 10 * M + d;
+    after += point;
+  }
+  if (!any) return false;
+  int exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool down = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end) return false;
+    for (; p < end; ++p) {
+      const unsigned d = static_cast<unsigned>(*p - '0');
+      if (d > 9 || exponent > 100000) return false;
+      exponent = 10 * exponent + static_cast<int>(d);
+    }
+    if (down) exponent = -exponent;
+  }
+  if (p != end) return false;
+  if (M == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  const int q = exponent - after;
+  if (M > (std::uint64_t{1} << 53) || q < -kMaxPow10 || q > kMaxPow10) return false;
+  const double m = static_cast<double>(M);
+  value = q >= 0 ? m * kPow10[q] : m / kPow10[-q];
+  if (negative) value = -value;
+  return true;
+}
