@@ -1,5 +1,6 @@
 #include "platform/NumberText.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,7 +56,7 @@ bool RoundedDigits(double x, int P, std::uint64_t& N, int& e) {
     ++e;
     s = Scale(x, --k);
   }
-  const double whole = std::floor(s);
+  const double whole = static_cast<double>(static_cast<std::uint64_t>(s));  // s < 2^50
   const double f = s - whole;  // exact: a multiple of ulp(s) below 1
   if (f == 0.5) return false;  // the exact value would decide
   N = static_cast<std::uint64_t>(whole) + (f > 0.5 ? 1 : 0);
@@ -66,19 +67,29 @@ bool RoundedDigits(double x, int P, std::uint64_t& N, int& e) {
   return true;
 }
 
+// The n digits of v (v < 10^n) at out[0..n-1], two at a time from the right.
+void WriteDigits(char* out, std::uint32_t v, int n) {
+  for (; n >= 2; n -= 2) {
+    const std::uint32_t q = v / 100;
+    std::memcpy(out + n - 2, kDigitPairs + 2 * (v - 100 * q), 2);
+    v = q;
+  }
+  if (n == 1) out[0] = static_cast<char>('0' + v);
+}
+
 // N's P digits as d.ddd (d without a point for P = 1), then e, the sign and
 // at least two exponent digits; N < 10^P.
 char* WriteScientific(char* out, std::uint64_t N, int P, int e) {
-  // The digits go to out[1..P] from the right; the first then moves before
-  // the point.
-  char* d = out + 1 + P;
-  while (d - out >= 3) {
-    const std::uint64_t q = N / 100;
-    d -= 2;
-    std::memcpy(d, kDigitPairs + 2 * (N - 100 * q), 2);
-    N = q;
+  // The digits go to out[1..P], the last eight of them first when there are
+  // more (32-bit arithmetic for each part); the first then moves before the
+  // point.
+  if (P > 8) {
+    const std::uint64_t high = N / 100000000;
+    WriteDigits(out + P - 7, static_cast<std::uint32_t>(N - 100000000 * high), 8);
+    WriteDigits(out + 1, static_cast<std::uint32_t>(high), P - 8);
+  } else {
+    WriteDigits(out + 1, static_cast<std::uint32_t>(N), P);
   }
-  if (d - out == 2) out[1] = static_cast<char>('0' + N);
   out[0] = out[1];
   out[1] = '.';
   out += P > 1 ? P + 1 : 1;
@@ -91,6 +102,44 @@ char* WriteScientific(char* out, std::uint64_t N, int P, int e) {
   }
   std::memcpy(out, kDigitPairs + 2 * a, 2);
   return out + 2;
+}
+
+// Eight ASCII digits p[0..7] as the number they write, in one 64-bit word
+// with p[0] in its lowest byte (the SWAR method of Lemire's fast_float); false
+// when one of them is not a digit. A byte b is a digit when neither b - '0'
+// borrows nor b + 0x46 reaches 0x80; the lowest byte that is not a digit
+// sets its top bit in one of the two, whatever the bytes above it are.
+// Then w*10 + (w >> 8) holds the two-digit pairs in bytes 0, 2, 4, 6, and
+// two multiplications gather them with the weights 10^6, 10^4, 10^2, 1 in
+// the upper half.
+bool EightDigits(const char* p, std::uint32_t& v) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if ((((w + 0x4646464646464646) | (w - 0x3030303030303030)) & 0x8080808080808080) != 0)
+    return false;
+  w -= 0x3030303030303030;
+  w = w * 10 + (w >> 8);
+  constexpr std::uint64_t kMask = 0x000000FF000000FF;
+  w = ((w & kMask) * (100 + (1000000ull << 32)) + ((w >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
+  v = static_cast<std::uint32_t>(w);
+  return true;
+}
+
+// The digits from p on taken into M (M = 10 M + d), eight at a time while
+// it can; returns where they end.
+const char* ReadDigits(const char* p, const char* end, std::uint64_t& M) {
+  std::uint32_t eight;
+  while (end - p >= 8 && EightDigits(p, eight)) {
+    M = 100000000 * M + eight;
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned>(*p - '0');
+    if (d > 9) break;
+    M = 10 * M + d;
+  }
+  return p;
 }
 
 }  // namespace
@@ -115,34 +164,28 @@ bool ParseDecimalFast(std::string_view text, double& value) {
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   std::uint64_t M = 0;
-  int digits = 0;  // significant digits in M
-  int after = 0;   // digits after the point
-  bool any = false;
-  bool point = false;
-  for (; p < end; ++p) {
-    if (*p == '.' && !point) {
-      point = true;
-      continue;
-    }
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (d > 9) break;
-    any = true;
-    if ((M != 0 || d != 0) && ++digits > 19) return false;
-    M = 10 * M + d;
-    after += point;
+  const char* const first = p;
+  p = ReadDigits(p, end, M);
+  std::ptrdiff_t digits = p - first, after = 0;  // digits in M, those after the point
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    p = ReadDigits(p, end, M);
+    after = p - point;
+    digits += after;
   }
-  if (!any) return false;
+  if (digits == 0 || digits > 19) return false;  // beyond 19 digits M may have wrapped
   int exponent = 0;
   if (p < end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool down = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
-    if (p == end) return false;
-    for (; p < end; ++p) {
+    const char* const start = p;
+    for (; p < end && p - start < 6; ++p) {
       const unsigned d = static_cast<unsigned>(*p - '0');
-      if (d > 9 || exponent > 100000) return false;
+      if (d > 9) return false;
       exponent = 10 * exponent + static_cast<int>(d);
     }
+    if (p == start) return false;
     if (down) exponent = -exponent;
   }
   if (p != end) return false;
@@ -150,7 +193,7 @@ bool ParseDecimalFast(std::string_view text, double& value) {
     value = negative ? -0.0 : 0.0;
     return true;
   }
-  const int q = exponent - after;
+  const int q = exponent - static_cast<int>(after);
   if (M > (std::uint64_t{1} << 53) || q < -kMaxPow10 || q > kMaxPow10) return false;
   const double m = static_cast<double>(M);
   value = q >= 0 ? m * kPow10[q] : m / kPow10[-q];

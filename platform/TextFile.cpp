@@ -50,8 +50,12 @@ void TextReader::SkipLineBreak() {
 }
 
 void TextReader::SkipRestOfLine() {
-  while (pos_ < data_.size() && !AtLineBreak()) ++pos_;
-  if (pos_ < data_.size()) SkipLineBreak();
+  const char* const data = data_.data();
+  const std::size_t size = data_.size();
+  std::size_t pos = pos_;
+  while (pos < size && data[pos] != '\n' && data[pos] != '\r') ++pos;
+  pos_ = pos;
+  if (pos < size) SkipLineBreak();
 }
 
 void TextReader::SkipLines(int k) {
@@ -67,18 +71,26 @@ void TextReader::SkipValue() {
 }
 
 std::string_view TextReader::Token(std::size_t maxLength) {
-  while (pos_ < data_.size() && static_cast<unsigned char>(data_[pos_]) <= 32) {
-    if (AtLineBreak())
+  // The scans keep the position in a local (a member would be stored and
+  // the string's bounds loaded again at every character).
+  const char* const data = data_.data();
+  const std::size_t size = data_.size();
+  std::size_t pos = pos_;
+  while (pos < size && static_cast<unsigned char>(data[pos]) <= 32) {
+    if (data[pos] == '\n' || data[pos] == '\r') {
+      pos_ = pos;
       SkipLineBreak();
-    else
-      ++pos_;
+      pos = pos_;
+    } else {
+      ++pos;
+    }
   }
   lastLine_ = line_;
-  const std::size_t start = pos_;
-  while (pos_ < data_.size() && pos_ - start < maxLength &&
-         static_cast<unsigned char>(data_[pos_]) > 32)
-    ++pos_;
-  return std::string_view(data_).substr(start, pos_ - start);
+  const std::size_t start = pos;
+  const std::size_t stop = size - start > maxLength ? start + maxLength : size;
+  while (pos < stop && static_cast<unsigned char>(data[pos]) > 32) ++pos;
+  pos_ = pos;
+  return std::string_view(data + start, pos - start);
 }
 
 void TextReader::Invalid(std::string_view token, const char* expected) const {

@@ -205,6 +205,14 @@ TEST(ParseReal, EdgesAsFromChars) {
       "8.98846567431158e307", " 1.00000000000000E+0000", "1.00000000000000E+0000",
       "-2.50000000000000E-0002", "9.99999999999999E+0036", "1.00000000000000E-0009"};
   for (const char* token : cases) m.Check(token);
+  // Every byte among eight digits, in each place, where the fast path reads
+  // eight characters at once.
+  for (int b = 1; b < 256; ++b)
+    for (int place = 0; place < 9; ++place) {
+      std::string token = "0.123456789";
+      token[2 + place] = static_cast<char>(b);
+      m.Check(token);
+    }
   EXPECT_EQ(m.count, 0);
   double x = 0;
   for (const char* rejected : {"+-5", "+", "", "inf", "nan", "0x1p3", "1e400", "1,5", "1e", "."})
