@@ -28,8 +28,10 @@ constexpr std::uint64_t kPow10Int[] = {1ull,
                                        1000000000000ull,
                                        10000000000000ull,
                                        100000000000000ull,
-                                       1000000000000000ull};
+                                       1000000000000000ull,
+                                       10000000000000000ull};
 constexpr int kMaxDigits = 15;  // significant digits of the fast path
+constexpr int kFastRoom = 24;   // characters the fast path may use
 
 // "00" "01" ... "99": two digits at a time.
 constexpr char kDigitPairs[] =
@@ -67,28 +69,30 @@ bool RoundedDigits(double x, int P, std::uint64_t& N, int& e) {
   return true;
 }
 
-// The n digits of v (v < 10^n) at out[0..n-1], two at a time from the right.
-void WriteDigits(char* out, std::uint32_t v, int n) {
-  for (; n >= 2; n -= 2) {
-    const std::uint32_t q = v / 100;
-    std::memcpy(out + n - 2, kDigitPairs + 2 * (v - 100 * q), 2);
-    v = q;
-  }
-  if (n == 1) out[0] = static_cast<char>('0' + v);
+// v < 10^8 as eight digits, leading zeros included, at out[0..7].
+void WriteEight(char* out, std::uint32_t v) {
+  const std::uint32_t high = v / 10000, low = v - 10000 * high;
+  const std::uint32_t a = high / 100, b = low / 100;
+  std::memcpy(out, kDigitPairs + 2 * a, 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (high - 100 * a), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * b, 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (low - 100 * b), 2);
 }
 
 // N's P digits as d.ddd (d without a point for P = 1), then e, the sign and
-// at least two exponent digits; N < 10^P.
+// at least two exponent digits; N < 10^P. Uses out[0..16] whatever P is.
 char* WriteScientific(char* out, std::uint64_t N, int P, int e) {
-  // The digits go to out[1..P], the last eight of them first when there are
-  // more (32-bit arithmetic for each part); the first then moves before the
-  // point.
-  if (P > 8) {
-    const std::uint64_t high = N / 100000000;
-    WriteDigits(out + P - 7, static_cast<std::uint32_t>(N - 100000000 * high), 8);
-    WriteDigits(out + 1, static_cast<std::uint32_t>(high), P - 8);
+  // N 10^(8-P) as eight digits, or N 10^(16-P) as sixteen (32-bit
+  // arithmetic for each half), at out[1..]: N's digits first, then zeros;
+  // the first digit then moves before the point, and the exponent goes
+  // after the P-th.
+  if (P <= 8) {
+    WriteEight(out + 1, static_cast<std::uint32_t>(N * kPow10Int[8 - P]));
   } else {
-    WriteDigits(out + 1, static_cast<std::uint32_t>(N), P);
+    const std::uint64_t wide = N * kPow10Int[16 - P];
+    const std::uint64_t high = wide / 100000000;
+    WriteEight(out + 1, static_cast<std::uint32_t>(high));
+    WriteEight(out + 9, static_cast<std::uint32_t>(wide - 100000000 * high));
   }
   out[0] = out[1];
   out[1] = '.';
@@ -104,35 +108,51 @@ char* WriteScientific(char* out, std::uint64_t N, int P, int e) {
   return out + 2;
 }
 
-// Eight ASCII digits p[0..7] as the number they write, in one 64-bit word
-// with p[0] in its lowest byte (the SWAR method of Lemire's fast_float); false
-// when one of them is not a digit. A byte b is a digit when neither b - '0'
-// borrows nor b + 0x46 reaches 0x80; the lowest byte that is not a digit
-// sets its top bit in one of the two, whatever the bytes above it are.
-// Then w*10 + (w >> 8) holds the two-digit pairs in bytes 0, 2, 4, 6, and
-// two multiplications gather them with the weights 10^6, 10^4, 10^2, 1 in
-// the upper half.
-bool EightDigits(const char* p, std::uint32_t& v) {
-  if constexpr (std::endian::native != std::endian::little) return false;
+// The characters p[0..7] in one 64-bit word, p[0] in its lowest byte; when
+// fewer than eight are left before end, the eight before end moved down so
+// that p[0] is lowest, zeros above (the text holds those eight).
+std::uint64_t Load(const char* p, const char* end) {
   std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  if ((((w + 0x4646464646464646) | (w - 0x3030303030303030)) & 0x8080808080808080) != 0)
-    return false;
-  w -= 0x3030303030303030;
+  if (end - p >= 8) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  std::memcpy(&w, end - 8, sizeof w);
+  return w >> (8 * (8 - (end - p)));
+}
+
+// The number n of digits that w (lowest byte first) starts with, and their
+// value, in a few word operations (the SWAR method of Lemire's fast_float).
+// A byte b is a digit when neither b - '0' borrows nor b + 0x46 reaches 0x80;
+// the lowest byte that is not a digit sets its top bit in one of the two (no
+// carry or borrow reaches it from the digits below), so it is the n-th. Less
+// '0', shifted up by 8 - n bytes (the bytes after the digits go out, zeros
+// come in as leading digits), w*10 + (w >> 8) holds the two-digit pairs in
+// bytes 0, 2, 4, 6, and two multiplications gather them with the weights
+// 10^6, 10^4, 10^2, 1 in the upper half.
+int DigitRun(std::uint64_t w, std::uint32_t& value) {
+  const std::uint64_t other = ((w + 0x4646464646464646) | (w - 0x3030303030303030)) & 0x8080808080808080;
+  const int n = other != 0 ? std::countr_zero(other) / 8 : 8;
+  if (n == 0) return 0;
+  w = (w - 0x3030303030303030) << (8 * (8 - n));
   w = w * 10 + (w >> 8);
   constexpr std::uint64_t kMask = 0x000000FF000000FF;
   w = ((w & kMask) * (100 + (1000000ull << 32)) + ((w >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
-  v = static_cast<std::uint32_t>(w);
-  return true;
+  value = static_cast<std::uint32_t>(w);
+  return n;
 }
 
-// The digits from p on taken into M (M = 10 M + d), eight at a time while
-// it can; returns where they end.
-const char* ReadDigits(const char* p, const char* end, std::uint64_t& M) {
-  std::uint32_t eight;
-  while (end - p >= 8 && EightDigits(p, eight)) {
-    M = 100000000 * M + eight;
-    p += 8;
+// The digits from p on in the text [begin, end) taken into M (M = 10 M + d,
+// wrapping beyond 19 digits), eight at a time when the text has eight
+// characters; returns where they end.
+const char* ReadDigits(const char* p, const char* begin, const char* end, std::uint64_t& M) {
+  if (std::endian::native == std::endian::little && end - begin >= 8) {
+    for (int n = 8; n == 8 && p < end; p += n) {
+      std::uint32_t value = 0;
+      n = DigitRun(Load(p, end), value);
+      M = kPow10Int[n] * M + value;
+    }
+    return p;
   }
   for (; p < end; ++p) {
     const unsigned d = static_cast<unsigned>(*p - '0');
@@ -146,7 +166,7 @@ const char* ReadDigits(const char* p, const char* end, std::uint64_t& M) {
 
 std::to_chars_result ToCharsScientific(char* first, char* last, double x, int precision) {
   const int P = precision + 1;
-  if (precision >= 0 && P <= kMaxDigits && last - first >= P + 8 && std::isfinite(x)) {
+  if (precision >= 0 && P <= kMaxDigits && last - first >= kFastRoom && std::isfinite(x)) {
     const double a = std::fabs(x);
     std::uint64_t N = 0;
     int e = 0;
@@ -159,17 +179,18 @@ std::to_chars_result ToCharsScientific(char* first, char* last, double x, int pr
 }
 
 bool ParseDecimalFast(std::string_view text, double& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   std::uint64_t M = 0;
   const char* const first = p;
-  p = ReadDigits(p, end, M);
+  p = ReadDigits(p, begin, end, M);
   std::ptrdiff_t digits = p - first, after = 0;  // digits in M, those after the point
   if (p < end && *p == '.') {
     const char* const point = ++p;
-    p = ReadDigits(p, end, M);
+    p = ReadDigits(p, begin, end, M);
     after = p - point;
     digits += after;
   }
@@ -180,13 +201,10 @@ bool ParseDecimalFast(std::string_view text, double& value) {
     const bool down = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     const char* const start = p;
-    for (; p < end && p - start < 6; ++p) {
-      const unsigned d = static_cast<unsigned>(*p - '0');
-      if (d > 9) return false;
-      exponent = 10 * exponent + static_cast<int>(d);
-    }
-    if (p == start) return false;
-    if (down) exponent = -exponent;
+    std::uint64_t E = 0;
+    p = ReadDigits(p, begin, end, E);
+    if (p == start || p - start > 6) return false;
+    exponent = down ? -static_cast<int>(E) : static_cast<int>(E);
   }
   if (p != end) return false;
   if (M == 0) {

@@ -18,8 +18,9 @@
 // what it returns. x is the exact value of the double rounded to P =
 // precision + 1 significant digits, ties to even.
 //
-// The fast path, for finite x, 0 <= precision <= 14 and room for P + 8
-// characters: with the decimal exponent estimated from the binary one,
+// The fast path, for finite x, 0 <= precision <= 14 and room for 24
+// characters (which it may use as scratch beyond the end it returns): with
+// the decimal exponent estimated from the binary one,
 //   e = floor(e2 log10 2),  2^e2 <= |x| < 2^(e2+1),  so  10^e <= |x| < 10^(e+2),
 // the scaled value t = |x| 10^k, k = P-1-e, |k| <= 22, is formed in one
 // operation s = fl(|x| * 10^k) or fl(|x| / 10^-k): 10^|k| <= 10^22 = 2^22 5^22

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -70,6 +71,27 @@ void TextReader::SkipValue() {
   SkipRestOfLine();
 }
 
+namespace {
+// The first position from pos on below stop whose character is <= 32, or
+// stop: eight characters at a time in one 64-bit word w (lowest byte first),
+// where (w - 0x21 in every byte) & ~w has its top bit set in the lowest byte
+// below 0x21 (no borrow reaches it from the bytes before it, which are
+// >= 0x21), and in no byte before it (b - 0x21 has the top bit only for
+// b >= 0xA1, whose ~b has not).
+std::size_t TokenEnd(const char* data, std::size_t pos, std::size_t stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; stop - pos >= 8; pos += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + pos, sizeof w);
+      if (const std::uint64_t low = (w - 0x2121212121212121) & ~w & 0x8080808080808080)
+        return pos + static_cast<std::size_t>(std::countr_zero(low) / 8);
+    }
+  }
+  while (pos < stop && static_cast<unsigned char>(data[pos]) > 32) ++pos;
+  return pos;
+}
+}  // namespace
+
 std::string_view TextReader::Token(std::size_t maxLength) {
   // The scans keep the position in a local (a member would be stored and
   // the string's bounds loaded again at every character).
@@ -88,7 +110,7 @@ std::string_view TextReader::Token(std::size_t maxLength) {
   lastLine_ = line_;
   const std::size_t start = pos;
   const std::size_t stop = size - start > maxLength ? start + maxLength : size;
-  while (pos < stop && static_cast<unsigned char>(data[pos]) > 32) ++pos;
+  pos = TokenEnd(data, pos, stop);
   pos_ = pos;
   return std::string_view(data + start, pos - start);
 }

@@ -148,8 +148,8 @@ TEST(ToCharsScientific, RandomDoublesAsToChars) {
 }
 
 TEST(ToCharsScientific, ShortBufferAsToChars) {
-  char fast[8], standard[8];
-  for (int size : {0, 3, 7, 8}) {
+  char fast[32], standard[32];
+  for (int size : {0, 3, 7, 8, 11, 12, 23, 24, 32}) {
     const auto a = ToCharsScientific(fast, fast + size, 1.25, 5);
     const auto b = std::to_chars(standard, standard + size, 1.25, std::chars_format::scientific, 5);
     EXPECT_EQ(a.ec, b.ec) << size;
