@@ -294,9 +294,11 @@ void AppendFormatReal(std::string& out, double x) {
   (void)ec;  // forty characters hold any double with 14 decimals
   text[0] = x < 0 ? '-' : ' ';
   text[17] = 'E';  // sign, d.dddddddddddddd, then e
-  const auto digits = end - (text + 19);
-  std::memmove(text + 23 - digits, text + 19, static_cast<std::size_t>(digits));
-  std::memset(text + 19, '0', static_cast<std::size_t>(4 - digits));
+  const auto digits = end - (text + 19);  // two or three
+  text[22] = text[18 + digits];
+  text[21] = text[17 + digits];
+  text[20] = digits == 3 ? text[19] : '0';
+  text[19] = '0';
   out.append(text, 23);
 }
 

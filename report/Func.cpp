@@ -39,8 +39,10 @@ void AppendFormatExp(std::string& out, double x, int p, int d) {
   *e = 'E';
   const auto n = end - digits;
   const auto pad = std::max<std::ptrdiff_t>(d - n, 0);  // zeros up to d digits
-  std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
-  std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  if (pad > 0 || digits != e + 2) {  // the exponent as written unless it changes
+    std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
+    std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  }
   out.append(text, static_cast<std::size_t>(e + 2 + pad + n - text));
 }
 
