@@ -145,7 +145,7 @@ int DigitRun(std::uint64_t w, std::uint32_t& value) {
 // The digits from p on in the text [begin, end) taken into M (M = 10 M + d,
 // wrapping beyond 19 digits), eight at a time when the text has eight
 // characters; returns where they end.
-const char* ReadDigits(const char* p, const char* begin, const char* end, std::uint64_t& M) {
+inline const char* ReadDigits(const char* p, const char* begin, const char* end, std::uint64_t& M) {
   if (std::endian::native == std::endian::little && end - begin >= 8) {
     for (int n = 8; n == 8 && p < end; p += n) {
       std::uint32_t value = 0;
