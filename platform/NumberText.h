@@ -41,8 +41,8 @@
 // 10^(P-1) with the exponent raised by one. Otherwise (f = 1/2 exactly,
 // where t may be a tie or lie on either side, |k| > 22, subnormals,
 // infinities and NaN, P > 15, where half-integers stop being doubles) the
-// standard library writes the number. Digits go out two at a time from a
-// table.
+// standard library writes the number. The digits go out in blocks of
+// eight, two at a time from a table.
 std::to_chars_result ToCharsScientific(char* first, char* last, double x, int precision);
 
 // Reads a whole decimal text [-]digits[.digits][(e|E)[+|-]digits] with at
@@ -51,7 +51,7 @@ std::to_chars_result ToCharsScientific(char* first, char* last, double x, int pr
 // (another form, or one outside the fast path), where the caller must take
 // the general conversion.
 //
-// With the significant digits (leading zeros dropped, at most 19) as the
+// With the mantissa's digits (at most 19, leading zeros counted) as the
 // integer M and the total decimal exponent q (the exponent less the number
 // of digits after the point), so that the text means M 10^q: when M <= 2^53
 // and |q| <= 22 both M and 10^|q| are doubles, and the one operation
