@@ -55,6 +55,7 @@ set(VEXA_CORE_SOURCES
   platform/FolderLock.cpp
   platform/Library.cpp
   platform/Locale.cpp
+  platform/NumberText.cpp
   platform/Paths.cpp
   platform/Process.cpp
   platform/RecordingCanvas.cpp
