@@ -52,9 +52,11 @@ set(VEXA_CORE_SOURCES
   # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
   platform/Cp1251.cpp
   platform/FileIo.cpp
+  platform/FileRetire.cpp
   platform/FolderLock.cpp
   platform/Library.cpp
   platform/Locale.cpp
+  platform/NumberText.cpp
   platform/Paths.cpp
   platform/Process.cpp
   platform/RecordingCanvas.cpp
@@ -71,6 +73,7 @@ set(VEXA_CORE_SOURCES
   worker/FatalEnd.cpp
   worker/Frames.cpp
   worker/WorkerLink.cpp
+  worker/WorkerMain.cpp
   worker/WorkerSession.cpp
   # picture/: loading the picture module, the glyph cache
   picture/GlyphCache.cpp

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/FileRetire.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -95,8 +96,12 @@ void RemoveQuietly(const std::filesystem::path& path) {
 
 void RenameOver(const std::filesystem::path& temporary, const std::filesystem::path& destination,
                 const std::string& name) {
+  // The old file keeps a hidden name until the rename is done, so that the
+  // rename itself frees nothing (see FileRetire.h).
+  std::string held = HoldForRetirement(destination);
   std::error_code ec;
   std::filesystem::rename(temporary, destination, ec);
+  DeleteInBackground(std::move(held));
   if (ec) {
     RemoveQuietly(temporary);
     throw VexaError("Cannot replace file " + name + ": " + ec.message(), name);
@@ -227,7 +232,13 @@ std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& 
   if (!f) Fail("Cannot create file", name, errno);
   return f;
 #else
+  // An old file with contents is retired rather than truncated (FileRetire.h);
+  // the new one gets its permissions.
+  struct stat old {};
+  const bool had = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool retired = had && RetireFile(path);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0 && retired) (void)fchmod(fd, old.st_mode & 07777);
   if (fd < 0) Fail("Cannot create file", name, errno);
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {

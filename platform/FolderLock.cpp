@@ -93,9 +93,12 @@ FolderLock::FolderLock(const std::filesystem::path& folder) : handle_(std::make_
     throw VexaError("Cannot lock the working folder " + folder.string() + ": " + std::strerror(error));
   }
   const std::string id = std::to_string(getpid()) + "\n";
-  if (ftruncate(fd, 0) == 0 && pwrite(fd, id.data(), id.size(), 0) < 0) {
-    // The id is only for messages; the lock holds without it.
-  }
+  // Written over the old id and cut to its length: emptying the file first
+  // would free its block, which some file systems give back to the disk
+  // before the call returns. The id is only for messages; the lock holds
+  // without it.
+  if (pwrite(fd, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size()))
+    (void)ftruncate(fd, static_cast<off_t>(id.size()));
   handle_->fd = fd;
 }
 

@@ -186,6 +186,12 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
   return true;
 }
 
+bool ChildProcess::Fork(const std::vector<std::string>&, const char*,
+                        int (*)(const std::vector<std::string>&), std::string& error) {
+  error = "a process cannot be copied on this system";
+  return false;
+}
+
 long ChildProcess::Read(char* data, std::size_t n, int timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
   while (true) {
@@ -258,9 +264,12 @@ long PipeRead(intptr_t handle, char* data, std::size_t n) {
   }
 }
 
-bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         std::string& error) {
-  int down[2], up[2];  // supervisor -> child, child -> supervisor
+namespace {
+
+// The two pipes between a supervisor and its child: down (supervisor ->
+// child) and up (child -> supervisor); the supervisor's ends are closed on
+// exec. False with the reason when one cannot be made.
+bool MakeChildPipes(int down[2], int up[2], std::string& error) {
   if (::pipe(down) != 0) {
     error = std::string("cannot create a pipe: ") + std::strerror(errno);
     return false;
@@ -271,14 +280,55 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
     ::close(down[1]);
     return false;
   }
-  // Only the child's ends reach the child.
   ::fcntl(down[1], F_SETFD, FD_CLOEXEC);
   ::fcntl(up[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> all;
-  all.push_back(program.string());
-  all.insert(all.end(), args.begin(), args.end());
+  return true;
+}
+
+// args followed by "--frames R,W" for the child's ends.
+std::vector<std::string> WithFrames(const std::vector<std::string>& args, int in, int out) {
+  std::vector<std::string> all = args;
   all.push_back("--frames");
-  all.push_back(std::to_string(down[0]) + "," + std::to_string(up[1]));
+  all.push_back(std::to_string(in) + "," + std::to_string(out));
+  return all;
+}
+
+// Whether this process runs one thread only (a copy made by fork() has only
+// the thread that made it: with others, a lock one of them held would stay
+// held in the copy). Known on Linux with the GNU C library (whose on_exit
+// a copied worker needs, see worker/FatalEnd.h); elsewhere the answer is no.
+bool SingleThreaded() {
+#if defined(__linux__) && defined(__GLIBC__)
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return false;
+  char buffer[1024];
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = '\0';
+  // Field 20 (num_threads) counts from the ')' that ends field 2 (comm).
+  const char* p = std::strrchr(buffer, ')');
+  for (int field = 2; p && field < 20; ++field) p = std::strchr(p + 1, ' ');
+  return p && std::atoi(p + 1) == 1;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void ChildProcess::Adopt(int pid, int toChild, int fromChild) {
+  pid_ = pid;
+  toChild_ = toChild;
+  fromChild_ = fromChild;
+  started_ = true;
+}
+
+bool ChildProcess::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         std::string& error) {
+  int down[2], up[2];
+  if (!MakeChildPipes(down, up, error)) return false;
+  std::vector<std::string> all = WithFrames(args, down[0], up[1]);
+  all.insert(all.begin(), program.string());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -292,10 +342,43 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
     ::close(up[0]);
     return false;
   }
-  pid_ = pid;
-  toChild_ = down[1];
-  fromChild_ = up[0];
-  started_ = true;
+  Adopt(pid, down[1], up[0]);
+  return true;
+}
+
+bool ChildProcess::Fork(const std::vector<std::string>& args, const char* name,
+                        int (*body)(const std::vector<std::string>&), std::string& error) {
+  if (!SingleThreaded()) {
+    error = "the process runs more than one thread";
+    return false;
+  }
+  int down[2], up[2];
+  if (!MakeChildPipes(down, up, error)) return false;
+  const std::vector<std::string> all = WithFrames(args, down[0], up[1]);
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = std::string("cannot start a process: ") + std::strerror(errno);
+    for (int fd : {down[0], down[1], up[0], up[1]}) ::close(fd);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(down[1]);
+    ::close(up[0]);
+    // As a new program would start: caught signals back to their defaults
+    // (ignored ones stay ignored).
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+#if defined(__linux__)
+    ::prctl(PR_SET_NAME, name, 0, 0, 0);
+#else
+    (void)name;
+#endif
+    ::_exit(body(all));
+  }
+  ::close(down[0]);
+  ::close(up[1]);
+  Adopt(pid, down[1], up[0]);
   return true;
 }
 

@@ -53,6 +53,13 @@ class ChildProcess {
   // pipe ends is added after them. The child inherits the standard streams.
   bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
              std::string& error);
+  // Starts the child as a copy of this process that runs body(args with
+  // "--frames R,W") and ends with its result, named name where the system
+  // shows process names: what Start of a program doing the same would do,
+  // without loading that program. Only where fork() exists and this process
+  // runs one thread; false with the reason otherwise (then Start it).
+  bool Fork(const std::vector<std::string>& args, const char* name,
+            int (*body)(const std::vector<std::string>&), std::string& error);
   // Waits up to timeoutMs (negative: without limit) for bytes from the child:
   // the count read, 0 at the end of its output, -1 when nothing came in time
   // (or a signal interrupted the wait).
@@ -64,6 +71,9 @@ class ChildProcess {
   bool Running() const { return started_ && !reaped_; }
 
  private:
+#if !defined(_WIN32)
+  void Adopt(int pid, int toChild, int fromChild);  // the child is running
+#endif
   bool started_ = false, reaped_ = false;
   ExitStatus status_;
   intptr_t toChild_ = -1, fromChild_ = -1;

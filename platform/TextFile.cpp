@@ -1,7 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <cctype>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/NumberText.h"
 
 // ---------------------------------------------------------------- reading --
 
@@ -50,8 +51,12 @@ void TextReader::SkipLineBreak() {
 }
 
 void TextReader::SkipRestOfLine() {
-  while (pos_ < data_.size() && !AtLineBreak()) ++pos_;
-  if (pos_ < data_.size()) SkipLineBreak();
+  const char* const data = data_.data();
+  const std::size_t size = data_.size();
+  std::size_t pos = pos_;
+  while (pos < size && data[pos] != '\n' && data[pos] != '\r') ++pos;
+  pos_ = pos;
+  if (pos < size) SkipLineBreak();
 }
 
 void TextReader::SkipLines(int k) {
@@ -66,19 +71,48 @@ void TextReader::SkipValue() {
   SkipRestOfLine();
 }
 
+namespace {
+// The first position from pos on below stop whose character is <= 32, or
+// stop: eight characters at a time in one 64-bit word w (lowest byte first),
+// where (w - 0x21 in every byte) & ~w has its top bit set in the lowest byte
+// below 0x21 (no borrow reaches it from the bytes before it, which are
+// >= 0x21), and in no byte before it (b - 0x21 has the top bit only for
+// b >= 0xA1, whose ~b has not).
+std::size_t TokenEnd(const char* data, std::size_t pos, std::size_t stop) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; stop - pos >= 8; pos += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + pos, sizeof w);
+      if (const std::uint64_t low = (w - 0x2121212121212121) & ~w & 0x8080808080808080)
+        return pos + static_cast<std::size_t>(std::countr_zero(low) / 8);
+    }
+  }
+  while (pos < stop && static_cast<unsigned char>(data[pos]) > 32) ++pos;
+  return pos;
+}
+}  // namespace
+
 std::string_view TextReader::Token(std::size_t maxLength) {
-  while (pos_ < data_.size() && static_cast<unsigned char>(data_[pos_]) <= 32) {
-    if (AtLineBreak())
+  // The scans keep the position in a local (a member would be stored and
+  // the string's bounds loaded again at every character).
+  const char* const data = data_.data();
+  const std::size_t size = data_.size();
+  std::size_t pos = pos_;
+  while (pos < size && static_cast<unsigned char>(data[pos]) <= 32) {
+    if (data[pos] == '\n' || data[pos] == '\r') {
+      pos_ = pos;
       SkipLineBreak();
-    else
-      ++pos_;
+      pos = pos_;
+    } else {
+      ++pos;
+    }
   }
   lastLine_ = line_;
-  const std::size_t start = pos_;
-  while (pos_ < data_.size() && pos_ - start < maxLength &&
-         static_cast<unsigned char>(data_[pos_]) > 32)
-    ++pos_;
-  return std::string_view(data_).substr(start, pos_ - start);
+  const std::size_t start = pos;
+  const std::size_t stop = size - start > maxLength ? start + maxLength : size;
+  pos = TokenEnd(data, pos, stop);
+  pos_ = pos;
+  return std::string_view(data + start, pos - start);
 }
 
 void TextReader::Invalid(std::string_view token, const char* expected) const {
@@ -131,10 +165,12 @@ bool ParseInteger(std::string_view token, int32_t& value) {
 
 bool ParseReal(std::string_view token, double& value) {
   if (!DropPlus(token) || token.empty()) return false;
+  // Most numbers (all that FormatReal writes for 1E-8 <= |x| < 1E+37 and 0)
+  // take the exact fast path; its forms are a part of those read below.
+  if (ParseDecimalFast(token, value)) return true;
   // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
   for (char c : token)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
-          c == '+' || c == '-'))
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
       return false;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value,
                                          std::chars_format::general);
@@ -250,17 +286,19 @@ void AppendFormatReal(std::string& out, double x) {
     return;
   }
   // d.ddddddddddddddE+XXXX, written without the C library's locale (a comma
-  // locale must never change the files). to_chars gives d.dddde+XX(X) after
-  // the sign's place; the exponent then gets its four digits.
+  // locale must never change the files). ToCharsScientific gives to_chars's
+  // d.dddde+XX(X) after the sign's place; the exponent then gets its four
+  // digits.
   char text[40];
-  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
-                                       std::chars_format::scientific, 14);
+  const auto [end, ec] = ToCharsScientific(text + 1, text + sizeof text, std::fabs(x), 14);
   (void)ec;  // forty characters hold any double with 14 decimals
   text[0] = x < 0 ? '-' : ' ';
   text[17] = 'E';  // sign, d.dddddddddddddd, then e
-  const auto digits = end - (text + 19);
-  std::memmove(text + 23 - digits, text + 19, static_cast<std::size_t>(digits));
-  std::memset(text + 19, '0', static_cast<std::size_t>(4 - digits));
+  const auto digits = end - (text + 19);  // two or three
+  text[22] = text[18 + digits];
+  text[21] = text[17 + digits];
+  text[20] = digits == 3 ? text[19] : '0';
+  text[19] = '0';
   out.append(text, 23);
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/NumberText.h"
+
 double DeadZoneSign(double x, double scale) {
   const double size = std::fabs(scale);
   const double zone = size > 0 && std::isfinite(size) ? 1e-6 * size : 1e-6;
@@ -19,13 +21,13 @@ void AppendFormatExp(std::string& out, double x, int p, int d) {
     return;
   }
   // Written without the C library's locale: a comma locale never changes a
-  // table. to_chars gives m.mmmme+XX with at least two exponent digits, after
-  // the sign's place; the exponent is then rewritten in place.
+  // table. ToCharsScientific gives to_chars's m.mmmme+XX with at least two
+  // exponent digits, after the sign's place; the exponent is then rewritten
+  // in place.
   p = std::clamp(p, 1, 100);
   d = std::min(d, 100);
   char text[400];
-  const auto [end, ec] = std::to_chars(text + 1, text + sizeof text, std::fabs(x),
-                                       std::chars_format::scientific, p - 1);
+  const auto [end, ec] = ToCharsScientific(text + 1, text + sizeof text, std::fabs(x), p - 1);
   if (ec != std::errc()) return;  // cannot happen: the buffer holds any double
   char* e = end - 4;  // the 'e' of a two-digit exponent
   while (*e != 'e') --e;
@@ -37,8 +39,10 @@ void AppendFormatExp(std::string& out, double x, int p, int d) {
   *e = 'E';
   const auto n = end - digits;
   const auto pad = std::max<std::ptrdiff_t>(d - n, 0);  // zeros up to d digits
-  std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
-  std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  if (pad > 0 || digits != e + 2) {  // the exponent as written unless it changes
+    std::memmove(e + 2 + pad, digits, static_cast<std::size_t>(n));
+    std::memset(e + 2, '0', static_cast<std::size_t>(pad));
+  }
   out.append(text, static_cast<std::size_t>(e + 2 + pad + n - text));
 }
 

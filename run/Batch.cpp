@@ -79,7 +79,8 @@ Options:
 
 Every question and message of the run is printed with its answer.
 
-The run goes on in a process of its own (vexa-worker), so that a plug-in that
+The run goes on in a process of its own (vexa-worker, or on Linux a copy of
+this process running the same code), so that a plug-in that
 crashes, calls exit() or hangs ends the run with a message saying so and
 leaves the results written up to then. SIGINT (Ctrl+C) and SIGTERM stop the
 run as --timeout does.
@@ -232,9 +233,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
   // The worker and the picture module are found beside the program.
-  const std::filesystem::path workerProgram = worker.empty() ? WorkerPath() : worker;
-  if (!o.inProcess) return SuperviseBatch(o, args, out, err, workerProgram);
-  return RunBatchInProcess(o, out, err, workerProgram.parent_path());
+  if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker);
+  return RunBatchInProcess(o, out, err, (worker.empty() ? WorkerPath() : worker).parent_path());
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {

@@ -76,8 +76,9 @@ struct BatchHost {
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host);
 
 // Runs vexa-batch with the arguments after the program name. worker is the
-// vexa-worker program (empty: the one beside this program); the picture
-// module is looked for beside it.
+// vexa-worker program (empty: this program's own worker code in a copy of
+// the process where the system can make one, else the vexa-worker beside
+// this program); the picture module is looked for beside it.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const std::filesystem::path& worker = {});
 // The same run in this process (as --in-process) and without a picture:

@@ -8,6 +8,7 @@
 #include "run/BatchPictures.h"
 #include "worker/Cbor.h"
 #include "worker/Frames.h"
+#include "worker/WorkerMain.h"
 #include "worker/WorkerSession.h"
 
 namespace {
@@ -86,14 +87,21 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
                    std::ostream& err, const std::filesystem::path& worker) {
   CatchStopSignals();
   BatchDialogs dialogs(o, out);
-  BatchPictures pictures(o, worker.parent_path());
+  const std::filesystem::path programs = worker.empty() ? ProgramPath().parent_path() : worker.parent_path();
+  BatchPictures pictures(o, programs);
   WorkerSession session({dialogs,
                          [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
                          [&](std::string_view ops) { pictures.Add(ops); },
                          [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   ChildProcess child;
   std::string why;
-  if (!child.Start(worker, args, why)) {
+  out.flush();
+  err.flush();
+  // A copy of this process saves starting the worker program anew; where it
+  // cannot be made, the program is started.
+  const bool started = (worker.empty() && child.Fork(args, "vexa-worker", CopiedWorkerMain, why)) ||
+                       child.Start(worker.empty() ? WorkerPath() : worker, args, why);
+  if (!started) {
     err << "vexa-batch: " << why << '\n';
     return ExitError;
   }

@@ -20,6 +20,8 @@ std::filesystem::path WorkerPath();
 
 // Starts worker with args (the options of vexa-batch), reads its frames,
 // answers its questions and prints its output; the exit status of the run.
+// An empty worker is this program's own worker code in a copy of this
+// process where the system can make one (else vexa-worker beside it).
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, const std::filesystem::path& worker);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,7 @@ namespace {
 intptr_t gOut = -1;                  // the pipe to the supervisor
 std::atomic<bool> gSent{false};      // one Fault frame at most
 std::atomic<bool> gRunOver{false};
+std::atomic<void (*)()> gBefore{nullptr};  // see SetBeforeFault
 
 // Appends a CBOR text (at most 255 bytes) to buf without allocating.
 std::size_t PutText(char* buf, std::size_t at, const char* text) {
@@ -34,6 +36,7 @@ std::size_t PutText(char* buf, std::size_t at, const char* text) {
 // that a signal handler can send it.
 void SendFault(const char* kind, const char* detail) {
   if (gOut < 0 || gSent.exchange(true)) return;
+  if (void (*before)() = gBefore.load()) before();
   char buf[4 + 1 + 1 + 3 * 257];
   std::size_t at = 5;
   buf[at++] = static_cast<char>(0x83);  // an array of three
@@ -79,9 +82,18 @@ void OnExit() {
   if (!gRunOver) SendFault("exit", "");
 }
 
+#if defined(__GLIBC__)
+// Registered last, so run first: what exit() does in a copied worker.
+void OnExitOfCopy(int status, void*) {
+  OnExit();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+#endif
+
 }  // namespace
 
-void InstallFatalEndHandlers(intptr_t out) {
+void InstallFatalEndHandlers(intptr_t out, [[maybe_unused]] bool copy) {
   gOut = out;
   for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGABRT
 #if defined(SIGBUS)
@@ -91,6 +103,11 @@ void InstallFatalEndHandlers(intptr_t out) {
     std::signal(sig, OnFatalSignal);
   std::set_terminate(OnTerminate);
   std::atexit(OnExit);
+#if defined(__GLIBC__)
+  if (copy) on_exit(OnExitOfCopy, nullptr);
+#endif
 }
+
+void SetBeforeFault(void (*before)()) { gBefore = before; }
 
 void MarkRunOver() { gRunOver = true; }

@@ -12,7 +12,14 @@
 
 #include <cstdint>
 
-// Installs the handlers; out is the pipe to the supervisor.
-void InstallFatalEndHandlers(intptr_t out);
+// Installs the handlers; out is the pipe to the supervisor. In a worker that
+// is a copy of its supervisor's process (copy), exit() called before the run
+// is over also ends the process at once after its frame, with the status
+// given to exit(), so that the exit handlers and destructors of the
+// supervisor's objects, which the copy holds too, are not run there.
+void InstallFatalEndHandlers(intptr_t out, bool copy = false);
+// A function that writes, from a signal handler too, what must reach the
+// supervisor before the Fault frame (the latest progress).
+void SetBeforeFault(void (*before)());
 // The run is over: exit() is expected from now on.
 void MarkRunOver();

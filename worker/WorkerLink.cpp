@@ -1,9 +1,15 @@
 #include "worker/WorkerLink.h"
 
+#include <cstring>
 #include <thread>
 
 #include "worker/Cbor.h"
 #include "worker/EntryTrace.h"
+#include "worker/FatalEnd.h"
+
+namespace {
+WorkerLink* gLink = nullptr;  // the process's link, for the fatal-end handlers
+}  // namespace
 
 void WorkerLink::Start() {
   CborWriter w;
@@ -11,11 +17,58 @@ void WorkerLink::Start() {
   w.UInt(kProtocol);
   Send(Msg::Hello, w.Take());
   std::thread([this] { ReadLoop(); }).detach();
+  if (coalesce_) {
+    gLink = this;
+    SetBeforeFault(WriteWaitingProgressOfTheLink);
+    std::thread([this] { SendWaitingLoop(); }).detach();
+  }
+}
+
+void WorkerLink::WriteWaitingProgress() {
+  // Taken whole by one writer only: the thread that sends it when due, the
+  // next frame, or a fatal end.
+  if (const std::size_t n = waitingSize_.exchange(0)) PipeWrite(ends_.out, waiting_, n);
+}
+
+void WorkerLink::WriteWaitingProgressOfTheLink() {
+  if (gLink) gLink->WriteWaitingProgress();
 }
 
 void WorkerLink::WriteLocked(Msg type, const std::string& payload) {
+  WriteWaitingProgress();
   const std::string frame = EncodeFrame(type, payload);
   PipeWrite(ends_.out, frame.data(), frame.size());
+  lastWrite_ = Clock::now();
+}
+
+void WorkerLink::SendProgress(const std::string& payload) {
+  std::lock_guard lock(mutex_);
+  FlushLocked();
+  const std::string frame = EncodeFrame(Msg::Progress, payload);
+  if (!coalesce_ || frame.size() > sizeof waiting_ || Clock::now() - lastWrite_ >= kCoalesce) {
+    waitingSize_.store(0);  // this one is newer
+    PipeWrite(ends_.out, frame.data(), frame.size());
+    lastWrite_ = Clock::now();
+    return;
+  }
+  waitingSize_.store(0);  // no handler sends a half-copied frame
+  std::memcpy(waiting_, frame.data(), frame.size());
+  waitingSize_.store(frame.size());
+  waitingSet_.notify_one();
+}
+
+void WorkerLink::SendWaitingLoop() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    waitingSet_.wait(lock, [&] { return waitingSize_.load() > 0; });
+    const Clock::time_point due = lastWrite_ + kCoalesce;
+    if (Clock::now() < due) {
+      waitingSet_.wait_until(lock, due);
+      continue;  // sent meanwhile, or a newer one: looked at again
+    }
+    WriteWaitingProgress();
+    lastWrite_ = Clock::now();
+  }
 }
 
 void WorkerLink::FlushLocked() {
@@ -63,7 +116,7 @@ void WorkerLink::ReadLoop() {
           else
             w.Null();
           std::lock_guard lock(mutex_);
-          WriteLocked(Msg::Where, w.Take());
+          WriteLocked(Msg::Where, w.Take());  // after the waiting progress
         } else {
           std::lock_guard lock(replyMutex_);
           replies_.push_back(std::move(*f));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,9 +29,21 @@ class WorkerLink {
   WorkerLink(const WorkerLink&) = delete;
   WorkerLink& operator=(const WorkerLink&) = delete;
 
-  // Sends Hello and starts the reader thread (detached: it may still be
-  // blocked in a read when the process exits).
+  // With coalescing on (a supervisor that only shows the latest progress),
+  // a Progress frame coming less than kCoalesce after the last frame written
+  // only replaces the progress waiting to be sent; that one goes out before
+  // the next other frame, kCoalesce after the last frame at the latest (a
+  // thread of its own), and before the Fault frame of a fatal end. Set
+  // before Start.
+  void CoalesceProgress(bool on) { coalesce_ = on; }
+  static constexpr std::chrono::milliseconds kCoalesce{20};
+
+  // Sends Hello and starts the reader thread (and, with coalescing, the
+  // thread that sends a waiting progress); detached: they may still be
+  // blocked when the process exits.
   void Start();
+  // Sends the progress of an accepted point (a Progress payload).
+  void SendProgress(const std::string& payload);
   // Sends a frame after the text and drawing not yet sent; thread-safe.
   void Send(Msg type, const std::string& payload);
   // Waits for the supervisor's next answer (Answer, Reply or Ack); nothing
@@ -45,9 +58,15 @@ class WorkerLink {
   intptr_t OutHandle() const { return ends_.out; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   void ReadLoop();
+  void SendWaitingLoop();  // the waiting progress out when it is due
   void FlushLocked();  // text, then drawing, as frames; mutex_ held
   void WriteLocked(Msg type, const std::string& payload);
+  // The waiting progress, if any, to the pipe; mutex_ held or from a fatal end.
+  void WriteWaitingProgress();
+  static void WriteWaitingProgressOfTheLink();  // for the fatal-end handlers
 
   PipeEnds ends_;
   std::mutex mutex_;  // one frame at a time on the pipe, and the text buffers
@@ -55,6 +74,13 @@ class WorkerLink {
   int textStream_ = 1;
   CanvasRecorder* canvas_ = nullptr;
   std::atomic<bool> stop_{false};
+  bool coalesce_ = false;
+  Clock::time_point lastWrite_{};  // under mutex_
+  // The encoded Progress frame waiting to be sent (waitingSize_ bytes, 0:
+  // none), in a fixed buffer so that a signal handler can send it.
+  char waiting_[256] = {};
+  std::atomic<std::size_t> waitingSize_{0};
+  std::condition_variable waitingSet_;  // with mutex_
   std::mutex replyMutex_;
   std::condition_variable replyReady_;
   std::deque<Frame> replies_;

@@ -1,6 +1,7 @@
 // The one read path and the replacing writer of the platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -16,6 +17,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/FileRetire.h"
 #include "platform/FolderLock.h"
 #include "platform/TextFile.h"
 #include "support/TestSupport.h"
@@ -88,10 +90,57 @@ TEST(WriteFileReplacing, AFailureKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(dir / "folder" / "inside"));
   WriteFileReplacing(dir / "plot.png", "new picture", "plot.png");
   EXPECT_EQ(ReadBytes(dir / "plot.png"), "new picture");
+  WaitForRetiredFiles();  // the old picture's hidden name goes in the background
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
 }
+
+#if !defined(_WIN32)
+// Emptying a result file or replacing a file moves the old one out of the
+// way instead of freeing its blocks in the call; what a reader of the name
+// sees is as before: the new contents only, the file's permissions kept, a
+// second hard link of the old file still emptied in place, and nothing left
+// in the folder once the old files are deleted.
+TEST(FileRetire, OldContentsGoInTheBackgroundAndTheNameShowsOnlyTheNew) {
+  TempDir dir;
+  WriteBytes(dir / "Step_.rsl", std::string(100000, 'o'));
+  chmod((dir / "Step_.rsl").c_str(), 0640);
+  WriteBytes(dir / "Bif1_.rsl", "old record");
+  fs::create_hard_link(dir / "Bif1_.rsl", dir / "second-name");
+  WriteBytes(dir / "plot.png", "old picture");
+  WriteBytes(dir / "empty.rsl", "");
+
+  // A reader that has the old file open keeps reading the old contents.
+  std::FILE* reader = std::fopen((dir / "Step_.rsl").c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  for (const char* name : {"Step_.rsl", "Bif1_.rsl", "empty.rsl"}) {
+    TextWriter f;
+    f.Open(dir / name, name);
+    f.WriteLine("new");
+    f.Close();
+    EXPECT_EQ(ReadBytes(dir / name), "new\r\n") << name;
+  }
+  WriteFileReplacing(dir / "plot.png", "new picture", "plot.png");
+  EXPECT_EQ(ReadBytes(dir / "plot.png"), "new picture");
+  char first = 0;
+  EXPECT_EQ(std::fread(&first, 1, 1, reader), 1u);
+  EXPECT_EQ(first, 'o');
+  std::fclose(reader);
+
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "Step_.rsl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadBytes(dir / "second-name"), "new\r\n");  // one file, emptied in place
+
+  WaitForRetiredFiles();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Bif1_.rsl", "Step_.rsl", "empty.rsl", "plot.png",
+                                             "second-name"}));
+}
+#endif
 
 // Only a regular file already holding the bytes is left alone; a link is
 // replaced by a file (its target untouched), other contents are replaced.

@@ -3,6 +3,8 @@
 // and the text-copy rule of the task workspace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 
 #include "platform/Cp1251.h"
@@ -219,6 +221,35 @@ TEST(FormatReal, IgnoresTheCLibrarysLocale) {
   const std::string real = FormatReal(-0.025);
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(real, "-2.50000000000000E-0002");
+}
+
+// A token ends at the first character <= 32 or after 64 characters,
+// wherever that falls among the characters the reader scans together, and
+// bytes of 128 and above belong to it.
+TEST(TextReader, TokensEndAtTheFirstBlankOrAfterSixtyFourCharacters) {
+  const std::string digits = "3141592653589793238462643383279502884197169399375105820974944592307816";
+  for (std::size_t n = 1; n <= 70; ++n)
+    for (const char* after : {" \xE0\xFF\n", "\t\xA1\n", "\r", "\n", "\x01\r\n", " x\n"}) {
+      SCOPED_TRACE(std::to_string(n) + " digits");
+      TextReader r = TextReader::FromBytes(digits.substr(0, n) + after + "7\n", "X.dat");
+      const std::string token = digits.substr(0, std::min<std::size_t>(n, 64));
+      double expected = 0;
+      std::from_chars(token.data(), token.data() + token.size(), expected);
+      EXPECT_EQ(r.ReadReal(), expected);
+      EXPECT_EQ(r.ReadInteger(), 7);
+      EXPECT_EQ(r.LastLine(), 2);
+    }
+  for (std::size_t place = 0; place < 20; ++place) {
+    std::string token = digits.substr(0, 20);
+    token[place] = '\xE0';
+    TextReader r = TextReader::FromBytes(token + " 1\r\n", "X.dat");
+    try {
+      r.ReadReal();
+      FAIL() << "accepted " << place;
+    } catch (const VexaError& e) {
+      EXPECT_EQ(e.text, Cp1251ToUtf8(token));
+    }
+  }
 }
 
 TEST(TextReader, SignsAfterAPlusAreInvalid) {

@@ -13,6 +13,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
+#include "platform/FileRetire.h"
 #include "run/Batch.h"
 #include "support/TestSupport.h"
 
@@ -35,11 +36,14 @@ struct WorkerRun {
     WriteBytes(dir.path() / "LUSS" / "Model.dat",
                "Model constants\r\n---------------\r\n" + std::to_string(fault) + "   SPar[0]\r\n");
   }
-  int Run(std::vector<std::string> options) {
+  // worker "": the worker code in a copy of this process, as vexa-batch
+  // starts it (the test process must then run a single thread).
+  int Run(std::vector<std::string> options, const std::string& worker = kWorker) {
     options.insert(options.begin(), {"-C", dir.path().string(), "--no-png"});
     options.push_back("LUSS");
+    if (worker.empty()) WaitForRetiredFiles();
     const auto t0 = std::chrono::steady_clock::now();
-    const int code = RunBatch(options, out, err, kWorker);
+    const int code = RunBatch(options, out, err, worker);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return code;
   }
@@ -78,10 +82,17 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
       {5, {abort.c_str()}},
   };
   const WorkerRun& sound = SoundRun();
+  // The worker program, and (where the system can copy a process) the
+  // worker code in a copy of the supervisor, end alike.
+  std::vector<std::string> workers = {kWorker};
+#if !defined(_WIN32)
+  workers.push_back("");
+#endif
+  for (const std::string& worker : workers)
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
+    SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
     WorkerRun run(c.fault);
-    EXPECT_EQ(run.Run({}), ExitError);
+    EXPECT_EQ(run.Run({}, worker), ExitError);
     for (const char* w : c.words) EXPECT_NE(run.err.str().find(w), std::string::npos) << run.err.str();
     EXPECT_NE(run.out.str().find("step 3: "), std::string::npos);
     EXPECT_EQ(run.out.str().find("step 4: "), std::string::npos);
@@ -95,6 +106,22 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
     }
     EXPECT_NE(run.File("Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
   }
+}
+
+// A quiet run sends only the latest progress, at most some milliseconds
+// late; a fault still names the step of the last accepted point.
+TEST(WorkerRun, AQuietRunsFaultNamesTheLastAcceptedPoint) {
+  std::vector<std::string> workers = {kWorker};
+#if !defined(_WIN32)
+  workers.push_back("");
+#endif
+  for (const std::string& worker : workers)
+    for (int fault : {1, 2}) {
+      SCOPED_TRACE(std::to_string(fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      WorkerRun run(fault);
+      EXPECT_EQ(run.Run({"--quiet"}, worker), ExitError);
+      EXPECT_NE(run.err.str().find(" in Jacob at step 3;"), std::string::npos) << run.err.str();
+    }
 }
 
 TEST(WorkerRun, AStopEndsTheRunAtTheNextAcceptedPointWithItsFinalReport) {
@@ -126,7 +153,11 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
     WorkerRun run(fault);
     // The time limit leaves a loaded machine (sanitizers, Wine) time to reach
     // the hang, so that the Stop finds the plug-in hung, not between steps.
-    EXPECT_EQ(run.Run({"--timeout", "1"}), ExitTimeout);
+    // Quiet (VychBi): the supervisor takes only the latest progress, which
+    // still reaches it before the hang is reported.
+    std::vector<std::string> options = {"--timeout", "1"};
+    if (fault == 7) options.push_back("--quiet");
+    EXPECT_EQ(run.Run(options), ExitTimeout);
     const char* where = fault == 4 ? "in Jacob at step 3" : "in VychBi at step 2";
     EXPECT_NE(run.err.str().find(std::string("The model plug-in did not stop within 2 seconds and was "
                                              "ended ") + where),

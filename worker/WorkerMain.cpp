@@ -1,0 +1,85 @@
+#include "worker/WorkerMain.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+
+#include "platform/FileRetire.h"
+#include "platform/Process.h"
+#include "run/Batch.h"
+#include "state/ProblemState.h"
+#include "worker/EntryTrace.h"
+#include "worker/FatalEnd.h"
+#include "worker/WorkerLink.h"
+#include "worker/WorkerSession.h"
+
+namespace {
+void EndCopiedWorker(int code);
+}  // namespace
+
+int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
+  std::setlocale(LC_NUMERIC, "C");
+  BatchOptions o;
+  PipeEnds ends;
+  try {
+    o = ParseBatchOptions(args);
+  } catch (const BatchUsageError& e) {
+    std::cerr << "vexa-worker: " << e.what() << '\n';
+    return ExitUsage;
+  }
+  if (!ParsePipeEnds(o.frames, ends)) {
+    std::cerr << "vexa-worker: runs only under vexa-batch or vexa (no --frames R,W)\n";
+    return ExitUsage;
+  }
+  if (ends.in == 0) ends.in = StandardInputHandle();
+  if (ends.out == 1) ends.out = TakeStandardOutputForFrames();
+  IgnoreInterrupt();  // Ctrl+C reaches the supervisor, which stops the run
+  InstallFatalEndHandlers(ends.out, end == EndCopiedWorker);
+  WorkerLink link(ends);
+  // The supervisor shows progress lines, or saves a picture per point, from
+  // every Progress frame; otherwise only the latest counts.
+  link.CoalesceProgress(o.quiet && !o.pngEach);
+  link.Start();
+
+  RemoteDialogs dialogs(link);
+  RemoteCanvas remoteCanvas(link);
+  NullCanvas nullCanvas;
+  NativeLibraryLoader native;
+  TracingLoader loader(native);
+  RemoteTextBuf outBuf(link, 1), errBuf(link, 2);
+  std::ostream out(&outBuf), err(&errBuf);
+
+  BatchHost host{dialogs, WantsPicture(o) ? static_cast<Canvas&>(remoteCanvas) : nullCanvas, loader};
+  host.onAcceptedPoint = [&](const ProblemState& s) {
+    link.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str()}));
+  };
+  host.stopRequested = [&] { return link.StopRequested(); };
+  const int code = RunBatchTask(o, out, err, host);
+
+  CborWriter w;
+  w.Array(1);
+  w.Int(code);
+  MarkRunOver();
+  link.Send(Msg::Done, w.Take());
+  end(code);
+  std::abort();  // end does not return
+}
+
+namespace {
+
+// The end of a worker that is a copy of its supervisor's process: its
+// streams flushed and its retired files deleted, but not the exit handlers
+// and destructors of the supervisor's objects that the copy holds as well.
+void EndCopiedWorker(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  WaitForRetiredFiles();
+  std::_Exit(code);
+}
+
+}  // namespace
+
+int CopiedWorkerMain(const std::vector<std::string>& args) { return WorkerMain(args, EndCopiedWorker); }
