@@ -64,18 +64,28 @@ bool IndexedScanLines(const uint32_t* pixels, int width, int height, std::vector
   // Packed in place: a packed row never reaches past the row it comes from.
   const int perByte = 8 / bits;
   const std::size_t packedRow = (static_cast<std::size_t>(width) + perByte - 1) / perByte;
+  const std::size_t whole = static_cast<std::size_t>(width) / perByte;  // bytes of perByte pixels
   auto* data = reinterpret_cast<uint8_t*>(raw.data());
   for (int y = 0; y < height; ++y) {
     const uint8_t* from = data + static_cast<std::size_t>(y) * (width + 1) + 1;
     uint8_t* to = data + static_cast<std::size_t>(y) * (packedRow + 1);
     *to++ = 0;
-    for (std::size_t j = 0; j < packedRow; ++j) {
+    if (bits == 4) {
+      for (std::size_t j = 0; j < whole; ++j) to[j] = static_cast<uint8_t>((from[2 * j] << 4) | from[2 * j + 1]);
+    } else {
+      for (std::size_t j = 0; j < whole; ++j) {
+        unsigned byte = 0;
+        for (int k = 0; k < perByte; ++k) byte = (byte << bits) | from[j * perByte + k];
+        to[j] = static_cast<uint8_t>(byte);
+      }
+    }
+    if (whole < packedRow) {  // the last pixels of the row, the rest of the byte zero
       unsigned byte = 0;
       for (int k = 0; k < perByte; ++k) {
-        const std::size_t x = j * perByte + k;
+        const std::size_t x = whole * perByte + k;
         byte = (byte << bits) | (x < static_cast<std::size_t>(width) ? from[x] : 0u);
       }
-      to[j] = static_cast<uint8_t>(byte);
+      to[whole] = static_cast<uint8_t>(byte);
     }
   }
   raw.resize((packedRow + 1) * height);
@@ -147,7 +157,10 @@ std::string EncodePng(const uint32_t* pixels, int width, int height) {
 bool SavePixelsPng(const uint32_t* pixels, int width, int height, const std::filesystem::path& file,
                    std::string& error) {
   try {
-    WriteFileReplacing(file, EncodePng(pixels, width, height), file.string());
+    // Like the result files, the picture is handed to the system without
+    // waiting for the disk; the temporary file still means that no reader
+    // ever finds half a picture, and a full disk is an error.
+    WriteFileReplacing(file, EncodePng(pixels, width, height), file.string(), Flush::None);
   } catch (const VexaError& e) {
     error = e.what();
     return false;

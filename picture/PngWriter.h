@@ -15,7 +15,7 @@
 std::string EncodePng(const uint32_t* pixels, int width, int height);
 
 // Writes EncodePng(...) to file through a temporary file beside it
-// (WriteFileReplacing), so that a full disk is an error, never an empty
-// picture; false with the message in error.
+// (WriteFileReplacing, without waiting for the disk), so that a full disk
+// is an error, never an empty picture; false with the message in error.
 bool SavePixelsPng(const uint32_t* pixels, int width, int height, const std::filesystem::path& file,
                    std::string& error);

@@ -1,5 +1,6 @@
 #include "run/BatchPictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,31 +16,43 @@ Canvas& BatchPictures::RunCanvas() {
 }
 
 void BatchPictures::Add(std::string_view ops) {
-  if (WantsPicture(o_)) pending_.append(ops);
+  if (WantsPicture(o_)) Keep(ops);
+}
+
+void BatchPictures::Keep(std::string_view ops) {
+  // The renderer is made while the run goes on (the glyph cache read, the
+  // picture cleared, or Qt started), not after it.
+  if (!ops.empty()) Open();
+  pending_.append(ops);
+  if (o_.pngEach || pending_.size() < std::max(kPruneFrom, 2 * pruned_)) return;
+  pending_ = PruneHiddenOps(pending_);
+  pruned_ = pending_.size();
+}
+
+bool BatchPictures::Open() {
+  if (renderer_ || failed_) return renderer_ != nullptr;
+  // A build without Qt has no module: it saves no picture, as it always did.
+  std::error_code ec;
+  if (!std::filesystem::exists(PictureModulePath(programs_), ec)) {
+    failed_ = absent_ = true;
+    return false;
+  }
+#if defined(VEXA_HAVE_PNG_WRITER)
+  // A PNG alone is drawn without Qt where the glyph cache serves.
+  renderer_ = o_.svg ? LoadPictureRenderer(programs_, openError_) : OpenPngRenderer(programs_, openError_);
+#else
+  renderer_ = LoadPictureRenderer(programs_, openError_);
+#endif
+  failed_ = !renderer_;
+  return !failed_;
 }
 
 bool BatchPictures::Render(std::ostream& err) {
   pending_ += recorder_.Take();
-  if (failed_) return false;
-  if (!renderer_) {
-    // A build without Qt has no module: it saves no picture, as it always did.
-    std::error_code ec;
-    if (!std::filesystem::exists(PictureModulePath(programs_), ec)) {
-      failed_ = absent_ = true;
-      return false;
-    }
-    std::string why;
-#if defined(VEXA_HAVE_PNG_WRITER)
-    // A PNG alone is drawn without Qt where the glyph cache serves.
-    renderer_ = o_.svg ? LoadPictureRenderer(programs_, why) : OpenPngRenderer(programs_, why);
-#else
-    renderer_ = LoadPictureRenderer(programs_, why);
-#endif
-    if (!renderer_) {
-      failed_ = true;
-      err << "vexa-batch: no picture: " << why << '\n';
-      return false;
-    }
+  if (!Open()) {
+    if (!absent_ && !openErrorShown_) err << "vexa-batch: no picture: " << openError_ << '\n';
+    openErrorShown_ = true;
+    return false;
   }
   renderer_->Draw(pending_);
   pending_.clear();
@@ -47,7 +60,11 @@ bool BatchPictures::Render(std::ostream& err) {
 }
 
 void BatchPictures::AtAcceptedPoint(std::ostream& err) {
-  if (!o_.pngEach || !Render(err)) return;
+  if (!o_.pngEach) {
+    if (WantsPicture(o_)) Keep(recorder_.Take());  // drawn in this process
+    return;
+  }
+  if (!Render(err)) return;
   std::error_code ec;
   std::filesystem::create_directories(*o_.pngEach, ec);
   char name[32];

@@ -34,15 +34,27 @@ class BatchPictures {
   bool SaveFinal(std::ostream& out, std::ostream& err);
 
  private:
+  // Makes the renderer (once); false, with openError_, when there is none.
+  bool Open();
   bool Render(std::ostream& err);  // draws what is pending; false without the module
+  // Keeps ops for a picture drawn later. For one drawn only at the end, what
+  // later operations hide is dropped as they come (PruneHiddenOps of all
+  // that is kept, once the kept bytes reach kPruneFrom and twice what the
+  // last pruning left), so that the end draws little and most of the
+  // pruning is done while the worker computes.
+  void Keep(std::string_view ops);
+  static constexpr std::size_t kPruneFrom = 32 << 10;
 
   const BatchOptions& o_;
   std::filesystem::path programs_;
   CanvasRecorder recorder_;
   NullCanvas null_;
   std::string pending_;  // operations not yet drawn
+  std::size_t pruned_ = 0;  // the size of pending_ after its last pruning
   std::unique_ptr<PictureRenderer> renderer_;
   bool failed_ = false;
+  std::string openError_;       // why there is no renderer
+  bool openErrorShown_ = false;
   bool absent_ = false;  // no picture module in this build
   int frame_ = 0;
 };

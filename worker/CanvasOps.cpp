@@ -102,18 +102,35 @@ struct Box {
   bool Inside(const Box& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
 };
 
+// Where a text is drawn and in which font: a later text at the same place
+// in the same font with at least as many cells hides it.
+struct TextPlace {
+  int64_t x = 0, y = 0, height = 0;
+  std::size_t font = 0;  // index of (name, bold) among the fonts of the sequence
+  bool operator==(const TextPlace&) const = default;
+};
+
+struct TextPlaceHash {
+  std::size_t operator()(const TextPlace& p) const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the four numbers
+    for (uint64_t v : {static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y),
+                       static_cast<uint64_t>(p.height), static_cast<uint64_t>(p.font)})
+      h = (h ^ v) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+
 // One decoded operation with the state it is drawn in.
 struct DecodedOp {
   CanvasOpCode code{};
   std::size_t begin = 0, end = 0;  // its bytes in the sequence
-  Box box{};               // pixels it may paint (lines, rectangles, texts)
-  Box fill{};              // pixels it surely paints (rectangles: all of its box)
+  Box box{};               // pixels it may paint (lines, texts); a rectangle paints all of it
   int endX = 0, endY = 0;  // a line's end
-  std::string textKey;     // a text's place and font
+  TextPlace place;         // a text's place and font
   std::size_t cells = 0;   // a text's characters
 };
 
-std::size_t CodePoints(const std::string& utf8) {
+std::size_t CodePoints(std::string_view utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xc0) != 0x80;
   return n;
@@ -121,10 +138,12 @@ std::size_t CodePoints(const std::string& utf8) {
 
 std::vector<DecodedOp> Decode(std::string_view ops) {
   std::vector<DecodedOp> out;
+  out.reserve(ops.size() / 6);  // a line, the most frequent operation, takes 6 bytes or more
   CborReader r(ops);
   std::size_t at = 0;
   int64_t w = 1, x = 0, y = 0, height = 14;
-  std::string font = "Courier New|1";
+  std::vector<std::pair<std::string_view, bool>> fonts = {{"Courier New", true}};
+  std::size_t font = 0;
   while (!r.AtEnd()) {
     // Decoded once more for its arguments; ReplayCanvasOps checks the form.
     const uint64_t n = r.ArrayHeader();
@@ -134,8 +153,10 @@ std::vector<DecodedOp> Decode(std::string_view ops) {
     switch (op.code) {
       case CanvasOpCode::PenWidth: w = std::max<int64_t>(1, r.Int()); break;
       case CanvasOpCode::SetFont: {
-        font = r.Text();
-        font += r.Bool() ? "|1" : "|0";
+        const std::string_view name = r.TextView();
+        const std::pair<std::string_view, bool> f{name, r.Bool()};
+        font = static_cast<std::size_t>(std::find(fonts.begin(), fonts.end(), f) - fonts.begin());
+        if (font == fonts.size()) fonts.push_back(f);
         height = r.Int();
         break;
       }
@@ -158,14 +179,13 @@ std::vector<DecodedOp> Decode(std::string_view ops) {
         if (b < t) std::swap(t, b);
         // The fill and the pen's squares along the outline (opaque in
         // either pen style) paint every pixel of the box.
-        if (rr > l && b > t) op.box = op.fill = {l, t, rr + w - 1, b + w - 1};
+        if (rr > l && b > t) op.box = {l, t, rr + w - 1, b + w - 1};
         break;
       }
       case CanvasOpCode::TextOut: {
         const int64_t tx = r.Int(), ty = r.Int();
-        const std::string text = r.Text();
-        op.cells = CodePoints(text);
-        op.textKey = std::to_string(tx) + "," + std::to_string(ty) + "," + std::to_string(height) + "," + font;
+        op.cells = CodePoints(r.TextView());
+        op.place = {tx, ty, height, font};
         // A cell is never wider than it is high; a glyph may reach one cell out.
         op.box = {tx - height, ty - height, tx + static_cast<int64_t>(op.cells + 1) * height, ty + 2 * height};
         break;
@@ -176,7 +196,7 @@ std::vector<DecodedOp> Decode(std::string_view ops) {
     }
     op.end = r.Position();
     at = op.end;
-    out.push_back(std::move(op));
+    out.push_back(op);
   }
   return out;
 }
@@ -188,7 +208,7 @@ std::string PruneHiddenOps(std::string_view ops) {
   std::vector<char> keep(decoded.size(), 1), toMove(decoded.size(), 0);
   std::string lastMove;                                 // the pending move, encoded
   std::vector<Box> covers;                              // fills of later rectangles
-  std::unordered_map<std::string, std::size_t> texts;  // later texts: place -> cells
+  std::unordered_map<TextPlace, std::size_t, TextPlaceHash> texts;  // later texts: place -> cells
   auto covered = [&](const Box& b) {
     return std::any_of(covers.begin(), covers.end(), [&](const Box& c) { return b.Inside(c); });
   };
@@ -199,20 +219,19 @@ std::string PruneHiddenOps(std::string_view ops) {
         if (covered(op.box)) toMove[k] = 1;
         break;
       case CanvasOpCode::Rectangle:
-        if (op.fill.x1 == op.fill.x0) break;  // draws nothing
-        if (covered(op.box)) {
+        if (op.box.x1 == op.box.x0) break;  // draws nothing
+        if (covered(op.box))
           keep[k] = 0;
-        } else if (!covered(op.fill)) {
-          covers.push_back(op.fill);
-        }
+        else
+          covers.push_back(op.box);
         break;
       case CanvasOpCode::TextOut: {
         if (op.cells == 0) break;
-        auto it = texts.find(op.textKey);
+        auto it = texts.find(op.place);
         if ((it != texts.end() && it->second >= op.cells) || covered(op.box)) {
           keep[k] = 0;
         } else if (it == texts.end()) {
-          texts.emplace(op.textKey, op.cells);
+          texts.emplace(op.place, op.cells);
         } else {
           it->second = op.cells;
         }

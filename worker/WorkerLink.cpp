@@ -54,17 +54,21 @@ void WorkerLink::SendProgress(const std::string& payload) {
   waitingSize_.store(0);  // no handler sends a half-copied frame
   std::memcpy(waiting_, frame.data(), frame.size());
   waitingSize_.store(frame.size());
-  waitingSet_.notify_one();
+  if (!timing_) waitingSet_.notify_one();  // a timing thread looks again when due
 }
 
 void WorkerLink::SendWaitingLoop() {
   std::unique_lock lock(mutex_);
   while (true) {
+    timing_ = false;
     waitingSet_.wait(lock, [&] { return waitingSize_.load() > 0; });
+    // Woken once per waiting progress: newer ones replace it without waking
+    // this thread, which looks again when the first is due.
+    timing_ = true;
     const Clock::time_point due = lastWrite_ + kCoalesce;
     if (Clock::now() < due) {
       waitingSet_.wait_until(lock, due);
-      continue;  // sent meanwhile, or a newer one: looked at again
+      continue;  // sent meanwhile, or still waiting: looked at again
     }
     WriteWaitingProgress();
     lastWrite_ = Clock::now();

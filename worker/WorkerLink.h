@@ -81,6 +81,7 @@ class WorkerLink {
   char waiting_[256] = {};
   std::atomic<std::size_t> waitingSize_{0};
   std::condition_variable waitingSet_;  // with mutex_
+  bool timing_ = false;  // the sending thread waits for a due time (under mutex_)
   std::mutex replyMutex_;
   std::condition_variable replyReady_;
   std::deque<Frame> replies_;
