@@ -162,6 +162,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.inProcess = true;
     } else if (a == "--frames") {
       o.frames = next();
+    } else if (a == kPictureAtEndOption) {
+      o.pictureAtEnd = true;
     } else if (a == "--json") {
       o.json = PathOf(next());
     } else if (a == "--quiet") {
@@ -217,8 +219,9 @@ bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::o
     status = ExitNormal;
     return false;
   }
-  if (!o.frames.empty()) {
-    err << "vexa-batch: --frames is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
+  if (!o.frames.empty() || o.pictureAtEnd) {
+    err << "vexa-batch: " << (o.pictureAtEnd ? kPictureAtEndOption : "--frames")
+        << " is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
     status = ExitUsage;
     return false;
   }

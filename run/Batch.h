@@ -41,6 +41,9 @@ struct BatchOptions {
   double timeout = 0;  // seconds; 0: none
   bool inProcess = false;
   std::string frames;  // the worker's pipe ends (given by the supervisor)
+  // Given by a supervisor that saves only the picture at the end: the worker
+  // then sends its drawing with its other messages, hidden parts dropped.
+  bool pictureAtEnd = false;
   bool quiet = false;
   bool estimates = true;
   bool help = false;
@@ -59,6 +62,10 @@ struct BatchUsageError : std::runtime_error {
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
 // A picture is drawn only when one is saved.
 inline bool WantsPicture(const BatchOptions& o) { return o.png || o.pngEach || o.svg; }
+// Only the picture at the end of the run is saved (no --png-each).
+inline bool OnlyFinalPicture(const BatchOptions& o) { return (o.png || o.svg) && !o.pngEach; }
+// The option by which the supervisor says so to its worker.
+inline constexpr const char* kPictureAtEndOption = "--picture-at-end";
 
 // What one run of a task talks to: the dialogs, the canvas, the plug-in
 // loader, and who hears of every accepted point and may stop the run there.

@@ -19,10 +19,11 @@ void BatchPictures::Add(std::string_view ops) {
   if (WantsPicture(o_)) Keep(ops);
 }
 
+void BatchPictures::Prepare() {
+  if (WantsPicture(o_)) Open();
+}
+
 void BatchPictures::Keep(std::string_view ops) {
-  // The renderer is made while the run goes on (the glyph cache read, the
-  // picture cleared, or Qt started), not after it.
-  if (!ops.empty()) Open();
   pending_.append(ops);
   if (o_.pngEach || pending_.size() < std::max(kPruneFrom, 2 * pruned_)) return;
   pending_ = PruneHiddenOps(pending_);
@@ -60,10 +61,7 @@ bool BatchPictures::Render(std::ostream& err) {
 }
 
 void BatchPictures::AtAcceptedPoint(std::ostream& err) {
-  if (!o_.pngEach) {
-    if (WantsPicture(o_)) Keep(recorder_.Take());  // drawn in this process
-    return;
-  }
+  if (!o_.pngEach) return;  // kept until the end (the recorder drops what is hidden)
   if (!Render(err)) return;
   std::error_code ec;
   std::filesystem::create_directories(*o_.pngEach, ec);
@@ -75,9 +73,10 @@ void BatchPictures::AtAcceptedPoint(std::ostream& err) {
 
 bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
   if (!(o_.png || o_.svg) || absent_) return true;
-  // Only the final picture is drawn from here on: what it hides is left out.
+  // Only the final picture is drawn from here on: what it hides is left out
+  // (unless little is left: drawing it costs less than finding it).
   pending_ += recorder_.Take();
-  pending_ = PruneHiddenOps(pending_);
+  if (pending_.size() >= kPruneFrom) pending_ = PruneHiddenOps(pending_);
   if (!Render(err)) return absent_;
   auto shown = [](const std::filesystem::path& f) {
     return std::filesystem::absolute(f).lexically_normal().string();

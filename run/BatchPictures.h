@@ -20,11 +20,15 @@ class BatchPictures {
  public:
   // programs: the folder of the picture module (that of vexa-batch).
   BatchPictures(const BatchOptions& o, std::filesystem::path programs)
-      : o_(o), programs_(std::move(programs)) {}
+      : o_(o), programs_(std::move(programs)), recorder_(OnlyFinalPicture(o)) {}
   ~BatchPictures();
 
   // The canvas of a run in this process: NullCanvas when no picture is saved.
   Canvas& RunCanvas();
+  // Makes the renderer of a run that saves a picture (the glyph cache read,
+  // the picture cleared, or Qt started), so that the end of the run does
+  // not wait for it; what fails is said when the picture is drawn.
+  void Prepare();
   // Operations drawn elsewhere (the worker), in order.
   void Add(std::string_view ops);
   // After each accepted point: with --png-each, its picture.

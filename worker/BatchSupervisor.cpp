@@ -73,6 +73,7 @@ int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& er
   CatchStopSignals();
   BatchDialogs dialogs(o, out);
   BatchPictures pictures(o, programs);
+  pictures.Prepare();
   NativeLibraryLoader loader;
   StopWatch watch(o);
   BatchHost host{dialogs, pictures.RunCanvas(), loader};
@@ -95,16 +96,19 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
                          [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   ChildProcess child;
   std::string why;
+  std::vector<std::string> workerArgs = args;
+  if (OnlyFinalPicture(o)) workerArgs.push_back(kPictureAtEndOption);
   out.flush();
   err.flush();
   // A copy of this process saves starting the worker program anew; where it
   // cannot be made, the program is started.
-  const bool started = (worker.empty() && child.Fork(args, "vexa-worker", CopiedWorkerMain, why)) ||
-                       child.Start(worker.empty() ? WorkerPath() : worker, args, why);
+  const bool started = (worker.empty() && child.Fork(workerArgs, "vexa-worker", CopiedWorkerMain, why)) ||
+                       child.Start(worker.empty() ? WorkerPath() : worker, workerArgs, why);
   if (!started) {
     err << "vexa-batch: " << why << '\n';
     return ExitError;
   }
+  pictures.Prepare();  // while the worker starts and computes
   StopWatch watch(o);
   FrameDecoder decoder;
   Clock::time_point killAt = Clock::time_point::max();
@@ -147,6 +151,9 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
       break;
     }
   }
+  // After Done the picture is made while the worker process ends.
+  const bool done = session.Done() && !broken;
+  const bool pictureFailed = done && PictureSaved(session.ExitCode()) && !pictures.SaveFinal(out, err);
   const ExitStatus status = child.Wait();
   if (broken) return ExitError;
   if (killed) {
@@ -157,7 +164,5 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
     err << "vexa-batch: " << session.UnexpectedEnd(status) << '\n';
     return ExitError;
   }
-  int code = session.ExitCode();
-  if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
-  return watch.Finish(code, err);
+  return watch.Finish(pictureFailed ? ExitError : session.ExitCode(), err);
 }

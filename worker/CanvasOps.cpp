@@ -2,35 +2,58 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <vector>
 
-void CanvasRecorder::SetFont(const std::string& name, bool bold, int height) {
-  Op(CanvasOpCode::SetFont, 3);
-  w_.Text(name);
-  w_.Bool(bold);
-  w_.Int(height);
-}
+// ------------------------------------------------------ calls as CBOR --
 
-void CanvasRecorder::Rectangle(int l, int t, int r, int b) {
-  Op(CanvasOpCode::Rectangle, 4);
-  w_.Int(l);
-  w_.Int(t);
-  w_.Int(r);
-  w_.Int(b);
-}
-
-void CanvasRecorder::TextOut(int x, int y, const std::string& utf8) {
-  Op(CanvasOpCode::TextOut, 3);
-  w_.Int(x);
-  w_.Int(y);
-  w_.Text(utf8);
+void EncodeCanvasCall(const CanvasCall& c, CborWriter& w) {
+  auto head = [&](uint64_t args) {
+    w.Array(args + 1);
+    w.UInt(static_cast<uint64_t>(c.code));
+  };
+  switch (c.code) {
+    case CanvasOpCode::PenColor:
+    case CanvasOpCode::BrushColor:
+    case CanvasOpCode::FontColor:
+    case CanvasOpCode::PenStyle:
+      head(1);
+      w.UInt(static_cast<uint64_t>(static_cast<uint32_t>(c.a)));
+      break;
+    case CanvasOpCode::PenWidth:
+      head(1);
+      w.Int(c.a);
+      break;
+    case CanvasOpCode::SetFont:
+      head(3);
+      w.Text(c.text);
+      w.Bool(c.a != 0);
+      w.Int(c.b);
+      break;
+    case CanvasOpCode::MoveTo:
+    case CanvasOpCode::LineTo:
+      head(2);
+      w.Int(c.a);
+      w.Int(c.b);
+      break;
+    case CanvasOpCode::Rectangle:
+      head(4);
+      w.Int(c.a);
+      w.Int(c.b);
+      w.Int(c.c);
+      w.Int(c.d);
+      break;
+    case CanvasOpCode::TextOut:
+      head(3);
+      w.Int(c.a);
+      w.Int(c.b);
+      w.Text(c.text);
+      break;
+    case CanvasOpCode::Present:
+      head(0);
+      break;
+  }
 }
 
 namespace {
-
-Rgb ColorOf(uint64_t v) {
-  return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-}
 
 int Coord(CborReader& r) {
   const int64_t v = r.Int();
@@ -38,75 +61,278 @@ int Coord(CborReader& r) {
   return static_cast<int>(v);
 }
 
+int ColorArg(CborReader& r) {
+  const uint64_t v = r.UInt();
+  if (v > 0xffffff) throw CborError("CBOR: colour out of range");
+  return static_cast<int>(v);
+}
+
+// The next call of r.
+CanvasCall DecodeCall(CborReader& r) {
+  const uint64_t n = r.ArrayHeader();
+  if (n == 0) throw CborError("CBOR: empty canvas operation");
+  CanvasCall c;
+  c.code = static_cast<CanvasOpCode>(r.UInt());
+  auto need = [&](uint64_t args) {
+    if (n != args + 1) throw CborError("CBOR: canvas operation with the wrong argument count");
+  };
+  switch (c.code) {
+    case CanvasOpCode::PenColor:
+    case CanvasOpCode::BrushColor:
+    case CanvasOpCode::FontColor:
+      need(1);
+      c.a = ColorArg(r);
+      break;
+    case CanvasOpCode::PenStyle: need(1); c.a = r.UInt() ? 1 : 0; break;
+    case CanvasOpCode::PenWidth: need(1); c.a = Coord(r); break;
+    case CanvasOpCode::SetFont:
+      need(3);
+      c.text = r.Text();
+      c.a = r.Bool();
+      c.b = Coord(r);
+      break;
+    case CanvasOpCode::MoveTo:
+    case CanvasOpCode::LineTo:
+      need(2);
+      c.a = Coord(r);
+      c.b = Coord(r);
+      break;
+    case CanvasOpCode::Rectangle:
+      need(4);
+      c.a = Coord(r);
+      c.b = Coord(r);
+      c.c = Coord(r);
+      c.d = Coord(r);
+      break;
+    case CanvasOpCode::TextOut:
+      need(3);
+      c.a = Coord(r);
+      c.b = Coord(r);
+      c.text = r.Text();
+      break;
+    case CanvasOpCode::Present: need(0); break;
+    default: throw CborError("CBOR: unknown canvas operation " + std::to_string(static_cast<int>(c.code)));
+  }
+  return c;
+}
+
+Rgb ColorOf(int v) {
+  return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+}
+
 }  // namespace
 
-void ReplayCanvasOps(std::string_view ops, Canvas& canvas) {
+std::vector<CanvasCall> DecodeCanvasCalls(std::string_view ops) {
+  std::vector<CanvasCall> calls;
+  calls.reserve(ops.size() / 6);  // a line, the most frequent call, takes 6 bytes or more
   CborReader r(ops);
-  while (!r.AtEnd()) {
-    const uint64_t n = r.ArrayHeader();
-    if (n == 0) throw CborError("CBOR: empty canvas operation");
-    const auto code = static_cast<CanvasOpCode>(r.UInt());
-    auto need = [&](uint64_t args) {
-      if (n != args + 1) throw CborError("CBOR: canvas operation with the wrong argument count");
-    };
-    switch (code) {
-      case CanvasOpCode::PenColor: need(1); canvas.SetPenColor(ColorOf(r.UInt())); break;
-      case CanvasOpCode::PenWidth: need(1); canvas.SetPenWidth(Coord(r)); break;
-      case CanvasOpCode::PenStyle:
-        need(1);
-        canvas.SetPenStyle(r.UInt() ? PenStyle::Dot : PenStyle::Solid);
-        break;
-      case CanvasOpCode::BrushColor: need(1); canvas.SetBrushColor(ColorOf(r.UInt())); break;
-      case CanvasOpCode::SetFont: {
-        need(3);
-        const std::string name = r.Text();
-        const bool bold = r.Bool();
-        canvas.SetFont(name, bold, Coord(r));
-        break;
-      }
-      case CanvasOpCode::FontColor: need(1); canvas.SetFontColor(ColorOf(r.UInt())); break;
-      case CanvasOpCode::MoveTo: {
-        need(2);
-        const int x = Coord(r);
-        canvas.MoveTo(x, Coord(r));
-        break;
-      }
-      case CanvasOpCode::LineTo: {
-        need(2);
-        const int x = Coord(r);
-        canvas.LineTo(x, Coord(r));
-        break;
-      }
-      case CanvasOpCode::Rectangle: {
-        need(4);
-        const int l = Coord(r), t = Coord(r), rr = Coord(r);
-        canvas.Rectangle(l, t, rr, Coord(r));
-        break;
-      }
-      case CanvasOpCode::TextOut: {
-        need(3);
-        const int x = Coord(r), y = Coord(r);
-        canvas.TextOut(x, y, r.Text());
-        break;
-      }
-      case CanvasOpCode::Present: need(0); canvas.Present(); break;
-      default: throw CborError("CBOR: unknown canvas operation " + std::to_string(static_cast<int>(code)));
-    }
+  while (!r.AtEnd()) calls.push_back(DecodeCall(r));
+  return calls;
+}
+
+void ApplyCanvasCall(const CanvasCall& c, Canvas& canvas) {
+  switch (c.code) {
+    case CanvasOpCode::PenColor: canvas.SetPenColor(ColorOf(c.a)); break;
+    case CanvasOpCode::PenWidth: canvas.SetPenWidth(c.a); break;
+    case CanvasOpCode::PenStyle: canvas.SetPenStyle(c.a ? PenStyle::Dot : PenStyle::Solid); break;
+    case CanvasOpCode::BrushColor: canvas.SetBrushColor(ColorOf(c.a)); break;
+    case CanvasOpCode::SetFont: canvas.SetFont(c.text, c.a != 0, c.b); break;
+    case CanvasOpCode::FontColor: canvas.SetFontColor(ColorOf(c.a)); break;
+    case CanvasOpCode::MoveTo: canvas.MoveTo(c.a, c.b); break;
+    case CanvasOpCode::LineTo: canvas.LineTo(c.a, c.b); break;
+    case CanvasOpCode::Rectangle: canvas.Rectangle(c.a, c.b, c.c, c.d); break;
+    case CanvasOpCode::TextOut: canvas.TextOut(c.a, c.b, c.text); break;
+    case CanvasOpCode::Present: canvas.Present(); break;
   }
 }
 
+void ReplayCanvasOps(std::string_view ops, Canvas& canvas) {
+  CborReader r(ops);
+  while (!r.AtEnd()) ApplyCanvasCall(DecodeCall(r), canvas);
+}
+
+void CanvasDrawState::Apply(const CanvasCall& c) {
+  switch (c.code) {
+    case CanvasOpCode::PenWidth: penWidth = std::max(1, c.a); break;
+    case CanvasOpCode::SetFont:
+      fontName = c.text;
+      fontBold = c.a != 0;
+      fontHeight = c.b;
+      break;
+    case CanvasOpCode::MoveTo:
+    case CanvasOpCode::LineTo:
+      x = c.a;
+      y = c.b;
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------- recording --
+
 namespace {
 
-struct Box {
-  int64_t x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
-  bool Inside(const Box& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
-};
+std::size_t CodePoints(std::string_view utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xc0) != 0x80;
+  return n;
+}
+
+// The pixels call may paint in state (empty for calls that paint nothing):
+// a line the pen's squares along it, a rectangle its fill and the pen's
+// squares along the outline (opaque in either pen style), a text its cells
+// and a cell around them (a cell is never wider than it is high, and a
+// glyph may reach one cell out).
+CanvasBox ReachOf(const CanvasCall& c, const CanvasDrawState& state) {
+  const int64_t w = state.penWidth;
+  switch (c.code) {
+    case CanvasOpCode::LineTo:
+      return {std::min<int64_t>(state.x, c.a), std::min<int64_t>(state.y, c.b),
+              std::max<int64_t>(state.x, c.a) + w, std::max<int64_t>(state.y, c.b) + w};
+    case CanvasOpCode::Rectangle: {
+      int64_t l = c.a, t = c.b, r = c.c, b = c.d;
+      if (r < l) std::swap(l, r);
+      if (b < t) std::swap(t, b);
+      if (r > l && b > t) return {l, t, r + w - 1, b + w - 1};
+      return {};
+    }
+    case CanvasOpCode::TextOut: {
+      const int64_t h = state.fontHeight;
+      const auto cells = static_cast<int64_t>(CodePoints(c.text));
+      if (cells == 0) return {};
+      return {c.a - h, c.b - h, c.a + (cells + 1) * h, c.b + 2 * h};
+    }
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void CanvasRecorder::Add(CanvasCall call) {
+  ++count_;
+  if (!prune_) {
+    EncodeCanvasCall(call, w_);
+    return;
+  }
+  const CanvasBox box = ReachOf(call, state_);
+  const std::size_t k = calls_.size();
+  if (call.code == CanvasOpCode::Rectangle && !box.Empty()) {
+    auto it = std::find_if(lastFill_.begin(), lastFill_.end(), [&](const auto& f) { return f.first == box; });
+    if (it != lastFill_.end()) {
+      HideInside(it->second, box);
+      it->second = k;
+    } else {
+      lastFill_.emplace_back(box, k);
+    }
+  } else if (call.code == CanvasOpCode::TextOut && !box.Empty()) {
+    // The same place and font: x, y, and the font's name, bold and height.
+    CanvasCall place = MakeCanvasCall(CanvasOpCode::TextOut, call.a, call.b, state_.fontBold,
+                                      state_.fontHeight, state_.fontName);
+    auto it = std::find_if(lastText_.begin(), lastText_.end(), [&](const auto& t) {
+      const CanvasCall& p = t.first;
+      return p.a == place.a && p.b == place.b && p.c == place.c && p.d == place.d && p.text == place.text;
+    });
+    if (it == lastText_.end()) {
+      lastText_.emplace_back(std::move(place), k);
+    } else {
+      const std::size_t old = it->second;
+      if (!hidden_[old] && CodePoints(calls_[old].text) <= CodePoints(call.text)) {
+        hidden_[old] = 1;
+        ++hiddenCount_;
+      }
+      it->second = k;
+    }
+  }
+  state_.Apply(call);
+  calls_.push_back(std::move(call));
+  boxes_.push_back(box);
+  hidden_.push_back(0);
+  // Compacted whenever the calls have doubled: linear work, little kept.
+  if (calls_.size() >= std::max<std::size_t>(4096, 2 * compacted_)) Compact();
+}
+
+void CanvasRecorder::HideInside(std::size_t from, const CanvasBox& fill) {
+  for (std::size_t k = from; k < calls_.size(); ++k) {
+    if (hidden_[k] || boxes_[k].Empty() || !boxes_[k].Inside(fill)) continue;
+    if (calls_[k].code == CanvasOpCode::LineTo) {
+      calls_[k].code = CanvasOpCode::MoveTo;  // the position stays
+      boxes_[k] = {};
+    } else {
+      hidden_[k] = 1;
+    }
+    ++hiddenCount_;  // a move that a later one may make needless
+  }
+}
+
+void CanvasRecorder::Compact() {
+  // Only lines use the pen position: a move followed by another move before
+  // any line sets nothing that counts (the last move stays, for the end).
+  bool laterMove = false;
+  for (std::size_t k = calls_.size(); k-- > 0;) {
+    if (hidden_[k]) continue;
+    if (calls_[k].code == CanvasOpCode::LineTo) {
+      laterMove = false;
+    } else if (calls_[k].code == CanvasOpCode::MoveTo) {
+      if (laterMove) hidden_[k] = 1;
+      laterMove = true;
+    }
+  }
+  std::vector<std::size_t> index(calls_.size());
+  std::size_t j = 0;
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    index[k] = j;
+    if (hidden_[k]) continue;
+    if (j != k) {
+      calls_[j] = std::move(calls_[k]);
+      boxes_[j] = boxes_[k];
+    }
+    hidden_[j] = 0;
+    ++j;
+  }
+  calls_.resize(j);
+  boxes_.resize(j);
+  hidden_.resize(j);
+  hiddenCount_ = 0;
+  compacted_ = j;
+  // A rectangle or text that was hidden is no longer the last one drawn at
+  // its box or place (a later one, or nothing, takes its role).
+  auto gone = [&](std::size_t k) { return k + 1 < index.size() ? index[k] == index[k + 1] : index[k] == j; };
+  std::erase_if(lastFill_, [&](const auto& f) { return gone(f.second); });
+  std::erase_if(lastText_, [&](const auto& t) { return gone(t.second); });
+  for (auto& f : lastFill_) f.second = index[f.second];
+  for (auto& t : lastText_) t.second = index[t.second];
+}
+
+std::string CanvasRecorder::Take() {
+  if (!prune_) return w_.Take();
+  std::vector<CanvasCall> kept;
+  kept.reserve(calls_.size() - hiddenCount_);
+  for (std::size_t k = 0; k < calls_.size(); ++k)
+    if (!hidden_[k]) kept.push_back(std::move(calls_[k]));
+  CborWriter w;
+  for (const CanvasCall& c : PruneHiddenCalls(std::move(kept), start_)) EncodeCanvasCall(c, w);
+  start_ = state_;
+  calls_.clear();
+  boxes_.clear();
+  hidden_.clear();
+  hiddenCount_ = 0;
+  compacted_ = 0;
+  lastFill_.clear();
+  lastText_.clear();
+  return w.Take();
+}
+
+// ------------------------------------------------------------ pruning --
+
+namespace {
+
+using Box = CanvasBox;
 
 // Where a text is drawn and in which font: a later text at the same place
 // in the same font with at least as many cells hides it.
 struct TextPlace {
   int64_t x = 0, y = 0, height = 0;
-  std::size_t font = 0;  // index of (name, bold) among the fonts of the sequence
+  std::size_t font = 0;  // index of (name, bold) among the fonts of the calls
   bool operator==(const TextPlace&) const = default;
 };
 
@@ -120,154 +346,102 @@ struct TextPlaceHash {
   }
 };
 
-// One decoded operation with the state it is drawn in.
-struct DecodedOp {
-  CanvasOpCode code{};
-  std::size_t begin = 0, end = 0;  // its bytes in the sequence
-  Box box{};               // pixels it may paint (lines, texts); a rectangle paints all of it
-  int endX = 0, endY = 0;  // a line's end
-  TextPlace place;         // a text's place and font
-  std::size_t cells = 0;   // a text's characters
+// What a call may paint, in the state it is made in.
+struct Reach {
+  Box box;                // pixels it may paint (lines, texts); a rectangle paints all of it
+  TextPlace place;        // a text's place and font
+  std::size_t cells = 0;  // a text's characters
 };
 
-std::size_t CodePoints(std::string_view utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xc0) != 0x80;
-  return n;
-}
-
-std::vector<DecodedOp> Decode(std::string_view ops) {
-  std::vector<DecodedOp> out;
-  out.reserve(ops.size() / 6);  // a line, the most frequent operation, takes 6 bytes or more
-  CborReader r(ops);
-  std::size_t at = 0;
-  int64_t w = 1, x = 0, y = 0, height = 14;
-  std::vector<std::pair<std::string_view, bool>> fonts = {{"Courier New", true}};
+// The reach of every call, the state carried on from start.
+std::vector<Reach> Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state) {
+  std::vector<Reach> out(calls.size());
+  std::vector<std::pair<std::string_view, bool>> fonts;
   std::size_t font = 0;
-  while (!r.AtEnd()) {
-    // Decoded once more for its arguments; ReplayCanvasOps checks the form.
-    const uint64_t n = r.ArrayHeader();
-    DecodedOp op;
-    op.code = static_cast<CanvasOpCode>(r.UInt());
-    op.begin = at;
-    switch (op.code) {
-      case CanvasOpCode::PenWidth: w = std::max<int64_t>(1, r.Int()); break;
-      case CanvasOpCode::SetFont: {
-        const std::string_view name = r.TextView();
-        const std::pair<std::string_view, bool> f{name, r.Bool()};
-        font = static_cast<std::size_t>(std::find(fonts.begin(), fonts.end(), f) - fonts.begin());
-        if (font == fonts.size()) fonts.push_back(f);
-        height = r.Int();
-        break;
-      }
-      case CanvasOpCode::MoveTo:
-        x = r.Int();
-        y = r.Int();
-        break;
-      case CanvasOpCode::LineTo: {
-        const int64_t nx = r.Int(), ny = r.Int();
-        op.box = {std::min(x, nx), std::min(y, ny), std::max(x, nx) + w, std::max(y, ny) + w};
-        op.endX = static_cast<int>(nx);
-        op.endY = static_cast<int>(ny);
-        x = nx;
-        y = ny;
-        break;
-      }
-      case CanvasOpCode::Rectangle: {
-        int64_t l = r.Int(), t = r.Int(), rr = r.Int(), b = r.Int();
-        if (rr < l) std::swap(l, rr);
-        if (b < t) std::swap(t, b);
-        // The fill and the pen's squares along the outline (opaque in
-        // either pen style) paint every pixel of the box.
-        if (rr > l && b > t) op.box = {l, t, rr + w - 1, b + w - 1};
-        break;
-      }
-      case CanvasOpCode::TextOut: {
-        const int64_t tx = r.Int(), ty = r.Int();
-        op.cells = CodePoints(r.TextView());
-        op.place = {tx, ty, height, font};
-        // A cell is never wider than it is high; a glyph may reach one cell out.
-        op.box = {tx - height, ty - height, tx + static_cast<int64_t>(op.cells + 1) * height, ty + 2 * height};
-        break;
-      }
-      default:
-        for (uint64_t i = 1; i < n; ++i) r.Skip();
-        break;
+  auto fontIndex = [&] {
+    const std::pair<std::string_view, bool> f{state.fontName, state.fontBold};
+    font = static_cast<std::size_t>(std::find(fonts.begin(), fonts.end(), f) - fonts.begin());
+    if (font == fonts.size()) fonts.push_back(f);
+  };
+  fontIndex();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const CanvasCall& c = calls[k];
+    Reach& o = out[k];
+    o.box = ReachOf(c, state);
+    if (c.code == CanvasOpCode::TextOut) {
+      o.cells = CodePoints(c.text);
+      o.place = {c.a, c.b, state.fontHeight, font};
     }
-    op.end = r.Position();
-    at = op.end;
-    out.push_back(op);
+    state.Apply(c);
+    if (c.code == CanvasOpCode::SetFont) fontIndex();
   }
   return out;
 }
 
 }  // namespace
 
-std::string PruneHiddenOps(std::string_view ops) {
-  const std::vector<DecodedOp> decoded = Decode(ops);
-  std::vector<char> keep(decoded.size(), 1), toMove(decoded.size(), 0);
-  std::string lastMove;                                 // the pending move, encoded
-  std::vector<Box> covers;                              // fills of later rectangles
+std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const CanvasDrawState& start) {
+  const std::vector<Reach> reach = Reaches(calls, start);
+  std::vector<char> keep(calls.size(), 1), toMove(calls.size(), 0);
+  std::vector<Box> covers;                                          // fills of later rectangles
   std::unordered_map<TextPlace, std::size_t, TextPlaceHash> texts;  // later texts: place -> cells
   auto covered = [&](const Box& b) {
     return std::any_of(covers.begin(), covers.end(), [&](const Box& c) { return b.Inside(c); });
   };
-  for (std::size_t k = decoded.size(); k-- > 0;) {
-    const DecodedOp& op = decoded[k];
-    switch (op.code) {
+  for (std::size_t k = calls.size(); k-- > 0;) {
+    const Reach& r = reach[k];
+    switch (calls[k].code) {
       case CanvasOpCode::LineTo:
-        if (covered(op.box)) toMove[k] = 1;
+        if (covered(r.box)) toMove[k] = 1;
         break;
       case CanvasOpCode::Rectangle:
-        if (op.box.x1 == op.box.x0) break;  // draws nothing
-        if (covered(op.box))
+        if (r.box.x1 == r.box.x0) break;  // draws nothing
+        if (covered(r.box))
           keep[k] = 0;
         else
-          covers.push_back(op.box);
+          covers.push_back(r.box);
         break;
       case CanvasOpCode::TextOut: {
-        if (op.cells == 0) break;
-        auto it = texts.find(op.place);
-        if ((it != texts.end() && it->second >= op.cells) || covered(op.box)) {
+        if (r.cells == 0) break;
+        auto it = texts.find(r.place);
+        if ((it != texts.end() && it->second >= r.cells) || covered(r.box)) {
           keep[k] = 0;
         } else if (it == texts.end()) {
-          texts.emplace(op.place, op.cells);
+          texts.emplace(r.place, r.cells);
         } else {
-          it->second = op.cells;
+          it->second = r.cells;
         }
         break;
       }
       default: break;
     }
   }
-  // Moves only set the pen position: of a run of them only the last counts.
-  std::string out;
-  out.reserve(ops.size() / 2);
-  CborWriter move;
+  // Moves only set the pen position: of a run of them only the last counts,
+  // and it goes before the one call that uses the position, a line.
+  std::vector<CanvasCall> out;
+  out.reserve(calls.size() / 4);
+  CanvasCall move;
   bool moved = false;
-  for (std::size_t k = 0; k < decoded.size(); ++k) {
-    const DecodedOp& op = decoded[k];
-    if (toMove[k] || op.code == CanvasOpCode::MoveTo) {
-      if (toMove[k]) {
-        move.Clear();
-        move.Array(3);
-        move.UInt(static_cast<uint64_t>(CanvasOpCode::MoveTo));
-        move.Int(op.endX);
-        move.Int(op.endY);
-        lastMove = move.Data();
-      } else {
-        lastMove.assign(ops.substr(op.begin, op.end - op.begin));
-      }
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    CanvasCall& c = calls[k];
+    if (toMove[k] || c.code == CanvasOpCode::MoveTo) {
+      move = MakeCanvasCall(CanvasOpCode::MoveTo, c.a, c.b);
       moved = true;
       continue;
     }
     if (!keep[k]) continue;
-    if (moved && op.code == CanvasOpCode::LineTo) {  // the one operation that uses the position
-      out += lastMove;
+    if (moved && c.code == CanvasOpCode::LineTo) {
+      out.push_back(move);
       moved = false;
     }
-    out.append(ops.substr(op.begin, op.end - op.begin));
+    out.push_back(std::move(c));
   }
-  if (moved) out += lastMove;
+  if (moved) out.push_back(move);
   return out;
+}
+
+std::string PruneHiddenOps(std::string_view ops) {
+  CborWriter w;
+  for (const CanvasCall& c : PruneHiddenCalls(DecodeCanvasCalls(ops))) EncodeCanvasCall(c, w);
+  return w.Take();
 }

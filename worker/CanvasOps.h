@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "worker/Cbor.h"
@@ -24,24 +25,91 @@ enum class CanvasOpCode : uint8_t {
   MoveTo, LineTo, Rectangle, TextOut, Present,
 };
 
-// A canvas that appends every call to a sequence of CBOR items.
+// One canvas call as data: a..d its numbers in the order of the table above
+// (a colour as 0xRRGGBB, a pen style as 0/1, SetFont's bold as 0/1 in a and
+// its height in b), text SetFont's name or TextOut's text.
+struct CanvasCall {
+  CanvasOpCode code{};
+  int a = 0, b = 0, c = 0, d = 0;
+  std::string text;
+};
+
+inline CanvasCall MakeCanvasCall(CanvasOpCode code, int a = 0, int b = 0, int c = 0, int d = 0,
+                                 std::string text = {}) {
+  CanvasCall call;
+  call.code = code;
+  call.a = a;
+  call.b = b;
+  call.c = c;
+  call.d = d;
+  call.text = std::move(text);
+  return call;
+}
+
+// What decides the pixels a call may paint: the pen's width and position
+// and the font, as they are before the call (a canvas starts with width 1
+// at (0, 0) in "Courier New" bold with 14-row cells).
+struct CanvasDrawState {
+  int penWidth = 1, x = 0, y = 0;
+  std::string fontName = "Courier New";
+  bool fontBold = true;
+  int fontHeight = 14;
+  // The state after call.
+  void Apply(const CanvasCall& call);
+};
+
+// Appends call as one CBOR item.
+void EncodeCanvasCall(const CanvasCall& call, CborWriter& w);
+// The calls of a recorded sequence. Raises CborError for a sequence that is
+// not one of recorded operations.
+std::vector<CanvasCall> DecodeCanvasCalls(std::string_view ops);
+// Makes call on canvas.
+void ApplyCanvasCall(const CanvasCall& call, Canvas& canvas);
+
+// A pixel box [x0, x1) x [y0, y1).
+struct CanvasBox {
+  int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Inside(const CanvasBox& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const CanvasBox&) const = default;
+};
+
+// A canvas that records every call: as a sequence of CBOR items, or, with
+// pruning on, as calls of which those that later calls hide are dropped, for
+// a picture of which only the end counts. Pruning as the calls come: a
+// rectangle drawn again on the same box hides what was drawn inside it
+// since (a panel cleared for the next step), a text drawn again at its place
+// with as many cells hides the old one; on Take the rest of the rules
+// (PruneHiddenCalls).
 class CanvasRecorder : public Canvas {
  public:
-  void SetPenColor(Rgb c) override { Op(CanvasOpCode::PenColor, 1); Color(c); }
-  void SetPenWidth(int w) override { Op(CanvasOpCode::PenWidth, 1); w_.Int(w); }
-  void SetPenStyle(PenStyle s) override { Op(CanvasOpCode::PenStyle, 1); w_.UInt(s == PenStyle::Dot); }
-  void SetBrushColor(Rgb c) override { Op(CanvasOpCode::BrushColor, 1); Color(c); }
-  void SetFont(const std::string& name, bool bold, int height) override;
-  void SetFontColor(Rgb c) override { Op(CanvasOpCode::FontColor, 1); Color(c); }
-  void MoveTo(int x, int y) override { Op(CanvasOpCode::MoveTo, 2); w_.Int(x); w_.Int(y); }
-  void LineTo(int x, int y) override { Op(CanvasOpCode::LineTo, 2); w_.Int(x); w_.Int(y); }
-  void Rectangle(int l, int t, int r, int b) override;
-  void TextOut(int x, int y, const std::string& utf8) override;
+  explicit CanvasRecorder(bool prune = false) : prune_(prune) {}
+
+  void SetPenColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::PenColor, Color(c))); }
+  void SetPenWidth(int w) override { Add(MakeCanvasCall(CanvasOpCode::PenWidth, w)); }
+  void SetPenStyle(PenStyle s) override { Add(MakeCanvasCall(CanvasOpCode::PenStyle, s == PenStyle::Dot)); }
+  void SetBrushColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::BrushColor, Color(c))); }
+  void SetFont(const std::string& name, bool bold, int height) override {
+    Add(MakeCanvasCall(CanvasOpCode::SetFont, bold, height, 0, 0, name));
+  }
+  void SetFontColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::FontColor, Color(c))); }
+  void MoveTo(int x, int y) override { Add(MakeCanvasCall(CanvasOpCode::MoveTo, x, y)); }
+  void LineTo(int x, int y) override { Add(MakeCanvasCall(CanvasOpCode::LineTo, x, y)); }
+  void Rectangle(int l, int t, int r, int b) override { Add(MakeCanvasCall(CanvasOpCode::Rectangle, l, t, r, b)); }
+  void TextOut(int x, int y, const std::string& utf8) override {
+    Add(MakeCanvasCall(CanvasOpCode::TextOut, x, y, 0, 0, utf8));
+  }
   // Recorded like the others; OnPresent() is called after it.
-  void Present() override { Op(CanvasOpCode::Present, 0); OnPresent(); }
+  void Present() override {
+    Add(MakeCanvasCall(CanvasOpCode::Present));
+    OnPresent();
+  }
 
   // The operations recorded since the last Take (a CBOR sequence).
-  std::string Take() { return w_.Take(); }
+  std::string Take();
+  // Whether anything was recorded since the last Take.
+  bool Empty() const { return prune_ ? calls_.empty() : w_.Size() == 0; }
+  // The CBOR sequence recorded since the last Take (pruning off).
   const std::string& Recorded() const { return w_.Data(); }
   std::size_t Count() const { return count_; }
 
@@ -49,14 +117,26 @@ class CanvasRecorder : public Canvas {
   virtual void OnPresent() {}
 
  private:
-  void Op(CanvasOpCode code, int args) {
-    w_.Array(static_cast<uint64_t>(args) + 1);
-    w_.UInt(static_cast<uint64_t>(code));
-    ++count_;
-  }
-  void Color(Rgb c) { w_.UInt((uint64_t{c.r} << 16) | (uint64_t{c.g} << 8) | c.b); }
+  static int Color(Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
+  void Add(CanvasCall call);
 
+  void HideInside(std::size_t from, const CanvasBox& fill);  // calls from..end within fill
+  void Compact();  // the hidden calls out of calls_
+
+  bool prune_;
   CborWriter w_;
+  // With pruning: the calls since the last Take, the box each may paint and
+  // whether a later one hides it (hidden lines become moves: the position
+  // stays); the last index of each rectangle's box and of each text's place.
+  std::vector<CanvasCall> calls_;
+  std::vector<CanvasBox> boxes_;
+  std::vector<char> hidden_;
+  std::size_t hiddenCount_ = 0;
+  std::size_t compacted_ = 0;  // calls_.size() after the last compaction
+  std::vector<std::pair<CanvasBox, std::size_t>> lastFill_;
+  std::vector<std::pair<CanvasCall, std::size_t>> lastText_;  // TextOut place: x, y; font in text
+  CanvasDrawState start_;  // the state before calls_[0]
+  CanvasDrawState state_;  // the state after the last call
   std::size_t count_ = 0;
 };
 
@@ -64,11 +144,14 @@ class CanvasRecorder : public Canvas {
 // for a sequence that is not one of recorded operations.
 void ReplayCanvasOps(std::string_view ops, Canvas& canvas);
 
-// The operations of ops without those whose every pixel a later operation
-// paints over opaquely, so that a picture saved only at the end draws what
-// it shows: a line or rectangle inside a later rectangle's fill (a panel
-// cleared for the next step), a text under a later text of at least as many
-// cells at the same place and in the same font (a value rewritten), or
-// under a later fill with a margin of a cell. A dropped line becomes the
-// move to its end, so the pen position stays. The picture is unchanged.
+// The calls without those whose every pixel a later call paints over
+// opaquely, so that a picture drawn only at the end draws what it shows: a
+// line or rectangle inside a later rectangle's fill (a panel cleared for the
+// next step), a text under a later text of at least as many cells at the
+// same place and in the same font (a value rewritten), or under a later
+// fill with a margin of a cell. A dropped line becomes the move to its end,
+// so the pen position stays; of moves in a row only the last is kept. start
+// is the state before the first call. The picture is unchanged.
+std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const CanvasDrawState& start = {});
+// PruneHiddenCalls of a whole recorded sequence, from a canvas's start.
 std::string PruneHiddenOps(std::string_view ops);

@@ -43,7 +43,7 @@ void WorkerLink::WriteLocked(Msg type, const std::string& payload) {
 
 void WorkerLink::SendProgress(const std::string& payload) {
   std::lock_guard lock(mutex_);
-  FlushLocked();
+  FlushLocked(!canvasHeld_);
   const std::string frame = EncodeFrame(Msg::Progress, payload);
   if (!coalesce_ || frame.size() > sizeof waiting_ || Clock::now() - lastWrite_ >= kCoalesce) {
     waitingSize_.store(0);  // this one is newer
@@ -75,7 +75,7 @@ void WorkerLink::SendWaitingLoop() {
   }
 }
 
-void WorkerLink::FlushLocked() {
+void WorkerLink::FlushLocked(bool drawing) {
   if (!text_.empty()) {
     CborWriter w;
     w.Array(2);
@@ -84,7 +84,7 @@ void WorkerLink::FlushLocked() {
     text_.clear();
     WriteLocked(Msg::Text, w.Take());
   }
-  if (canvas_ && canvas_->Recorded().size() > 0) WriteLocked(Msg::Draw, canvas_->Take());
+  if (drawing && canvas_ && !canvas_->Empty()) WriteLocked(Msg::Draw, canvas_->Take());
 }
 
 void WorkerLink::Send(Msg type, const std::string& payload) {

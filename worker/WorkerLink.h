@@ -53,8 +53,12 @@ class WorkerLink {
 
   // Text written to the run's output streams (stream 1 out, 2 error).
   void AddText(int stream, const char* data, std::size_t n);
-  // The canvas whose operations travel with the next frame sent.
-  void SetCanvas(CanvasRecorder* canvas) { canvas_ = canvas; }
+  // The canvas whose operations travel with the next frame sent; a held
+  // canvas's only with frames other than Progress (Present sends nothing).
+  void SetCanvas(CanvasRecorder* canvas, bool held = false) {
+    canvas_ = canvas;
+    canvasHeld_ = held;
+  }
   intptr_t OutHandle() const { return ends_.out; }
 
  private:
@@ -62,7 +66,7 @@ class WorkerLink {
 
   void ReadLoop();
   void SendWaitingLoop();  // the waiting progress out when it is due
-  void FlushLocked();  // text, then drawing, as frames; mutex_ held
+  void FlushLocked(bool drawing = true);  // text, then drawing, as frames; mutex_ held
   void WriteLocked(Msg type, const std::string& payload);
   // The waiting progress, if any, to the pipe; mutex_ held or from a fatal end.
   void WriteWaitingProgress();
@@ -73,6 +77,7 @@ class WorkerLink {
   std::string text_;
   int textStream_ = 1;
   CanvasRecorder* canvas_ = nullptr;
+  bool canvasHeld_ = false;
   std::atomic<bool> stop_{false};
   bool coalesce_ = false;
   Clock::time_point lastWrite_{};  // under mutex_
@@ -103,17 +108,26 @@ class RemoteDialogs : public Dialogs {
 };
 
 // The run's canvas: operations recorded, sent with every Present (and with
-// any other frame, so that the supervisor always sees them in order).
+// any other frame, so that the supervisor always sees them in order). For a
+// picture saved only at the end (held), the operations are kept, what later
+// ones hide dropped, and sent with the next frame other than Progress (at
+// the latest with Done).
 class RemoteCanvas : public CanvasRecorder {
  public:
-  explicit RemoteCanvas(WorkerLink& link) : link_(link) { link_.SetCanvas(this); }
+  explicit RemoteCanvas(WorkerLink& link, bool held = false)
+      : CanvasRecorder(held), link_(link), held_(held) {
+    link_.SetCanvas(this, held);
+  }
   ~RemoteCanvas() override { link_.SetCanvas(nullptr); }
 
  protected:
-  void OnPresent() override { link_.Send(Msg::Draw, {}); }
+  void OnPresent() override {
+    if (!held_) link_.Send(Msg::Draw, {});
+  }
 
  private:
   WorkerLink& link_;
+  bool held_;
 };
 
 // An output stream buffer whose text goes to the supervisor as Text frames.

@@ -44,7 +44,7 @@ int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
   link.Start();
 
   RemoteDialogs dialogs(link);
-  RemoteCanvas remoteCanvas(link);
+  RemoteCanvas remoteCanvas(link, o.pictureAtEnd);
   NullCanvas nullCanvas;
   NativeLibraryLoader native;
   TracingLoader loader(native);
