@@ -7,6 +7,8 @@
 #include <QImage>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "picture/PngWriter.h"
 #include "picture/RasterPicture.h"
@@ -120,6 +122,69 @@ const Drawing kDrawings[] = {
        c.LineTo(-20, -40);  // wholly outside
      }},
 };
+
+// A run's drawing, step by step: the panel cleared and drawn again in
+// changing pen widths, the diagram growing outside it, a value rewritten.
+void Steps(Canvas& c) {
+  c.SetFont("Courier New", true, 14);
+  for (int step = 0; step < 40; ++step) {
+    c.SetPenColor(kBlack);
+    c.SetPenWidth(2);
+    c.SetBrushColor(kTeal);
+    c.Rectangle(20, 20, 380, 450);
+    c.SetPenColor(kRed);
+    c.SetPenWidth(step % 3 + 1);
+    for (int i = 0; i < 30; ++i) {
+      c.MoveTo(30 + 10 * i, 400 - (i * step) % 300);
+      c.LineTo(40 + 10 * i, 400 - ((i + 1) * step) % 300);
+    }
+    c.SetPenColor(kBlue);
+    c.MoveTo(420 + step * 8, 300 - step);
+    c.LineTo(428 + step * 8, 299 - step);
+    Text(c, 232, 11, std::string(16, ' '), kWhite, kLime);
+    Text(c, 232, 11, "lam = " + std::to_string(step * 7));
+    c.Present();
+  }
+  c.SetPenWidth(3);
+  c.LineTo(700, 500);  // from the last position, in the last width
+}
+
+// A recorder that drops what later calls hide, taken every few steps (as a
+// worker sends its drawing with its questions).
+struct ChunkedRecorder : CanvasRecorder {
+  ChunkedRecorder() : CanvasRecorder(true) {}
+  void OnPresent() override {
+    if (++presents % 7 == 0) chunks += Take();
+  }
+  std::string All() { return chunks + Take(); }
+  int presents = 0;
+  std::string chunks;
+};
+
+// Dropping hidden calls, as they come in the recorder or afterwards from a
+// whole recording, leaves every pixel as it was.
+TEST(RasterPicture, HiddenCallsDroppedLeaveThePicture) {
+  std::vector<Drawing> drawings(std::begin(kDrawings), std::end(kDrawings));
+  drawings.push_back({"steps of a run", Steps});
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    RasterCanvas direct(&Cache());
+    d.draw(direct);
+    ChunkedRecorder pruning;
+    CanvasRecorder plain;
+    d.draw(pruning);
+    d.draw(plain);
+    const std::string pruned = pruning.All(), whole = plain.Take();
+    for (const std::string& ops : {pruned, PruneHiddenOps(whole)}) {
+      RasterCanvas replayed(&Cache());
+      ReplayCanvasOps(ops, replayed);
+      EXPECT_EQ(Difference(replayed, direct), "");
+    }
+    if (std::string(d.name) == "steps of a run") {
+      EXPECT_LT(pruned.size() * 3, whole.size());  // a panel kept per chunk
+    }
+  }
+}
 
 TEST(RasterPicture, DrawsTheQtCanvasPixels) {
   for (const Drawing& d : kDrawings) {
