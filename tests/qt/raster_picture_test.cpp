@@ -127,7 +127,7 @@ const Drawing kDrawings[] = {
 // changing pen widths, the diagram growing outside it, a value rewritten.
 void Steps(Canvas& c) {
   c.SetFont("Courier New", true, 14);
-  for (int step = 0; step < 40; ++step) {
+  for (int step = 0; step < 150; ++step) {  // enough calls for the recorder to compact
     c.SetPenColor(kBlack);
     c.SetPenWidth(2);
     c.SetBrushColor(kTeal);
@@ -139,8 +139,8 @@ void Steps(Canvas& c) {
       c.LineTo(40 + 10 * i, 400 - ((i + 1) * step) % 300);
     }
     c.SetPenColor(kBlue);
-    c.MoveTo(420 + step * 8, 300 - step);
-    c.LineTo(428 + step * 8, 299 - step);
+    c.MoveTo(420 + step * 2, 300 - step);
+    c.LineTo(422 + step * 2, 299 - step);
     Text(c, 232, 11, std::string(16, ' '), kWhite, kLime);
     Text(c, 232, 11, "lam = " + std::to_string(step * 7));
     c.Present();
@@ -171,11 +171,12 @@ TEST(RasterPicture, HiddenCallsDroppedLeaveThePicture) {
     RasterCanvas direct(&Cache());
     d.draw(direct);
     ChunkedRecorder pruning;
-    CanvasRecorder plain;
+    CanvasRecorder pruningWhole(true), plain;
     d.draw(pruning);
+    d.draw(pruningWhole);
     d.draw(plain);
     const std::string pruned = pruning.All(), whole = plain.Take();
-    for (const std::string& ops : {pruned, PruneHiddenOps(whole)}) {
+    for (const std::string& ops : {pruned, pruningWhole.Take(), PruneHiddenOps(whole)}) {
       RasterCanvas replayed(&Cache());
       ReplayCanvasOps(ops, replayed);
       EXPECT_EQ(Difference(replayed, direct), "");
