@@ -43,11 +43,15 @@ bool PngPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string&
   return false;
 }
 
-std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
-                                                 std::string& reason) {
+std::unique_ptr<PictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs) {
   GlyphCache cache;
   std::string why;
-  if (LoadGlyphCache(GlyphCachePath(programs), cache, why))
-    return std::make_unique<PngPictureRenderer>(programs, std::move(cache));
+  if (!LoadGlyphCache(GlyphCachePath(programs), cache, why)) return nullptr;
+  return std::make_unique<PngPictureRenderer>(programs, std::move(cache));
+}
+
+std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
+                                                 std::string& reason) {
+  if (auto raster = OpenRasterRenderer(programs)) return raster;
   return LoadPictureRenderer(programs, reason);
 }

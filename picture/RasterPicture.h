@@ -59,8 +59,11 @@ class PngPictureRenderer : public PictureRenderer {
   std::string moduleError_;
 };
 
-// The renderer for a picture saved as PNG only: PngPictureRenderer when the
-// glyph cache of programs (GlyphCachePath) can be used, else the picture
-// module's (LoadPictureRenderer); nullptr, with the reason, when neither.
+// PngPictureRenderer when the glyph cache of programs (GlyphCachePath) can
+// be used, else nullptr. Loads no Qt, so it may run on any thread.
+std::unique_ptr<PictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs);
+// The renderer for a picture saved as PNG only: OpenRasterRenderer, else the
+// picture module's (LoadPictureRenderer); nullptr, with the reason, when
+// neither.
 std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
                                                  std::string& reason);

@@ -8,7 +8,9 @@
 #include "picture/RasterPicture.h"
 #endif
 
-BatchPictures::~BatchPictures() = default;
+BatchPictures::~BatchPictures() {
+  if (preparing_.joinable()) preparing_.join();
+}
 
 Canvas& BatchPictures::RunCanvas() {
   if (WantsPicture(o_)) return recorder_;
@@ -20,7 +22,12 @@ void BatchPictures::Add(std::string_view ops) {
 }
 
 void BatchPictures::Prepare() {
-  if (WantsPicture(o_)) Open();
+#if defined(VEXA_HAVE_PNG_WRITER)
+  if (!WantsPicture(o_) || o_.svg || preparing_.joinable()) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(PictureModulePath(programs_), ec)) return;
+  preparing_ = std::thread([this] { prepared_ = OpenRasterRenderer(programs_); });
+#endif
 }
 
 void BatchPictures::Keep(std::string_view ops) {
@@ -32,6 +39,11 @@ void BatchPictures::Keep(std::string_view ops) {
 
 bool BatchPictures::Open() {
   if (renderer_ || failed_) return renderer_ != nullptr;
+  if (preparing_.joinable()) preparing_.join();
+  if (prepared_) {
+    renderer_ = std::move(prepared_);
+    return true;
+  }
   // A build without Qt has no module: it saves no picture, as it always did.
   std::error_code ec;
   if (!std::filesystem::exists(PictureModulePath(programs_), ec)) {

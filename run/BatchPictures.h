@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "picture/PictureModule.h"
 #include "run/Batch.h"
@@ -25,9 +26,11 @@ class BatchPictures {
 
   // The canvas of a run in this process: NullCanvas when no picture is saved.
   Canvas& RunCanvas();
-  // Makes the renderer of a run that saves a picture (the glyph cache read,
-  // the picture cleared, or Qt started), so that the end of the run does
-  // not wait for it; what fails is said when the picture is drawn.
+  // Starts making the renderer of a run that saves a PNG only (the glyph
+  // cache read, the picture cleared) on a thread of its own, so that the end
+  // of the run does not wait for it; what fails is found and said when the
+  // picture is drawn. (Qt, for an SVG or without the glyph cache, starts on
+  // this thread when the picture is drawn.)
   void Prepare();
   // Operations drawn elsewhere (the worker), in order.
   void Add(std::string_view ops);
@@ -56,6 +59,8 @@ class BatchPictures {
   std::string pending_;  // operations not yet drawn
   std::size_t pruned_ = 0;  // the size of pending_ after its last pruning
   std::unique_ptr<PictureRenderer> renderer_;
+  std::thread preparing_;                      // makes prepared_
+  std::unique_ptr<PictureRenderer> prepared_;  // a renderer without Qt, or none
   bool failed_ = false;
   std::string openError_;       // why there is no renderer
   bool openErrorShown_ = false;
