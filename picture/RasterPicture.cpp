@@ -21,6 +21,13 @@ void PngPictureRenderer::Draw(std::string_view ops) {
   if (!raster_->Complete()) ToModule();
 }
 
+bool PngPictureRenderer::DrawRaster(std::string_view ops) {
+  if (!raster_) return false;
+  raster_->Draw(ops);
+  drawn_.append(ops);
+  return raster_->Complete();
+}
+
 void PngPictureRenderer::ToModule() {
   raster_.reset();
   module_ = LoadPictureRenderer(programs_, moduleError_);
@@ -43,7 +50,7 @@ bool PngPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string&
   return false;
 }
 
-std::unique_ptr<PictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs) {
+std::unique_ptr<PngPictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs) {
   GlyphCache cache;
   std::string why;
   if (!LoadGlyphCache(GlyphCachePath(programs), cache, why)) return nullptr;

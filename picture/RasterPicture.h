@@ -44,6 +44,10 @@ class PngPictureRenderer : public PictureRenderer {
       : programs_(std::move(programs)), raster_(std::make_unique<RasterPictureRenderer>(std::move(cache))) {}
 
   void Draw(std::string_view ops) override;
+  // Draws ops without the glyph cache's fallback: false once a text could not
+  // be drawn (then the next Draw hands everything to the Qt module). Loads no
+  // Qt, so it may run on any thread.
+  bool DrawRaster(std::string_view ops);
   bool SavePng(const std::filesystem::path& file, std::string& error) override;
   bool SaveSvg(const std::filesystem::path& file, std::string& error) override;
   // Whether the picture went to the Qt module.
@@ -61,7 +65,7 @@ class PngPictureRenderer : public PictureRenderer {
 
 // PngPictureRenderer when the glyph cache of programs (GlyphCachePath) can
 // be used, else nullptr. Loads no Qt, so it may run on any thread.
-std::unique_ptr<PictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs);
+std::unique_ptr<PngPictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs);
 // The renderer for a picture saved as PNG only: OpenRasterRenderer, else the
 // picture module's (LoadPictureRenderer); nullptr, with the reason, when
 // neither.

@@ -5,12 +5,86 @@
 #include <filesystem>
 
 #if defined(VEXA_HAVE_PNG_WRITER)
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "picture/RasterPicture.h"
+
+// The thread that draws the final PNG while the run goes on: the renderer
+// without Qt made first, then each batch of operations drawn as it comes.
+// Without the glyph cache it draws nothing; from the first text the cache
+// lacks, the renderer keeps what it was given for the Qt module, and the
+// later batches are left undrawn; both are finished at the end, on the
+// caller's thread.
+struct BatchPictures::Painter {
+  explicit Painter(const std::filesystem::path& programs) {
+    thread = std::thread([this, programs] { Run(programs); });
+  }
+  ~Painter() {
+    std::string ignored;
+    Finish(ignored);
+  }
+
+  void Add(std::string ops) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queue.push_back(std::move(ops));
+    }
+    changed.notify_one();
+  }
+
+  // Waits until everything added is drawn; the renderer (nullptr without
+  // the glyph cache) and in undrawn the operations it did not draw.
+  std::unique_ptr<PngPictureRenderer> Finish(std::string& undrawn) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      closing = true;
+    }
+    changed.notify_one();
+    if (thread.joinable()) thread.join();
+    undrawn = std::move(left);
+    return std::move(renderer);
+  }
+
+ private:
+  void Run(const std::filesystem::path& programs) {
+    std::unique_ptr<PngPictureRenderer> r = OpenRasterRenderer(programs);
+    bool drawing = r != nullptr;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (true) {
+      changed.wait(lock, [&] { return closing || !queue.empty(); });
+      if (queue.empty()) break;
+      std::string ops = std::move(queue.front());
+      queue.pop_front();
+      if (!drawing) {
+        left += ops;
+        continue;
+      }
+      lock.unlock();
+      drawing = r->DrawRaster(ops);
+      lock.lock();
+    }
+    renderer = std::move(r);
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> queue;
+  bool closing = false;
+  std::string left;
+  std::unique_ptr<PngPictureRenderer> renderer;
+  std::thread thread;
+};
+#else
+struct BatchPictures::Painter {};
 #endif
 
-BatchPictures::~BatchPictures() {
-  if (preparing_.joinable()) preparing_.join();
-}
+BatchPictures::BatchPictures(const BatchOptions& o, std::filesystem::path programs)
+    : o_(o), programs_(std::move(programs)), recorder_(OnlyFinalPicture(o)) {}
+
+BatchPictures::~BatchPictures() = default;
 
 Canvas& BatchPictures::RunCanvas() {
   if (WantsPicture(o_)) return recorder_;
@@ -23,14 +97,20 @@ void BatchPictures::Add(std::string_view ops) {
 
 void BatchPictures::Prepare() {
 #if defined(VEXA_HAVE_PNG_WRITER)
-  if (!WantsPicture(o_) || o_.svg || preparing_.joinable()) return;
+  if (!OnlyFinalPicture(o_) || o_.svg || painter_) return;
   std::error_code ec;
   if (!std::filesystem::exists(PictureModulePath(programs_), ec)) return;
-  preparing_ = std::thread([this] { prepared_ = OpenRasterRenderer(programs_); });
+  painter_ = std::make_unique<Painter>(programs_);
 #endif
 }
 
 void BatchPictures::Keep(std::string_view ops) {
+#if defined(VEXA_HAVE_PNG_WRITER)
+  if (painter_) {
+    painter_->Add(std::string(ops));
+    return;
+  }
+#endif
   pending_.append(ops);
   if (o_.pngEach || pending_.size() < std::max(kPruneFrom, 2 * pruned_)) return;
   pending_ = PruneHiddenOps(pending_);
@@ -39,11 +119,6 @@ void BatchPictures::Keep(std::string_view ops) {
 
 bool BatchPictures::Open() {
   if (renderer_ || failed_) return renderer_ != nullptr;
-  if (preparing_.joinable()) preparing_.join();
-  if (prepared_) {
-    renderer_ = std::move(prepared_);
-    return true;
-  }
   // A build without Qt has no module: it saves no picture, as it always did.
   std::error_code ec;
   if (!std::filesystem::exists(PictureModulePath(programs_), ec)) {
@@ -88,6 +163,17 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
   // Only the final picture is drawn from here on: what it hides is left out
   // (unless little is left: drawing it costs less than finding it).
   pending_ += recorder_.Take();
+#if defined(VEXA_HAVE_PNG_WRITER)
+  if (painter_) {
+    // What the painter drew is in its renderer; the rest is drawn below.
+    painter_->Add(std::move(pending_));
+    std::string undrawn;
+    std::unique_ptr<PngPictureRenderer> drawn = painter_->Finish(undrawn);
+    painter_.reset();
+    if (drawn) renderer_ = std::move(drawn);
+    pending_ = std::move(undrawn);
+  }
+#endif
   if (pending_.size() >= kPruneFrom) pending_ = PruneHiddenOps(pending_);
   if (!Render(err)) return absent_;
   auto shown = [](const std::filesystem::path& f) {

@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "picture/PictureModule.h"
 #include "run/Batch.h"
@@ -20,17 +19,17 @@
 class BatchPictures {
  public:
   // programs: the folder of the picture module (that of vexa-batch).
-  BatchPictures(const BatchOptions& o, std::filesystem::path programs)
-      : o_(o), programs_(std::move(programs)), recorder_(OnlyFinalPicture(o)) {}
+  BatchPictures(const BatchOptions& o, std::filesystem::path programs);
   ~BatchPictures();
 
   // The canvas of a run in this process: NullCanvas when no picture is saved.
   Canvas& RunCanvas();
-  // Starts making the renderer of a run that saves a PNG only (the glyph
-  // cache read, the picture cleared) on a thread of its own, so that the end
-  // of the run does not wait for it; what fails is found and said when the
-  // picture is drawn. (Qt, for an SVG or without the glyph cache, starts on
-  // this thread when the picture is drawn.)
+  // For a run that saves a PNG at its end only: starts drawing it while the
+  // run goes on, on a thread of its own (the glyph cache read, the picture
+  // cleared, then what the worker sends drawn as it comes), so that the end
+  // of the run waits for little. What fails is found and said at the end;
+  // Qt (for an SVG, without the glyph cache, or for a text the cache lacks)
+  // starts only then, on this thread.
   void Prepare();
   // Operations drawn elsewhere (the worker), in order.
   void Add(std::string_view ops);
@@ -59,8 +58,8 @@ class BatchPictures {
   std::string pending_;  // operations not yet drawn
   std::size_t pruned_ = 0;  // the size of pending_ after its last pruning
   std::unique_ptr<PictureRenderer> renderer_;
-  std::thread preparing_;                      // makes prepared_
-  std::unique_ptr<PictureRenderer> prepared_;  // a renderer without Qt, or none
+  struct Painter;                    // the thread of Prepare
+  std::unique_ptr<Painter> painter_;
   bool failed_ = false;
   std::string openError_;       // why there is no renderer
   bool openErrorShown_ = false;
