@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "picture/RasterPicture.h"
@@ -35,12 +36,16 @@ struct BatchPictures::Painter {
     changed.notify_one();
   }
 
-  // Waits until everything added is drawn; the renderer (nullptr without
-  // the glyph cache) and in undrawn the operations it did not draw.
-  std::unique_ptr<PngPictureRenderer> Finish(std::string& undrawn) {
+  // Waits until everything added is drawn, and then, when it all was and
+  // saveTo is given, saved as PNG to *saveTo (saved true, or false with
+  // saveError; untouched when not tried). Returns the renderer (nullptr
+  // without the glyph cache) and in undrawn the operations it did not draw.
+  std::unique_ptr<PngPictureRenderer> Finish(std::string& undrawn, const std::filesystem::path* saveTo = nullptr,
+                                             std::optional<bool>* saved = nullptr, std::string* saveError = nullptr) {
     {
       std::lock_guard<std::mutex> lock(mutex);
       closing = true;
+      if (saveTo) save = {saveTo, saved, saveError};
     }
     changed.notify_one();
     if (thread.joinable()) thread.join();
@@ -66,9 +71,15 @@ struct BatchPictures::Painter {
       drawing = r->DrawRaster(ops);
       lock.lock();
     }
+    if (drawing && save.file) *save.saved = r->SavePng(*save.file, *save.error);
     renderer = std::move(r);
   }
 
+  struct Save {
+    const std::filesystem::path* file = nullptr;
+    std::optional<bool>* saved = nullptr;
+    std::string* error = nullptr;
+  } save;
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::string> queue;
@@ -160,25 +171,36 @@ void BatchPictures::AtAcceptedPoint(std::ostream& err) {
 
 bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
   if (!(o_.png || o_.svg) || absent_) return true;
+  auto shown = [](const std::filesystem::path& f) {
+    return std::filesystem::absolute(f).lexically_normal().string();
+  };
+  auto failed = [&](const std::string& why) {
+    err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+    return false;
+  };
   // Only the final picture is drawn from here on: what it hides is left out
   // (unless little is left: drawing it costs less than finding it).
   pending_ += recorder_.Take();
 #if defined(VEXA_HAVE_PNG_WRITER)
   if (painter_) {
     // What the painter drew is in its renderer; the rest is drawn below.
+    // It saves the picture too, when it could draw it all.
     painter_->Add(std::move(pending_));
-    std::string undrawn;
-    std::unique_ptr<PngPictureRenderer> drawn = painter_->Finish(undrawn);
+    std::string undrawn, why;
+    std::optional<bool> saved;
+    std::unique_ptr<PngPictureRenderer> drawn = painter_->Finish(undrawn, &*o_.png, &saved, &why);
     painter_.reset();
+    if (saved && !*saved) return failed(why);
+    if (saved) {
+      out << "Picture: " << shown(*o_.png) << '\n';
+      return true;
+    }
     if (drawn) renderer_ = std::move(drawn);
     pending_ = std::move(undrawn);
   }
 #endif
   if (pending_.size() >= kPruneFrom) pending_ = PruneHiddenOps(pending_);
   if (!Render(err)) return absent_;
-  auto shown = [](const std::filesystem::path& f) {
-    return std::filesystem::absolute(f).lexically_normal().string();
-  };
   std::string why;
   bool saved = true;
   if (o_.png) {
@@ -193,6 +215,5 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
     else
       saved = false;
   }
-  if (!saved) err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
-  return saved;
+  return saved || failed(why);
 }
