@@ -5,6 +5,9 @@
 #include "fold/FoldPicture.h"
 #include "fold/FoldStartFile.h"
 #include "picture/PictureModule.h"
+#if defined(VEXA_HAVE_PNG_WRITER)
+#include "picture/RasterPicture.h"
+#endif
 #include "platform/Process.h"
 #include "worker/CanvasOps.h"
 #include "platform/Error.h"
@@ -110,7 +113,12 @@ void SaveFoldPicture(const ProblemState& s, const FoldCurve& curve,
   CanvasRecorder recorder;
   DrawFoldPicture(recorder, s, curve);
   std::string why;
+#if defined(VEXA_HAVE_PNG_WRITER)
+  // Without Qt where the glyph cache serves, as the run's own PNG.
+  std::unique_ptr<PictureRenderer> renderer = OpenPngRenderer(ProgramPath().parent_path(), why);
+#else
   std::unique_ptr<PictureRenderer> renderer = LoadPictureRenderer(ProgramPath().parent_path(), why);
+#endif
   if (renderer) {
     renderer->Draw(recorder.Take());
     if (renderer->SavePng(file, why)) {
