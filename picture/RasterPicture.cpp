@@ -16,9 +16,7 @@ void PngPictureRenderer::Draw(std::string_view ops) {
     if (module_) module_->Draw(ops);
     return;
   }
-  raster_->Draw(ops);
-  drawn_.append(ops);
-  if (!raster_->Complete()) ToModule();
+  if (!DrawRaster(ops)) ToModule();
 }
 
 bool PngPictureRenderer::DrawRaster(std::string_view ops) {

@@ -12,6 +12,7 @@ void WaitForRetiredFiles() {}
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -90,13 +91,8 @@ Reaper& TheReaper() {
 // A name beside path that no other file, process or earlier call uses:
 // ".NAME.vexa-old-PID-N".
 std::string HiddenName(const std::filesystem::path& path) {
-  static std::mutex mutex;
-  static unsigned long counter = 0;
-  unsigned long n;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    n = ++counter;
-  }
+  static std::atomic<unsigned long> counter{0};
+  const unsigned long n = ++counter;
   std::filesystem::path hidden = path.parent_path();
   hidden /= "." + path.filename().string() + ".vexa-old-" + std::to_string(getpid()) + "-" +
             std::to_string(n);

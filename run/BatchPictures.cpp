@@ -171,40 +171,32 @@ void BatchPictures::AtAcceptedPoint(std::ostream& err) {
 
 bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
   if (!(o_.png || o_.svg) || absent_) return true;
-  auto shown = [](const std::filesystem::path& f) {
-    return std::filesystem::absolute(f).lexically_normal().string();
-  };
-  auto failed = [&](const std::string& why) {
-    err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
-    return false;
-  };
-  // Only the final picture is drawn from here on: what it hides is left out
-  // (unless little is left: drawing it costs less than finding it).
+  std::string why;
+  std::optional<bool> pngSaved;  // by the painter, which saves what it drew whole
   pending_ += recorder_.Take();
 #if defined(VEXA_HAVE_PNG_WRITER)
   if (painter_) {
     // What the painter drew is in its renderer; the rest is drawn below.
-    // It saves the picture too, when it could draw it all.
     painter_->Add(std::move(pending_));
-    std::string undrawn, why;
-    std::optional<bool> saved;
-    std::unique_ptr<PngPictureRenderer> drawn = painter_->Finish(undrawn, &*o_.png, &saved, &why);
+    std::string undrawn;
+    std::unique_ptr<PngPictureRenderer> drawn = painter_->Finish(undrawn, &*o_.png, &pngSaved, &why);
     painter_.reset();
-    if (saved && !*saved) return failed(why);
-    if (saved) {
-      out << "Picture: " << shown(*o_.png) << '\n';
-      return true;
-    }
     if (drawn) renderer_ = std::move(drawn);
     pending_ = std::move(undrawn);
   }
 #endif
-  if (pending_.size() >= kPruneFrom) pending_ = PruneHiddenOps(pending_);
-  if (!Render(err)) return absent_;
-  std::string why;
+  if (!pngSaved) {
+    // Only the final picture is drawn from here on: what it hides is left
+    // out (unless little is left: drawing it costs less than finding it).
+    if (pending_.size() >= kPruneFrom) pending_ = PruneHiddenOps(pending_);
+    if (!Render(err)) return absent_;
+  }
+  auto shown = [](const std::filesystem::path& f) {
+    return std::filesystem::absolute(f).lexically_normal().string();
+  };
   bool saved = true;
   if (o_.png) {
-    if (renderer_->SavePng(*o_.png, why))
+    if (pngSaved ? *pngSaved : renderer_->SavePng(*o_.png, why))
       out << "Picture: " << shown(*o_.png) << '\n';
     else
       saved = false;
@@ -215,5 +207,6 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
     else
       saved = false;
   }
-  return saved || failed(why);
+  if (!saved) err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
+  return saved;
 }

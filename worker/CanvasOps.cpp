@@ -208,6 +208,22 @@ CanvasBox ReachOf(const CanvasCall& c, const CanvasDrawState& state) {
 
 }  // namespace
 
+CanvasTextPlace CanvasTextPlace::Of(const CanvasCall& c, const CanvasDrawState& state) {
+  return {c.a, c.b, state.fontHeight, state.fontName, state.fontBold};
+}
+
+namespace {
+
+struct TextPlaceHash {
+  std::size_t operator()(const CanvasTextPlace& p) const {
+    uint64_t h = std::hash<std::string>{}(p.font) ^ (p.bold ? 0x9e3779b97f4a7c15ull : 0);
+    for (int64_t v : {p.x, p.y, p.height}) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;  // FNV-1a step
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace
+
 void CanvasRecorder::Add(CanvasCall call) {
   ++count_;
   if (!prune_) {
@@ -225,13 +241,8 @@ void CanvasRecorder::Add(CanvasCall call) {
       lastFill_.emplace_back(box, k);
     }
   } else if (call.code == CanvasOpCode::TextOut && !box.Empty()) {
-    // The same place and font: x, y, and the font's name, bold and height.
-    CanvasCall place = MakeCanvasCall(CanvasOpCode::TextOut, call.a, call.b, state_.fontBold,
-                                      state_.fontHeight, state_.fontName);
-    auto it = std::find_if(lastText_.begin(), lastText_.end(), [&](const auto& t) {
-      const CanvasCall& p = t.first;
-      return p.a == place.a && p.b == place.b && p.c == place.c && p.d == place.d && p.text == place.text;
-    });
+    CanvasTextPlace place = CanvasTextPlace::Of(call, state_);
+    auto it = std::find_if(lastText_.begin(), lastText_.end(), [&](const auto& t) { return t.first == place; });
     if (it == lastText_.end()) {
       lastText_.emplace_back(std::move(place), k);
     } else {
@@ -328,52 +339,25 @@ namespace {
 
 using Box = CanvasBox;
 
-// Where a text is drawn and in which font: a later text at the same place
-// in the same font with at least as many cells hides it.
-struct TextPlace {
-  int64_t x = 0, y = 0, height = 0;
-  std::size_t font = 0;  // index of (name, bold) among the fonts of the calls
-  bool operator==(const TextPlace&) const = default;
-};
-
-struct TextPlaceHash {
-  std::size_t operator()(const TextPlace& p) const {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the four numbers
-    for (uint64_t v : {static_cast<uint64_t>(p.x), static_cast<uint64_t>(p.y),
-                       static_cast<uint64_t>(p.height), static_cast<uint64_t>(p.font)})
-      h = (h ^ v) * 1099511628211ull;
-    return static_cast<std::size_t>(h);
-  }
-};
-
 // What a call may paint, in the state it is made in.
 struct Reach {
-  Box box;                // pixels it may paint (lines, texts); a rectangle paints all of it
-  TextPlace place;        // a text's place and font
-  std::size_t cells = 0;  // a text's characters
+  Box box;                           // pixels it may paint (lines, texts); a rectangle paints all of it
+  CanvasTextPlace place;   // a text's place and font
+  std::size_t cells = 0;             // a text's characters
 };
 
 // The reach of every call, the state carried on from start.
 std::vector<Reach> Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state) {
   std::vector<Reach> out(calls.size());
-  std::vector<std::pair<std::string_view, bool>> fonts;
-  std::size_t font = 0;
-  auto fontIndex = [&] {
-    const std::pair<std::string_view, bool> f{state.fontName, state.fontBold};
-    font = static_cast<std::size_t>(std::find(fonts.begin(), fonts.end(), f) - fonts.begin());
-    if (font == fonts.size()) fonts.push_back(f);
-  };
-  fontIndex();
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const CanvasCall& c = calls[k];
     Reach& o = out[k];
     o.box = ReachOf(c, state);
     if (c.code == CanvasOpCode::TextOut) {
       o.cells = CodePoints(c.text);
-      o.place = {c.a, c.b, state.fontHeight, font};
+      o.place = CanvasTextPlace::Of(c, state);
     }
     state.Apply(c);
-    if (c.code == CanvasOpCode::SetFont) fontIndex();
   }
   return out;
 }
@@ -384,7 +368,7 @@ std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const Ca
   const std::vector<Reach> reach = Reaches(calls, start);
   std::vector<char> keep(calls.size(), 1), toMove(calls.size(), 0);
   std::vector<Box> covers;                                          // fills of later rectangles
-  std::unordered_map<TextPlace, std::size_t, TextPlaceHash> texts;  // later texts: place -> cells
+  std::unordered_map<CanvasTextPlace, std::size_t, TextPlaceHash> texts;  // later texts: place -> cells
   auto covered = [&](const Box& b) {
     return std::any_of(covers.begin(), covers.end(), [&](const Box& c) { return b.Inside(c); });
   };

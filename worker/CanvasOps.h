@@ -74,6 +74,17 @@ struct CanvasBox {
   bool operator==(const CanvasBox&) const = default;
 };
 
+// Where a text is drawn and in which font: a later text at the same place in
+// the same font with at least as many cells hides it.
+struct CanvasTextPlace {
+  int64_t x = 0, y = 0, height = 0;
+  std::string font;
+  bool bold = false;
+  bool operator==(const CanvasTextPlace&) const = default;
+  // The place of the text call c made in state.
+  static CanvasTextPlace Of(const CanvasCall& c, const CanvasDrawState& state);
+};
+
 // A canvas that records every call: as a sequence of CBOR items, or, with
 // pruning on, as calls of which those that later calls hide are dropped, for
 // a picture of which only the end counts. Pruning as the calls come: a
@@ -134,7 +145,7 @@ class CanvasRecorder : public Canvas {
   std::size_t hiddenCount_ = 0;
   std::size_t compacted_ = 0;  // calls_.size() after the last compaction
   std::vector<std::pair<CanvasBox, std::size_t>> lastFill_;
-  std::vector<std::pair<CanvasCall, std::size_t>> lastText_;  // TextOut place: x, y; font in text
+  std::vector<std::pair<CanvasTextPlace, std::size_t>> lastText_;
   CanvasDrawState start_;  // the state before calls_[0]
   CanvasDrawState state_;  // the state after the last call
   std::size_t count_ = 0;

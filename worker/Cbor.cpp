@@ -98,7 +98,6 @@ int64_t CborReader::Int() {
 }
 
 std::string CborReader::Text() { return std::string(Take(Head(3))); }
-std::string_view CborReader::TextView() { return Take(Head(3)); }
 std::string CborReader::Bytes() { return std::string(Take(Head(2))); }
 uint64_t CborReader::ArrayHeader() { return Head(4); }
 

@@ -54,8 +54,6 @@ class CborReader {
   uint64_t UInt();
   int64_t Int();  // major type 0 or 1 within int64
   std::string Text();
-  // The bytes of a text, as a view of the data read.
-  std::string_view TextView();
   std::string Bytes();
   uint64_t ArrayHeader();
   double Double();  // a float (half, single, double) or an integer

@@ -36,7 +36,10 @@ void WorkerLink::WriteWaitingProgressOfTheLink() {
 
 void WorkerLink::WriteLocked(Msg type, const std::string& payload) {
   WriteWaitingProgress();
-  const std::string frame = EncodeFrame(type, payload);
+  WriteFrameLocked(EncodeFrame(type, payload));
+}
+
+void WorkerLink::WriteFrameLocked(const std::string& frame) {
   PipeWrite(ends_.out, frame.data(), frame.size());
   lastWrite_ = Clock::now();
 }
@@ -47,8 +50,7 @@ void WorkerLink::SendProgress(const std::string& payload) {
   const std::string frame = EncodeFrame(Msg::Progress, payload);
   if (!coalesce_ || frame.size() > sizeof waiting_ || Clock::now() - lastWrite_ >= kCoalesce) {
     waitingSize_.store(0);  // this one is newer
-    PipeWrite(ends_.out, frame.data(), frame.size());
-    lastWrite_ = Clock::now();
+    WriteFrameLocked(frame);
     return;
   }
   waitingSize_.store(0);  // no handler sends a half-copied frame

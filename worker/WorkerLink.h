@@ -67,7 +67,8 @@ class WorkerLink {
   void ReadLoop();
   void SendWaitingLoop();  // the waiting progress out when it is due
   void FlushLocked(bool drawing = true);  // text, then drawing, as frames; mutex_ held
-  void WriteLocked(Msg type, const std::string& payload);
+  void WriteLocked(Msg type, const std::string& payload);  // after the waiting progress
+  void WriteFrameLocked(const std::string& frame);          // an encoded frame as it stands
   // The waiting progress, if any, to the pipe; mutex_ held or from a fatal end.
   void WriteWaitingProgress();
   static void WriteWaitingProgressOfTheLink();  // for the fatal-end handlers

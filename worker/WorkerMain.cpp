@@ -16,10 +16,21 @@
 #include "worker/WorkerSession.h"
 
 namespace {
-void EndCopiedWorker(int code);
+
+// The end of a worker that is a copy of its supervisor's process: its
+// streams flushed and its retired files deleted, but not the exit handlers
+// and destructors of the supervisor's objects that the copy holds as well.
+[[noreturn]] void EndCopiedWorker(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  WaitForRetiredFiles();
+  std::_Exit(code);
+}
+
 }  // namespace
 
-int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
+int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   std::setlocale(LC_NUMERIC, "C");
   BatchOptions o;
   PipeEnds ends;
@@ -36,7 +47,7 @@ int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
   if (ends.in == 0) ends.in = StandardInputHandle();
   if (ends.out == 1) ends.out = TakeStandardOutputForFrames();
   IgnoreInterrupt();  // Ctrl+C reaches the supervisor, which stops the run
-  InstallFatalEndHandlers(ends.out, end == EndCopiedWorker);
+  InstallFatalEndHandlers(ends.out, copiedProcess);
   WorkerLink link(ends);
   // The supervisor shows progress lines, or saves a picture per point, from
   // every Progress frame; otherwise only the latest counts.
@@ -63,23 +74,8 @@ int WorkerMain(const std::vector<std::string>& args, void (*end)(int)) {
   w.Int(code);
   MarkRunOver();
   link.Send(Msg::Done, w.Take());
-  end(code);
-  std::abort();  // end does not return
+  if (copiedProcess) EndCopiedWorker(code);
+  std::exit(code);
 }
 
-namespace {
-
-// The end of a worker that is a copy of its supervisor's process: its
-// streams flushed and its retired files deleted, but not the exit handlers
-// and destructors of the supervisor's objects that the copy holds as well.
-void EndCopiedWorker(int code) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  WaitForRetiredFiles();
-  std::_Exit(code);
-}
-
-}  // namespace
-
-int CopiedWorkerMain(const std::vector<std::string>& args) { return WorkerMain(args, EndCopiedWorker); }
+int CopiedWorkerMain(const std::vector<std::string>& args) { return WorkerMain(args, true); }

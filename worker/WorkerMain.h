@@ -7,10 +7,10 @@
 #include <vector>
 
 // Runs the task of args (the options of vexa-batch with "--frames R,W") and
-// ends the process with end(the run's exit status); returns only on a usage
-// error, with its exit status. end must not return (std::exit in
-// vexa-worker).
-int WorkerMain(const std::vector<std::string>& args, void (*end)(int));
+// ends the process with the run's exit status (std::exit; in a copy of the
+// supervisor's process, copiedProcess, without the supervisor's exit
+// handlers); returns only on a usage error, with its exit status.
+int WorkerMain(const std::vector<std::string>& args, bool copiedProcess = false);
 
 // WorkerMain in a copy of the supervisor's process (ChildProcess::Fork),
 // which it leaves without the exit handlers of the supervisor's objects.

@@ -4,12 +4,9 @@
 // of vexa-batch --in-process, and sends its dialogs, drawing, text output
 // and progress as frames (worker/Frames.h). It is not meant to be started
 // by hand.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "worker/WorkerMain.h"
 
-int main(int argc, char** argv) {
-  return WorkerMain(std::vector<std::string>(argv + 1, argv + argc), [](int code) { std::exit(code); });
-}
+int main(int argc, char** argv) { return WorkerMain(std::vector<std::string>(argv + 1, argv + argc)); }
