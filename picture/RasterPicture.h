@@ -13,10 +13,12 @@
 
 #include "picture/GlyphCache.h"
 #include "picture/PictureModule.h"
+#include "picture/PngWriter.h"
 #include "plot/RasterCanvas.h"
 #include "worker/CanvasOps.h"
 
-// Draws on RasterCanvas with the glyphs of a cache; saves no SVG.
+// Draws on RasterCanvas with the glyphs of a cache; saves no SVG. Its PNG
+// encoder's threads are started with it, while the picture is drawn.
 class RasterPictureRenderer : public PictureRenderer {
  public:
   explicit RasterPictureRenderer(GlyphCache cache) : cache_(std::move(cache)) {}
@@ -33,6 +35,7 @@ class RasterPictureRenderer : public PictureRenderer {
  private:
   GlyphCache cache_;
   RasterCanvas canvas_{&cache_};
+  PngEncoder encoder_;
 };
 
 // The renderer of a picture saved as PNG only: RasterPictureRenderer while

@@ -208,68 +208,126 @@ CanvasBox ReachOf(const CanvasCall& c, const CanvasDrawState& state) {
 
 }  // namespace
 
-CanvasTextPlace CanvasTextPlace::Of(const CanvasCall& c, const CanvasDrawState& state) {
-  return {c.a, c.b, state.fontHeight, state.fontName, state.fontBold};
+CanvasFonts::CanvasFonts(const CanvasDrawState& start) : fonts_{{start.fontName, start.fontBold, start.fontHeight}} {}
+
+int CanvasFonts::Number(const std::string& name, bool bold, int height) {
+  for (std::size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].height == height && fonts_[i].bold == bold && fonts_[i].name == name) return static_cast<int>(i);
+  fonts_.push_back({name, bold, height});
+  return static_cast<int>(fonts_.size() - 1);
 }
 
-namespace {
+std::size_t CanvasTextPlaceHash::operator()(const CanvasTextPlace& p) const {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the three numbers
+  for (int v : {p.x, p.y, p.font}) h = (h ^ static_cast<uint32_t>(v)) * 1099511628211ull;
+  return static_cast<std::size_t>(h);
+}
 
-struct TextPlaceHash {
-  std::size_t operator()(const CanvasTextPlace& p) const {
-    uint64_t h = std::hash<std::string>{}(p.font) ^ (p.bold ? 0x9e3779b97f4a7c15ull : 0);
-    for (int64_t v : {p.x, p.y, p.height}) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;  // FNV-1a step
-    return static_cast<std::size_t>(h);
-  }
-};
-
-}  // namespace
-
-void CanvasRecorder::Add(CanvasCall call) {
+void CanvasRecorder::Record(CanvasOpCode code, int a, int b, int c, int d) {
   ++count_;
   if (!prune_) {
-    EncodeCanvasCall(call, w_);
+    EncodeCanvasCall(MakeCanvasCall(code, a, b, c, d), w_);
     return;
   }
-  const CanvasBox box = ReachOf(call, state_);
-  const std::size_t k = calls_.size();
-  if (call.code == CanvasOpCode::Rectangle && !box.Empty()) {
-    auto it = std::find_if(lastFill_.begin(), lastFill_.end(), [&](const auto& f) { return f.first == box; });
-    if (it != lastFill_.end()) {
-      HideInside(it->second, box);
-      it->second = k;
-    } else {
-      lastFill_.emplace_back(box, k);
-    }
-  } else if (call.code == CanvasOpCode::TextOut && !box.Empty()) {
-    CanvasTextPlace place = CanvasTextPlace::Of(call, state_);
-    auto it = std::find_if(lastText_.begin(), lastText_.end(), [&](const auto& t) { return t.first == place; });
-    if (it == lastText_.end()) {
-      lastText_.emplace_back(std::move(place), k);
-    } else {
-      const std::size_t old = it->second;
-      if (!hidden_[old] && CodePoints(calls_[old].text) <= CodePoints(call.text)) {
-        hidden_[old] = 1;
-        ++hiddenCount_;
-      }
-      it->second = k;
-    }
+  Kept k;
+  k.code = code;
+  k.a = a;
+  k.b = b;
+  k.c = c;
+  k.d = d;
+  Keep(k);
+}
+
+void CanvasRecorder::RecordText(CanvasOpCode code, int a, int b, const std::string& text) {
+  ++count_;
+  if (!prune_) {
+    EncodeCanvasCall(MakeCanvasCall(code, a, b, 0, 0, text), w_);
+    return;
   }
-  state_.Apply(call);
-  calls_.push_back(std::move(call));
-  boxes_.push_back(box);
-  hidden_.push_back(0);
+  Kept k;
+  k.code = code;
+  k.a = a;
+  k.b = b;
+  k.text = static_cast<uint32_t>(texts_.size());
+  k.textSize = static_cast<uint32_t>(text.size());
+  texts_ += text;
+  if (code == CanvasOpCode::TextOut) k.cells = static_cast<uint32_t>(CodePoints(text));
+  Keep(k);
+}
+
+// The reach of a call as ReachOf gives it, from the recorder's own state.
+void CanvasRecorder::Keep(Kept call) {
+  // A move to where the pen is changes nothing (a curve drawn a segment at a
+  // time moves to each segment's start).
+  if (call.code == CanvasOpCode::MoveTo && call.a == state_.x && call.b == state_.y) return;
+  const std::size_t k = kept_.size();
+  const int64_t w = state_.penWidth;
+  switch (call.code) {
+    case CanvasOpCode::PenWidth: state_.penWidth = std::max(1, call.a); break;
+    case CanvasOpCode::SetFont: {
+      const std::string name(TextOf(call));
+      font_ = fonts_.Number(name, call.a != 0, call.b);
+      state_.fontName = name;
+      state_.fontBold = call.a != 0;
+      state_.fontHeight = call.b;
+      break;
+    }
+    case CanvasOpCode::MoveTo:
+      state_.x = call.a;
+      state_.y = call.b;
+      break;
+    case CanvasOpCode::LineTo:
+      call.box = {std::min<int64_t>(state_.x, call.a), std::min<int64_t>(state_.y, call.b),
+                  std::max<int64_t>(state_.x, call.a) + w, std::max<int64_t>(state_.y, call.b) + w};
+      state_.x = call.a;
+      state_.y = call.b;
+      break;
+    case CanvasOpCode::Rectangle: {
+      int64_t l = call.a, t = call.b, r = call.c, b = call.d;
+      if (r < l) std::swap(l, r);
+      if (b < t) std::swap(t, b);
+      if (r <= l || b <= t) break;
+      call.box = {l, t, r + w - 1, b + w - 1};
+      auto it = std::find_if(lastFill_.begin(), lastFill_.end(), [&](const auto& f) { return f.first == call.box; });
+      if (it != lastFill_.end()) {
+        HideInside(it->second, call.box);
+        it->second = k;
+      } else {
+        lastFill_.emplace_back(call.box, k);
+      }
+      break;
+    }
+    case CanvasOpCode::TextOut: {
+      if (call.cells == 0) break;
+      const int64_t h = state_.fontHeight;
+      call.box = {call.a - h, call.b - h, call.a + (call.cells + 1) * h, call.b + 2 * h};
+      auto [it, added] = lastText_.try_emplace(CanvasTextPlace{call.a, call.b, font_}, k);
+      if (!added) {
+        Kept& old = kept_[it->second];
+        if (!old.hidden && old.cells <= call.cells) {
+          old.hidden = true;
+          ++hiddenCount_;
+        }
+        it->second = k;
+      }
+      break;
+    }
+    default: break;
+  }
+  kept_.push_back(call);
   // Compacted whenever the calls have doubled: linear work, little kept.
-  if (calls_.size() >= std::max<std::size_t>(4096, 2 * compacted_)) Compact();
+  if (kept_.size() >= std::max(kCompactFrom, 2 * compacted_)) Compact();
 }
 
 void CanvasRecorder::HideInside(std::size_t from, const CanvasBox& fill) {
-  for (std::size_t k = from; k < calls_.size(); ++k) {
-    if (hidden_[k] || boxes_[k].Empty() || !boxes_[k].Inside(fill)) continue;
-    if (calls_[k].code == CanvasOpCode::LineTo) {
-      calls_[k].code = CanvasOpCode::MoveTo;  // the position stays
-      boxes_[k] = {};
+  for (std::size_t k = from; k < kept_.size(); ++k) {
+    Kept& c = kept_[k];
+    if (c.hidden || c.box.Empty() || !c.box.Inside(fill)) continue;
+    if (c.code == CanvasOpCode::LineTo) {
+      c.code = CanvasOpCode::MoveTo;  // the position stays
+      c.box = {};
     } else {
-      hidden_[k] = 1;
+      c.hidden = true;
     }
     ++hiddenCount_;  // a move that a later one may make needless
   }
@@ -279,30 +337,32 @@ void CanvasRecorder::Compact() {
   // Only lines use the pen position: a move followed by another move before
   // any line sets nothing that counts (the last move stays, for the end).
   bool laterMove = false;
-  for (std::size_t k = calls_.size(); k-- > 0;) {
-    if (hidden_[k]) continue;
-    if (calls_[k].code == CanvasOpCode::LineTo) {
+  for (std::size_t k = kept_.size(); k-- > 0;) {
+    Kept& c = kept_[k];
+    if (c.hidden) continue;
+    if (c.code == CanvasOpCode::LineTo) {
       laterMove = false;
-    } else if (calls_[k].code == CanvasOpCode::MoveTo) {
-      if (laterMove) hidden_[k] = 1;
+    } else if (c.code == CanvasOpCode::MoveTo) {
+      if (laterMove) c.hidden = true;
       laterMove = true;
     }
   }
-  std::vector<std::size_t> index(calls_.size());
+  std::vector<std::size_t> index(kept_.size());
+  std::string texts;
   std::size_t j = 0;
-  for (std::size_t k = 0; k < calls_.size(); ++k) {
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
     index[k] = j;
-    if (hidden_[k]) continue;
-    if (j != k) {
-      calls_[j] = std::move(calls_[k]);
-      boxes_[j] = boxes_[k];
+    Kept c = kept_[k];
+    if (c.hidden) continue;
+    if (c.textSize) {
+      const std::string_view t = TextOf(c);
+      c.text = static_cast<uint32_t>(texts.size());
+      texts += t;
     }
-    hidden_[j] = 0;
-    ++j;
+    kept_[j++] = c;
   }
-  calls_.resize(j);
-  boxes_.resize(j);
-  hidden_.resize(j);
+  kept_.resize(j);
+  texts_ = std::move(texts);
   hiddenCount_ = 0;
   compacted_ = j;
   // A rectangle or text that was hidden is no longer the last one drawn at
@@ -316,16 +376,15 @@ void CanvasRecorder::Compact() {
 
 std::string CanvasRecorder::Take() {
   if (!prune_) return w_.Take();
-  std::vector<CanvasCall> kept;
-  kept.reserve(calls_.size() - hiddenCount_);
-  for (std::size_t k = 0; k < calls_.size(); ++k)
-    if (!hidden_[k]) kept.push_back(std::move(calls_[k]));
+  std::vector<CanvasCall> calls;
+  calls.reserve(kept_.size() - hiddenCount_);
+  for (const Kept& k : kept_)
+    if (!k.hidden) calls.push_back(MakeCanvasCall(k.code, k.a, k.b, k.c, k.d, std::string(TextOf(k))));
   CborWriter w;
-  for (const CanvasCall& c : PruneHiddenCalls(std::move(kept), start_)) EncodeCanvasCall(c, w);
+  for (const CanvasCall& c : PruneHiddenCalls(std::move(calls), start_)) EncodeCanvasCall(c, w);
   start_ = state_;
-  calls_.clear();
-  boxes_.clear();
-  hidden_.clear();
+  kept_.clear();
+  texts_.clear();
   hiddenCount_ = 0;
   compacted_ = 0;
   lastFill_.clear();
@@ -341,21 +400,25 @@ using Box = CanvasBox;
 
 // What a call may paint, in the state it is made in.
 struct Reach {
-  Box box;                           // pixels it may paint (lines, texts); a rectangle paints all of it
-  CanvasTextPlace place;   // a text's place and font
-  std::size_t cells = 0;             // a text's characters
+  Box box;                // pixels it may paint (lines, texts); a rectangle paints all of it
+  CanvasTextPlace place;  // a text's place and font
+  std::size_t cells = 0;  // a text's characters
 };
 
 // The reach of every call, the state carried on from start.
 std::vector<Reach> Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state) {
   std::vector<Reach> out(calls.size());
+  CanvasFonts fonts(state);
+  int font = 0;
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const CanvasCall& c = calls[k];
     Reach& o = out[k];
     o.box = ReachOf(c, state);
     if (c.code == CanvasOpCode::TextOut) {
       o.cells = CodePoints(c.text);
-      o.place = CanvasTextPlace::Of(c, state);
+      o.place = {c.a, c.b, font};
+    } else if (c.code == CanvasOpCode::SetFont) {
+      font = fonts.Number(c.text, c.a != 0, c.b);
     }
     state.Apply(c);
   }
@@ -368,7 +431,7 @@ std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const Ca
   const std::vector<Reach> reach = Reaches(calls, start);
   std::vector<char> keep(calls.size(), 1), toMove(calls.size(), 0);
   std::vector<Box> covers;                                          // fills of later rectangles
-  std::unordered_map<CanvasTextPlace, std::size_t, TextPlaceHash> texts;  // later texts: place -> cells
+  std::unordered_map<CanvasTextPlace, std::size_t, CanvasTextPlaceHash> texts;  // later texts: place -> cells
   auto covered = [&](const Box& b) {
     return std::any_of(covers.begin(), covers.end(), [&](const Box& c) { return b.Inside(c); });
   };

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -74,15 +75,32 @@ struct CanvasBox {
   bool operator==(const CanvasBox&) const = default;
 };
 
-// Where a text is drawn and in which font: a later text at the same place in
-// the same font with at least as many cells hides it.
+// Fonts by number in the order a recording sets them, a font being its
+// name, weight and cell height; the font of the state a recording starts
+// from is number 0.
+class CanvasFonts {
+ public:
+  explicit CanvasFonts(const CanvasDrawState& start = {});
+  // The number of the font, a new one when it was not set before.
+  int Number(const std::string& name, bool bold, int height);
+
+ private:
+  struct Font {
+    std::string name;
+    bool bold = false;
+    int height = 0;
+  };
+  std::vector<Font> fonts_;
+};
+
+// Where a text is drawn and in which font (by its number): a later text at
+// the same place in the same font with at least as many cells hides it.
 struct CanvasTextPlace {
-  int64_t x = 0, y = 0, height = 0;
-  std::string font;
-  bool bold = false;
+  int x = 0, y = 0, font = 0;
   bool operator==(const CanvasTextPlace&) const = default;
-  // The place of the text call c made in state.
-  static CanvasTextPlace Of(const CanvasCall& c, const CanvasDrawState& state);
+};
+struct CanvasTextPlaceHash {
+  std::size_t operator()(const CanvasTextPlace& p) const;
 };
 
 // A canvas that records every call: as a sequence of CBOR items, or, with
@@ -91,35 +109,36 @@ struct CanvasTextPlace {
 // rectangle drawn again on the same box hides what was drawn inside it
 // since (a panel cleared for the next step), a text drawn again at its place
 // with as many cells hides the old one; on Take the rest of the rules
-// (PruneHiddenCalls).
+// (PruneHiddenCalls). A pruning recorder keeps its calls as plain numbers
+// (texts in one buffer, fonts by number), as a run makes tens of thousands.
 class CanvasRecorder : public Canvas {
  public:
-  explicit CanvasRecorder(bool prune = false) : prune_(prune) {}
+  explicit CanvasRecorder(bool prune = false) : prune_(prune) {
+    if (prune_) kept_.reserve(kCompactFrom);
+  }
 
-  void SetPenColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::PenColor, Color(c))); }
-  void SetPenWidth(int w) override { Add(MakeCanvasCall(CanvasOpCode::PenWidth, w)); }
-  void SetPenStyle(PenStyle s) override { Add(MakeCanvasCall(CanvasOpCode::PenStyle, s == PenStyle::Dot)); }
-  void SetBrushColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::BrushColor, Color(c))); }
+  void SetPenColor(Rgb c) override { Record(CanvasOpCode::PenColor, Color(c)); }
+  void SetPenWidth(int w) override { Record(CanvasOpCode::PenWidth, w); }
+  void SetPenStyle(PenStyle s) override { Record(CanvasOpCode::PenStyle, s == PenStyle::Dot); }
+  void SetBrushColor(Rgb c) override { Record(CanvasOpCode::BrushColor, Color(c)); }
   void SetFont(const std::string& name, bool bold, int height) override {
-    Add(MakeCanvasCall(CanvasOpCode::SetFont, bold, height, 0, 0, name));
+    RecordText(CanvasOpCode::SetFont, bold, height, name);
   }
-  void SetFontColor(Rgb c) override { Add(MakeCanvasCall(CanvasOpCode::FontColor, Color(c))); }
-  void MoveTo(int x, int y) override { Add(MakeCanvasCall(CanvasOpCode::MoveTo, x, y)); }
-  void LineTo(int x, int y) override { Add(MakeCanvasCall(CanvasOpCode::LineTo, x, y)); }
-  void Rectangle(int l, int t, int r, int b) override { Add(MakeCanvasCall(CanvasOpCode::Rectangle, l, t, r, b)); }
-  void TextOut(int x, int y, const std::string& utf8) override {
-    Add(MakeCanvasCall(CanvasOpCode::TextOut, x, y, 0, 0, utf8));
-  }
+  void SetFontColor(Rgb c) override { Record(CanvasOpCode::FontColor, Color(c)); }
+  void MoveTo(int x, int y) override { Record(CanvasOpCode::MoveTo, x, y); }
+  void LineTo(int x, int y) override { Record(CanvasOpCode::LineTo, x, y); }
+  void Rectangle(int l, int t, int r, int b) override { Record(CanvasOpCode::Rectangle, l, t, r, b); }
+  void TextOut(int x, int y, const std::string& utf8) override { RecordText(CanvasOpCode::TextOut, x, y, utf8); }
   // Recorded like the others; OnPresent() is called after it.
   void Present() override {
-    Add(MakeCanvasCall(CanvasOpCode::Present));
+    Record(CanvasOpCode::Present);
     OnPresent();
   }
 
   // The operations recorded since the last Take (a CBOR sequence).
   std::string Take();
   // Whether anything was recorded since the last Take.
-  bool Empty() const { return prune_ ? calls_.empty() : w_.Size() == 0; }
+  bool Empty() const { return prune_ ? kept_.empty() : w_.Size() == 0; }
   // The CBOR sequence recorded since the last Take (pruning off).
   const std::string& Recorded() const { return w_.Data(); }
   std::size_t Count() const { return count_; }
@@ -128,26 +147,43 @@ class CanvasRecorder : public Canvas {
   virtual void OnPresent() {}
 
  private:
+  // A call kept by a pruning recorder: its numbers as in CanvasCall, its
+  // text (TextOut's, SetFont's name) at text in texts_, the box it may paint
+  // and whether a later call hides it (a hidden line becomes a move: the
+  // position stays).
+  struct Kept {
+    CanvasOpCode code{};
+    bool hidden = false;
+    int a = 0, b = 0, c = 0, d = 0;
+    uint32_t text = 0, textSize = 0;
+    uint32_t cells = 0;  // of a text
+    CanvasBox box;
+  };
   static int Color(Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
-  void Add(CanvasCall call);
+  void Record(CanvasOpCode code, int a = 0, int b = 0, int c = 0, int d = 0);
+  void RecordText(CanvasOpCode code, int a, int b, const std::string& text);
+  void Keep(Kept call);  // with pruning: the rules as the calls come
+  std::string_view TextOf(const Kept& k) const { return std::string_view(texts_).substr(k.text, k.textSize); }
 
   void HideInside(std::size_t from, const CanvasBox& fill);  // calls from..end within fill
-  void Compact();  // the hidden calls out of calls_
+  void Compact();  // the hidden calls (and their texts) out
+
+  static constexpr std::size_t kCompactFrom = 4096;  // calls kept before the first compaction
 
   bool prune_;
   CborWriter w_;
-  // With pruning: the calls since the last Take, the box each may paint and
-  // whether a later one hides it (hidden lines become moves: the position
-  // stays); the last index of each rectangle's box and of each text's place.
-  std::vector<CanvasCall> calls_;
-  std::vector<CanvasBox> boxes_;
-  std::vector<char> hidden_;
+  // With pruning: the calls since the last Take and their texts; the last
+  // index of each rectangle's box and of each text's place.
+  std::vector<Kept> kept_;
+  std::string texts_;
   std::size_t hiddenCount_ = 0;
-  std::size_t compacted_ = 0;  // calls_.size() after the last compaction
+  std::size_t compacted_ = 0;  // kept_.size() after the last compaction
   std::vector<std::pair<CanvasBox, std::size_t>> lastFill_;
-  std::vector<std::pair<CanvasTextPlace, std::size_t>> lastText_;
-  CanvasDrawState start_;  // the state before calls_[0]
-  CanvasDrawState state_;  // the state after the last call
+  std::unordered_map<CanvasTextPlace, std::size_t, CanvasTextPlaceHash> lastText_;
+  CanvasDrawState start_;    // the state before kept_[0]
+  CanvasDrawState state_;    // the state after the last call
+  CanvasFonts fonts_;        // every font set; never dropped
+  int font_ = 0;             // the current font's number
   std::size_t count_ = 0;
 };
 

@@ -276,11 +276,23 @@ TEST(RasterPicture, ThePngRendererHandsWhatTheCacheLacksToTheModule) {
 // Pixels with n colours (n <= 357), every third one the first colour, the
 // others running through all n; 37 wide, not a multiple of the pixels a byte
 // holds.
+uint32_t Colour(std::size_t k) { return 0xff000040u | uint32_t(k & 0xff) << 16 | uint32_t(k >> 8) << 8; }
+
 std::vector<uint32_t> Pixels(int width, int height, int n) {
-  const auto colour = [](std::size_t k) { return 0xff000040u | uint32_t(k & 0xff) << 16 | uint32_t(k >> 8) << 8; };
   std::vector<uint32_t> p(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = colour(i % 3 == 0 ? 0 : i / 3 % n);
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = Colour(i % 3 == 0 ? 0 : i / 3 % n);
   return p;
+}
+
+// The pixels a PNG decodes to, as 0xffRRGGBB rows.
+std::vector<uint32_t> Decoded(const std::string& png, int width, int height) {
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG")) return {};
+  image = image.convertToFormat(QImage::Format_RGB32);
+  if (image.size() != QSize(width, height)) return {};
+  std::vector<uint32_t> out(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) std::memcpy(out.data() + y * width, image.constScanLine(y), 4 * width);
+  return out;
 }
 
 TEST(PngWriter, DecodesToThePixelsInTheFewestBits) {
@@ -295,12 +307,33 @@ TEST(PngWriter, DecodesToThePixelsInTheFewestBits) {
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png[24], c.bitDepth);  // IHDR: bit depth, colour type
     EXPECT_EQ(png[25], c.colourType);
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
-    image = image.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(image.size(), QSize(width, height));
-    for (int y = 0; y < height; ++y)
-      ASSERT_EQ(std::memcmp(image.constScanLine(y), pixels.data() + y * width, 4 * width), 0) << "row " << y;
+    EXPECT_EQ(Decoded(png, width, height), pixels);
+  }
+}
+
+// A picture is encoded in strips of rows at once: the palette gathered from
+// all strips, each strip's Up filter taking the row above from the strip
+// before, the compressed parts joined in one stream. Whatever the strips
+// (more than the rows, too) and the threads, the pixels are the same; the
+// bytes depend on the strips only.
+TEST(PngWriter, StripsOnAnyThreadsDecodeToThePixels) {
+  PngEncoder alone(0), helped(7);
+  const int width = 53;
+  for (int colours : {2, 4, 16, 200, 600}) {
+    for (int height : {1, 7, 240}) {
+      // Lower rows bring colours the upper ones lack: the palette is made
+      // from those of every strip.
+      std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          pixels[y * width + x] = Colour(x % 3 ? (y * colours / height + x) % colours : 0);
+      for (int strips : {1, 3, 8, 500}) {
+        SCOPED_TRACE(::testing::Message() << colours << " colours, " << height << " rows, " << strips << " strips");
+        const std::string png = helped.Encode(pixels.data(), width, height, strips);
+        EXPECT_EQ(Decoded(png, width, height), pixels);
+        EXPECT_EQ(alone.Encode(pixels.data(), width, height, strips), png);
+      }
+    }
   }
 }
 
