@@ -5,53 +5,60 @@
 
 // ------------------------------------------------------ calls as CBOR --
 
-void EncodeCanvasCall(const CanvasCall& c, CborWriter& w) {
+namespace {
+
+// A call as one CBOR item from its parts (see CanvasCall).
+void EncodeCall(CanvasOpCode code, int a, int b, int c, int d, std::string_view text, CborWriter& w) {
   auto head = [&](uint64_t args) {
     w.Array(args + 1);
-    w.UInt(static_cast<uint64_t>(c.code));
+    w.UInt(static_cast<uint64_t>(code));
   };
-  switch (c.code) {
+  switch (code) {
     case CanvasOpCode::PenColor:
     case CanvasOpCode::BrushColor:
     case CanvasOpCode::FontColor:
     case CanvasOpCode::PenStyle:
       head(1);
-      w.UInt(static_cast<uint64_t>(static_cast<uint32_t>(c.a)));
+      w.UInt(static_cast<uint64_t>(static_cast<uint32_t>(a)));
       break;
     case CanvasOpCode::PenWidth:
       head(1);
-      w.Int(c.a);
+      w.Int(a);
       break;
     case CanvasOpCode::SetFont:
       head(3);
-      w.Text(c.text);
-      w.Bool(c.a != 0);
-      w.Int(c.b);
+      w.Text(text);
+      w.Bool(a != 0);
+      w.Int(b);
       break;
     case CanvasOpCode::MoveTo:
     case CanvasOpCode::LineTo:
       head(2);
-      w.Int(c.a);
-      w.Int(c.b);
+      w.Int(a);
+      w.Int(b);
       break;
     case CanvasOpCode::Rectangle:
       head(4);
-      w.Int(c.a);
-      w.Int(c.b);
-      w.Int(c.c);
-      w.Int(c.d);
+      w.Int(a);
+      w.Int(b);
+      w.Int(c);
+      w.Int(d);
       break;
     case CanvasOpCode::TextOut:
       head(3);
-      w.Int(c.a);
-      w.Int(c.b);
-      w.Text(c.text);
+      w.Int(a);
+      w.Int(b);
+      w.Text(text);
       break;
     case CanvasOpCode::Present:
       head(0);
       break;
   }
 }
+
+}  // namespace
+
+void EncodeCanvasCall(const CanvasCall& c, CborWriter& w) { EncodeCall(c.code, c.a, c.b, c.c, c.d, c.text, w); }
 
 namespace {
 
@@ -301,6 +308,7 @@ void CanvasRecorder::Keep(Kept call) {
       if (call.cells == 0) break;
       const int64_t h = state_.fontHeight;
       call.box = {call.a - h, call.b - h, call.a + (call.cells + 1) * h, call.b + 2 * h};
+      call.font = font_;
       auto [it, added] = lastText_.try_emplace(CanvasTextPlace{call.a, call.b, font_}, k);
       if (!added) {
         Kept& old = kept_[it->second];
@@ -376,13 +384,27 @@ void CanvasRecorder::Compact() {
 
 std::string CanvasRecorder::Take() {
   if (!prune_) return w_.Take();
-  std::vector<CanvasCall> calls;
-  calls.reserve(kept_.size() - hiddenCount_);
-  for (const Kept& k : kept_)
-    if (!k.hidden) calls.push_back(MakeCanvasCall(k.code, k.a, k.b, k.c, k.d, std::string(TextOf(k))));
+  // The reach of each call left is the one PruneHiddenCalls would find: no
+  // call that sets the pen's width or position or the font is ever hidden.
+  live_.clear();
+  reach_.clear();
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
+    const Kept& c = kept_[k];
+    if (c.hidden) continue;
+    live_.push_back(k);
+    reach_.push_back({c.code, c.box, {c.a, c.b, c.font}, c.cells});
+  }
+  FindHiddenCalls(reach_, keep_, toMove_);
   CborWriter w;
-  for (const CanvasCall& c : PruneHiddenCalls(std::move(calls), start_)) EncodeCanvasCall(c, w);
-  start_ = state_;
+  const auto at = [&](std::size_t i) -> const Kept& { return kept_[live_[i]]; };
+  ForKeptCalls(
+      live_.size(), keep_, toMove_, [&](std::size_t i) { return at(i).code; },
+      [&](std::size_t i) { return std::pair{at(i).a, at(i).b}; },
+      [&](std::size_t i) {
+        const Kept& c = at(i);
+        EncodeCall(c.code, c.a, c.b, c.c, c.d, TextOf(c), w);
+      },
+      [&](int x, int y) { EncodeCall(CanvasOpCode::MoveTo, x, y, 0, 0, {}, w); });
   kept_.clear();
   texts_.clear();
   hiddenCount_ = 0;
@@ -398,22 +420,15 @@ namespace {
 
 using Box = CanvasBox;
 
-// What a call may paint, in the state it is made in.
-struct Reach {
-  Box box;                // pixels it may paint (lines, texts); a rectangle paints all of it
-  CanvasTextPlace place;  // a text's place and font
-  std::size_t cells = 0;  // a text's characters
-};
-
 // The reach of every call, the state carried on from start.
-std::vector<Reach> Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state) {
-  std::vector<Reach> out(calls.size());
+void Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state, std::vector<CanvasReach>& out) {
+  out.resize(calls.size());
   CanvasFonts fonts(state);
   int font = 0;
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const CanvasCall& c = calls[k];
-    Reach& o = out[k];
-    o.box = ReachOf(c, state);
+    CanvasReach& o = out[k];
+    o = {c.code, ReachOf(c, state), {}, 0};
     if (c.code == CanvasOpCode::TextOut) {
       o.cells = CodePoints(c.text);
       o.place = {c.a, c.b, font};
@@ -422,22 +437,21 @@ std::vector<Reach> Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState
     }
     state.Apply(c);
   }
-  return out;
 }
 
 }  // namespace
 
-std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const CanvasDrawState& start) {
-  const std::vector<Reach> reach = Reaches(calls, start);
-  std::vector<char> keep(calls.size(), 1), toMove(calls.size(), 0);
-  std::vector<Box> covers;                                          // fills of later rectangles
+void FindHiddenCalls(const std::vector<CanvasReach>& reach, std::vector<char>& keep, std::vector<char>& toMove) {
+  keep.assign(reach.size(), 1);
+  toMove.assign(reach.size(), 0);
+  std::vector<Box> covers;                                                     // fills of later rectangles
   std::unordered_map<CanvasTextPlace, std::size_t, CanvasTextPlaceHash> texts;  // later texts: place -> cells
   auto covered = [&](const Box& b) {
     return std::any_of(covers.begin(), covers.end(), [&](const Box& c) { return b.Inside(c); });
   };
-  for (std::size_t k = calls.size(); k-- > 0;) {
-    const Reach& r = reach[k];
-    switch (calls[k].code) {
+  for (std::size_t k = reach.size(); k-- > 0;) {
+    const CanvasReach& r = reach[k];
+    switch (r.code) {
       case CanvasOpCode::LineTo:
         if (covered(r.box)) toMove[k] = 1;
         break;
@@ -463,27 +477,20 @@ std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const Ca
       default: break;
     }
   }
-  // Moves only set the pen position: of a run of them only the last counts,
-  // and it goes before the one call that uses the position, a line.
+}
+
+std::vector<CanvasCall> PruneHiddenCalls(std::vector<CanvasCall> calls, const CanvasDrawState& start) {
+  std::vector<CanvasReach> reach;
+  std::vector<char> keep, toMove;
+  Reaches(calls, start, reach);
+  FindHiddenCalls(reach, keep, toMove);
   std::vector<CanvasCall> out;
   out.reserve(calls.size() / 4);
-  CanvasCall move;
-  bool moved = false;
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    CanvasCall& c = calls[k];
-    if (toMove[k] || c.code == CanvasOpCode::MoveTo) {
-      move = MakeCanvasCall(CanvasOpCode::MoveTo, c.a, c.b);
-      moved = true;
-      continue;
-    }
-    if (!keep[k]) continue;
-    if (moved && c.code == CanvasOpCode::LineTo) {
-      out.push_back(move);
-      moved = false;
-    }
-    out.push_back(std::move(c));
-  }
-  if (moved) out.push_back(move);
+  ForKeptCalls(
+      calls.size(), keep, toMove, [&](std::size_t k) { return calls[k].code; },
+      [&](std::size_t k) { return std::pair{calls[k].a, calls[k].b}; },
+      [&](std::size_t k) { out.push_back(std::move(calls[k])); },
+      [&](int x, int y) { out.push_back(MakeCanvasCall(CanvasOpCode::MoveTo, x, y)); });
   return out;
 }
 

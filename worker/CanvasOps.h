@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,46 @@ struct CanvasTextPlaceHash {
   std::size_t operator()(const CanvasTextPlace& p) const;
 };
 
+// What a call may paint in the state it is made in: what the pruning looks at.
+struct CanvasReach {
+  CanvasOpCode code{};
+  CanvasBox box;          // pixels it may paint (lines, texts); a rectangle paints all of it
+  CanvasTextPlace place;  // a text's place and font
+  std::size_t cells = 0;  // a text's characters
+};
+
+// The rules of PruneHiddenCalls, from the last call to the first: keep[k]
+// is 0 for a call that a later one paints over (see there), toMove[k] 1 for
+// a line that becomes the move to its end.
+void FindHiddenCalls(const std::vector<CanvasReach>& reach, std::vector<char>& keep, std::vector<char>& toMove);
+
+// The calls that are left, in order: call(k) for each kept one, and, before
+// a line, move(x, y) for the last of the moves (or lines made moves) since
+// the call before it; of moves after the last line, the last. code(k) and
+// position(k) (a std::pair of x and y) tell call k's code and the point it
+// moves or draws to.
+template <class Code, class Position, class Call, class Move>
+void ForKeptCalls(std::size_t n, const std::vector<char>& keep, const std::vector<char>& toMove, Code code,
+                  Position position, Call call, Move move) {
+  bool moved = false;
+  int x = 0, y = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const CanvasOpCode c = code(k);
+    if (toMove[k] || c == CanvasOpCode::MoveTo) {
+      std::tie(x, y) = position(k);
+      moved = true;
+      continue;
+    }
+    if (!keep[k]) continue;
+    if (moved && c == CanvasOpCode::LineTo) {
+      move(x, y);
+      moved = false;
+    }
+    call(k);
+  }
+  if (moved) move(x, y);
+}
+
 // A canvas that records every call: as a sequence of CBOR items, or, with
 // pruning on, as calls of which those that later calls hide are dropped, for
 // a picture of which only the end counts. Pruning as the calls come: a
@@ -157,6 +198,7 @@ class CanvasRecorder : public Canvas {
     int a = 0, b = 0, c = 0, d = 0;
     uint32_t text = 0, textSize = 0;
     uint32_t cells = 0;  // of a text
+    int font = 0;        // a text's, by number in fonts_
     CanvasBox box;
   };
   static int Color(Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
@@ -180,8 +222,11 @@ class CanvasRecorder : public Canvas {
   std::size_t compacted_ = 0;  // kept_.size() after the last compaction
   std::vector<std::pair<CanvasBox, std::size_t>> lastFill_;
   std::unordered_map<CanvasTextPlace, std::size_t, CanvasTextPlaceHash> lastText_;
-  CanvasDrawState start_;    // the state before kept_[0]
   CanvasDrawState state_;    // the state after the last call
+  // Take's work space, kept for the next (a run takes often).
+  std::vector<std::size_t> live_;  // the calls not hidden
+  std::vector<CanvasReach> reach_;
+  std::vector<char> keep_, toMove_;
   CanvasFonts fonts_;        // every font set; never dropped
   int font_ = 0;             // the current font's number
   std::size_t count_ = 0;
