@@ -237,7 +237,7 @@ std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& 
   struct stat old {};
   const bool had = lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const bool retired = had && RetireFile(path);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0 && retired) (void)fchmod(fd, old.st_mode & 07777);
   if (fd < 0) Fail("Cannot create file", name, errno);
   std::FILE* f = fdopen(fd, "wb");
@@ -247,6 +247,29 @@ std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& 
     Fail("Cannot create file", name, error);
   }
   return f;
+#endif
+}
+
+std::string ReadOpenFile(std::FILE* f, std::uint64_t length, const std::filesystem::path& path,
+                         const std::string& name, std::size_t limit) {
+#if defined(_WIN32)
+  (void)f;
+  (void)length;
+  return ReadFileBytes(path, name, limit);
+#else
+  (void)path;
+  if (length > limit) throw VexaError(TooLarge(name, limit), name);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = pread(fileno(f), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail("Read error in", name, errno);
+    if (got == 0) break;  // cut short by someone else: what is there
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
 #endif
 }
 

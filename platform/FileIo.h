@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,8 +41,16 @@ void WriteFileReplacing(const std::filesystem::path& destination, const std::str
 bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::string& bytes,
                          const std::string& name, Flush flush);
 
-// Creates or empties path for binary writing (see above).
+// Creates or empties path for binary writing (see above); the file can be
+// read back through the stream (ReadOpenFile).
 std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name);
+
+// The first length bytes of a file open for writing (OpenForWriting), read
+// back from the file through its descriptor, from the start, without moving
+// the stream; where that cannot be done (Windows), ReadFileBytes(path).
+// Errors as ReadFileBytes.
+std::string ReadOpenFile(std::FILE* f, std::uint64_t length, const std::filesystem::path& path,
+                         const std::string& name, std::size_t limit = MaxReadBytes);
 
 // Writing to a pipe whose reader has gone (vexa-batch | head) becomes a
 // write error of that stream instead of ending the process (SIGPIPE).

@@ -215,6 +215,9 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   path_ = path;
   name_ = std::move(name);
   file_ = OpenForWriting(path_, name_);
+  // Writes go out as this writer drains its buffer: whole records, one
+  // system call each.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 bool TextWriter::Drain() noexcept {
@@ -253,6 +256,12 @@ void TextWriter::WriteLine(std::string_view utf8) {
 
 void TextWriter::Flush() {
   if (file_ && (!Drain() || !Cut() || std::fflush(file_) != 0)) Fail("Cannot write file");
+}
+
+std::string TextWriter::ReadBack() {
+  if (!file_) throw VexaError("File not open: " + name_, name_);
+  Flush();
+  return ReadOpenFile(file_, position_, path_, name_);
 }
 
 void TextWriter::Close() {

@@ -108,6 +108,10 @@ class TextWriter {
   // Hands everything written so far to the operating system, so that a record
   // survives a later crash of the process.
   void Flush();
+  // Everything written since the file's start (the current contents when
+  // written with Rewrite), handed to the file first and read back from it
+  // (ReadOpenFile); raises VexaError when it cannot be written or read.
+  std::string ReadBack();
   // Closes the file; raises VexaError when the last data could not be written.
   void Close();
   // Closes without raising (for clean-up after another error).

@@ -168,7 +168,7 @@ void DrawProfiles(ProblemState& s, RunContext& rc) {
   DrawGrid(canvas, s, rc, {0});  // 2
 
   const std::string file = s.GrafFile.Path().filename().string();
-  TextReader r(s.GrafFile.Path(), file);
+  TextReader r = TextReader::FromBytes(s.GrafFile.ReadBack(), file);
   const int n = ReadProfileMesh(r, s, rc);  // 3
   SetProfileScaleX(s, rc, file, n);         // 4
 
