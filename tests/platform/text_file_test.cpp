@@ -142,6 +142,7 @@ TEST(Cp1251, EveryByteRoundTrips) {
 // A rewritten file holds exactly the new contents after each Flush and after
 // Close, whether they are longer or shorter than the old, and it is the same
 // open file all along (a rename of its path does not lose the writes).
+// ReadBack hands over what is written and reads it from the file.
 TEST(TextWriter, RewriteCutsTheOpenFileToTheNewContents) {
   TempDir dir;
   TextWriter w;
@@ -151,9 +152,11 @@ TEST(TextWriter, RewriteCutsTheOpenFileToTheNewContents) {
   w.Flush();
   EXPECT_EQ(ReadBytes(dir / "G.rsl").size(), 8u + 100002u);
 
+  EXPECT_EQ(w.ReadBack(), ReadBytes(dir / "G.rsl"));
+
   w.Rewrite();
   w.WriteLine("Ж1");
-  w.Flush();
+  EXPECT_EQ(w.ReadBack(), "\xC6" "1\r\n");
   EXPECT_EQ(ReadBytes(dir / "G.rsl"), "\xC6" "1\r\n");
 
   w.Rewrite();
