@@ -233,33 +233,27 @@ std::size_t CanvasTextPlaceHash::operator()(const CanvasTextPlace& p) const {
 void CanvasRecorder::Record(CanvasOpCode code, int a, int b, int c, int d) {
   ++count_;
   if (!prune_) {
-    EncodeCanvasCall(MakeCanvasCall(code, a, b, c, d), w_);
+    EncodeCall(code, a, b, c, d, {}, w_);
     return;
   }
-  Kept k;
-  k.code = code;
-  k.a = a;
-  k.b = b;
-  k.c = c;
-  k.d = d;
-  Keep(k);
+  Keep({.code = code, .a = a, .b = b, .c = c, .d = d, .box = {}});
 }
 
 void CanvasRecorder::RecordText(CanvasOpCode code, int a, int b, const std::string& text) {
   ++count_;
   if (!prune_) {
-    EncodeCanvasCall(MakeCanvasCall(code, a, b, 0, 0, text), w_);
+    EncodeCall(code, a, b, 0, 0, text, w_);
     return;
   }
-  Kept k;
-  k.code = code;
-  k.a = a;
-  k.b = b;
-  k.text = static_cast<uint32_t>(texts_.size());
-  k.textSize = static_cast<uint32_t>(text.size());
+  const auto at = static_cast<uint32_t>(texts_.size());
   texts_ += text;
-  if (code == CanvasOpCode::TextOut) k.cells = static_cast<uint32_t>(CodePoints(text));
-  Keep(k);
+  Keep({.code = code,
+        .a = a,
+        .b = b,
+        .text = at,
+        .textSize = static_cast<uint32_t>(text.size()),
+        .cells = code == CanvasOpCode::TextOut ? static_cast<uint32_t>(CodePoints(text)) : 0u,
+        .box = {}});
 }
 
 // The reach of a call as ReachOf gives it, from the recorder's own state.
