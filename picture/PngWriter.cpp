@@ -244,12 +244,16 @@ PngEncoder::PngEncoder(int helpers) {
   }
 }
 
-PngEncoder::~PngEncoder() {
+void PngEncoder::Release() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
+}
+
+PngEncoder::~PngEncoder() {
+  Release();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -298,7 +302,11 @@ std::string PngEncoder::Encode(const uint32_t* pixels, int width, int height, in
     parts[k].y0 = static_cast<int>(static_cast<long long>(height) * k / n);
     parts[k].y1 = static_cast<int>(static_cast<long long>(height) * (k + 1) / n);
   }
-  const int participants = std::min(n, static_cast<int>(threads_.size()) + 1);
+  int participants = 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stop_) participants = std::min(n, static_cast<int>(threads_.size()) + 1);
+  }
   Colours palette;
   RowFormat format;
   std::exception_ptr error;  // the first failure of any pass

@@ -38,6 +38,9 @@ class PngEncoder {
 
   // EncodePng(pixels, width, height, strips); one picture at a time.
   std::string Encode(const uint32_t* pixels, int width, int height, int strips = 0);
+  // Lets the helpers end now, not at the destructor (which waits for
+  // them): for when no picture is to come. Encode then works alone.
+  void Release();
 
  private:
   struct Worker;

@@ -31,6 +31,8 @@ class RasterPictureRenderer : public PictureRenderer {
   // Whether every text drawn so far came from the cache.
   bool Complete() const { return canvas_.TextComplete(); }
   const RasterCanvas& Picture() const { return canvas_; }
+  // No more PNG to come: the encoder's threads end now (PngEncoder::Release).
+  void ReleaseEncoder() { encoder_.Release(); }
 
  private:
   GlyphCache cache_;
@@ -55,6 +57,10 @@ class PngPictureRenderer : public PictureRenderer {
   bool SaveSvg(const std::filesystem::path& file, std::string& error) override;
   // Whether the picture went to the Qt module.
   bool DrawsWithQt() const { return !raster_; }
+  // No more PNG to come (RasterPictureRenderer::ReleaseEncoder).
+  void ReleaseEncoder() {
+    if (raster_) raster_->ReleaseEncoder();
+  }
 
  private:
   void ToModule();  // hands what was drawn to the module

@@ -71,7 +71,10 @@ struct BatchPictures::Painter {
       drawing = r->DrawRaster(ops);
       lock.lock();
     }
-    if (drawing && save.file) *save.saved = r->SavePng(*save.file, *save.error);
+    if (drawing && save.file) {
+      *save.saved = r->SavePng(*save.file, *save.error);
+      r->ReleaseEncoder();  // its threads end while the worker does
+    }
     renderer = std::move(r);
   }
 

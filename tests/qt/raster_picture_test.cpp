@@ -315,7 +315,7 @@ TEST(PngWriter, DecodesToThePixelsInTheFewestBits) {
 // all strips, each strip's Up filter taking the row above from the strip
 // before, the compressed parts joined in one stream. Whatever the strips
 // (more than the rows, too) and the threads, the pixels are the same; the
-// bytes depend on the strips only.
+// bytes depend on the strips only, also once the helpers are let go.
 TEST(PngWriter, StripsOnAnyThreadsDecodeToThePixels) {
   PngEncoder alone(0), helped(7);
   const int width = 53;
@@ -335,6 +335,11 @@ TEST(PngWriter, StripsOnAnyThreadsDecodeToThePixels) {
       }
     }
   }
+  // Released, the encoder works on alone.
+  const std::vector<uint32_t> pixels = Pixels(width, 240, 16);
+  const std::string before = helped.Encode(pixels.data(), width, 240);
+  helped.Release();
+  EXPECT_EQ(helped.Encode(pixels.data(), width, 240), before);
 }
 
 }  // namespace
