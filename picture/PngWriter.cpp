@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int kLevel = 1;            // zlib: the fastest compression
-constexpr int kMaxStrips = 8;        // parts of a picture encoded at once
-constexpr int kRowsPerStrip = 48;    // at least, so that a part is worth a thread
-constexpr std::size_t kMaxPalette = 256;
-constexpr int kWindowBits = 12;     // deflate's window: 4 KB
-constexpr int kMemLevel = 6;        // its tables: 16 KB, blocks of 4096 codes
+constexpr int kLevel = 1;                      // zlib: the fastest compression
+constexpr int kMaxStrips = 8;                  // parts of a picture encoded at once
+constexpr int kRowsPerStrip = 48;              // at least, so that a part is worth a thread
+constexpr std::size_t kMaxPalette = 256;       // colours of an indexed PNG
+constexpr int kWindowBits = 12;                // deflate's window: 4 KB
+constexpr int kMemLevel = 6;                   // its tables: 16 KB, blocks of 4096 codes
 constexpr std::size_t kWarmBytes = 32 * 1024;  // about a strip's scan lines
 
 using Colours = std::vector<uint32_t>;  // 0xRRGGBB
