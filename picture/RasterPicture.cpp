@@ -3,14 +3,7 @@
 #include "picture/PngWriter.h"
 
 bool RasterPictureRenderer::SavePng(const std::filesystem::path& file, std::string& error) {
-  std::string png;
-  try {
-    png = encoder_.Encode(canvas_.Pixels(), RasterCanvas::Width, RasterCanvas::Height);
-  } catch (const std::bad_alloc&) {
-    error = "no memory to encode the picture " + file.string();
-    return false;
-  }
-  return SavePngFile(png, file, error);
+  return SavePngFile(encoder_.Encode(canvas_.Pixels(), RasterCanvas::Width, RasterCanvas::Height), file, error);
 }
 
 bool RasterPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string& error) {

@@ -158,22 +158,24 @@ void ReplayCanvasOps(std::string_view ops, Canvas& canvas) {
   while (!r.AtEnd()) ApplyCanvasCall(DecodeCall(r), canvas);
 }
 
-void CanvasDrawState::Apply(const CanvasCall& c) {
-  switch (c.code) {
-    case CanvasOpCode::PenWidth: penWidth = std::max(1, c.a); break;
+void CanvasDrawState::Apply(CanvasOpCode code, int a, int b, std::string_view text) {
+  switch (code) {
+    case CanvasOpCode::PenWidth: penWidth = std::max(1, a); break;
     case CanvasOpCode::SetFont:
-      fontName = c.text;
-      fontBold = c.a != 0;
-      fontHeight = c.b;
+      fontName = text;
+      fontBold = a != 0;
+      fontHeight = b;
       break;
     case CanvasOpCode::MoveTo:
     case CanvasOpCode::LineTo:
-      x = c.a;
-      y = c.b;
+      x = a;
+      y = b;
       break;
     default: break;
   }
 }
+
+void CanvasDrawState::Apply(const CanvasCall& c) { Apply(c.code, c.a, c.b, c.text); }
 
 // ---------------------------------------------------------- recording --
 
@@ -185,34 +187,35 @@ std::size_t CodePoints(std::string_view utf8) {
   return n;
 }
 
-// The pixels call may paint in state (empty for calls that paint nothing):
+// The pixels a call (its parts as in CanvasCall, and a text's cells) may
+// paint in state (empty for calls that paint nothing):
 // a line the pen's squares along it, a rectangle its fill and the pen's
 // squares along the outline (opaque in either pen style), a text its cells
 // and a cell around them (a cell is never wider than it is high, and a
 // glyph may reach one cell out).
-CanvasBox ReachOf(const CanvasCall& c, const CanvasDrawState& state) {
+CanvasBox ReachOf(CanvasOpCode code, int a, int b, int c, int d, std::size_t cells,
+                  const CanvasDrawState& state) {
   const int64_t w = state.penWidth;
-  switch (c.code) {
+  switch (code) {
     case CanvasOpCode::LineTo:
-      return {std::min<int64_t>(state.x, c.a), std::min<int64_t>(state.y, c.b),
-              std::max<int64_t>(state.x, c.a) + w, std::max<int64_t>(state.y, c.b) + w};
+      return {std::min<int64_t>(state.x, a), std::min<int64_t>(state.y, b),
+              std::max<int64_t>(state.x, a) + w, std::max<int64_t>(state.y, b) + w};
     case CanvasOpCode::Rectangle: {
-      int64_t l = c.a, t = c.b, r = c.c, b = c.d;
+      int64_t l = a, t = b, r = c, btm = d;
       if (r < l) std::swap(l, r);
-      if (b < t) std::swap(t, b);
-      if (r > l && b > t) return {l, t, r + w - 1, b + w - 1};
+      if (btm < t) std::swap(t, btm);
+      if (r > l && btm > t) return {l, t, r + w - 1, btm + w - 1};
       return {};
     }
     case CanvasOpCode::TextOut: {
       const int64_t h = state.fontHeight;
-      const auto cells = static_cast<int64_t>(CodePoints(c.text));
-      if (cells == 0) return {};
-      return {c.a - h, c.b - h, c.a + (cells + 1) * h, c.b + 2 * h};
+      const auto n = static_cast<int64_t>(cells);
+      if (n == 0) return {};
+      return {a - h, b - h, a + (n + 1) * h, b + 2 * h};
     }
     default: return {};
   }
 }
-
 }  // namespace
 
 CanvasFonts::CanvasFonts(const CanvasDrawState& start) : fonts_{{start.fontName, start.fontBold, start.fontHeight}} {}
@@ -256,66 +259,36 @@ void CanvasRecorder::RecordText(CanvasOpCode code, int a, int b, const std::stri
         .box = {}});
 }
 
-// The reach of a call as ReachOf gives it, from the recorder's own state.
+// The rules as the calls come, the call's reach from the recorder's state.
 void CanvasRecorder::Keep(Kept call) {
   // A move to where the pen is changes nothing (a curve drawn a segment at a
   // time moves to each segment's start).
   if (call.code == CanvasOpCode::MoveTo && call.a == state_.x && call.b == state_.y) return;
   const std::size_t k = kept_.size();
-  const int64_t w = state_.penWidth;
-  switch (call.code) {
-    case CanvasOpCode::PenWidth: state_.penWidth = std::max(1, call.a); break;
-    case CanvasOpCode::SetFont: {
-      const std::string name(TextOf(call));
-      font_ = fonts_.Number(name, call.a != 0, call.b);
-      state_.fontName = name;
-      state_.fontBold = call.a != 0;
-      state_.fontHeight = call.b;
-      break;
+  call.box = ReachOf(call.code, call.a, call.b, call.c, call.d, call.cells, state_);
+  if (call.code == CanvasOpCode::Rectangle && !call.box.Empty()) {
+    auto it = std::find_if(lastFill_.begin(), lastFill_.end(), [&](const auto& f) { return f.first == call.box; });
+    if (it != lastFill_.end()) {
+      HideInside(it->second, call.box);
+      it->second = k;
+    } else {
+      lastFill_.emplace_back(call.box, k);
     }
-    case CanvasOpCode::MoveTo:
-      state_.x = call.a;
-      state_.y = call.b;
-      break;
-    case CanvasOpCode::LineTo:
-      call.box = {std::min<int64_t>(state_.x, call.a), std::min<int64_t>(state_.y, call.b),
-                  std::max<int64_t>(state_.x, call.a) + w, std::max<int64_t>(state_.y, call.b) + w};
-      state_.x = call.a;
-      state_.y = call.b;
-      break;
-    case CanvasOpCode::Rectangle: {
-      int64_t l = call.a, t = call.b, r = call.c, b = call.d;
-      if (r < l) std::swap(l, r);
-      if (b < t) std::swap(t, b);
-      if (r <= l || b <= t) break;
-      call.box = {l, t, r + w - 1, b + w - 1};
-      auto it = std::find_if(lastFill_.begin(), lastFill_.end(), [&](const auto& f) { return f.first == call.box; });
-      if (it != lastFill_.end()) {
-        HideInside(it->second, call.box);
-        it->second = k;
-      } else {
-        lastFill_.emplace_back(call.box, k);
+  } else if (call.code == CanvasOpCode::TextOut && !call.box.Empty()) {
+    call.font = font_;
+    auto [it, added] = lastText_.try_emplace(CanvasTextPlace{call.a, call.b, font_}, k);
+    if (!added) {
+      Kept& old = kept_[it->second];
+      if (!old.hidden && old.cells <= call.cells) {
+        old.hidden = true;
+        ++hiddenCount_;
       }
-      break;
+      it->second = k;
     }
-    case CanvasOpCode::TextOut: {
-      if (call.cells == 0) break;
-      const int64_t h = state_.fontHeight;
-      call.box = {call.a - h, call.b - h, call.a + (call.cells + 1) * h, call.b + 2 * h};
-      call.font = font_;
-      auto [it, added] = lastText_.try_emplace(CanvasTextPlace{call.a, call.b, font_}, k);
-      if (!added) {
-        Kept& old = kept_[it->second];
-        if (!old.hidden && old.cells <= call.cells) {
-          old.hidden = true;
-          ++hiddenCount_;
-        }
-        it->second = k;
-      }
-      break;
-    }
-    default: break;
+  } else if (call.code == CanvasOpCode::SetFont) {
+    font_ = fonts_.Number(std::string(TextOf(call)), call.a != 0, call.b);
   }
+  state_.Apply(call.code, call.a, call.b, TextOf(call));
   kept_.push_back(call);
   // Compacted whenever the calls have doubled: linear work, little kept.
   if (kept_.size() >= std::max(kCompactFrom, 2 * compacted_)) Compact();
@@ -422,9 +395,9 @@ void Reaches(const std::vector<CanvasCall>& calls, CanvasDrawState state, std::v
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const CanvasCall& c = calls[k];
     CanvasReach& o = out[k];
-    o = {c.code, ReachOf(c, state), {}, 0};
+    const std::size_t cells = c.code == CanvasOpCode::TextOut ? CodePoints(c.text) : 0;
+    o = {c.code, ReachOf(c.code, c.a, c.b, c.c, c.d, cells, state), {}, cells};
     if (c.code == CanvasOpCode::TextOut) {
-      o.cells = CodePoints(c.text);
       o.place = {c.a, c.b, font};
     } else if (c.code == CanvasOpCode::SetFont) {
       font = fonts.Number(c.text, c.a != 0, c.b);

@@ -56,8 +56,9 @@ struct CanvasDrawState {
   std::string fontName = "Courier New";
   bool fontBold = true;
   int fontHeight = 14;
-  // The state after call.
+  // The state after call (of its parts: code, a, b and text as in CanvasCall).
   void Apply(const CanvasCall& call);
+  void Apply(CanvasOpCode code, int a, int b, std::string_view text);
 };
 
 // Appends call as one CBOR item.
