@@ -162,6 +162,45 @@ inline const char* ReadDigits(const char* p, const char* begin, const char* end,
   return p;
 }
 
+// M 10^q with the text's sign, as Clinger's fast path gives it (see
+// ParseDecimalFast); false when M > 2^53 or |q| > 22.
+bool ScaledValue(std::uint64_t M, int q, bool negative, double& value) {
+  if (M == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (M > (std::uint64_t{1} << 53) || q < -kMaxPow10 || q > kMaxPow10) return false;
+  const double m = static_cast<double>(M);
+  value = q >= 0 ? m * kPow10[q] : m / kPow10[-q];
+  if (negative) value = -value;
+  return true;
+}
+
+// The form in which the result files hold reals (AppendFormatReal), at p:
+// d.ddddddddddddddE+dddd, 22 characters (the sign before them taken). The
+// 15 digits as M = d 10^14 + [8 digits] 10^6 + [the 6 after them], read as
+// two overlapping words of eight; false for any other text.
+constexpr int kCanonicalLength = 22;
+bool ParseCanonical(const char* p, bool negative, double& value) {
+  const unsigned first = static_cast<unsigned>(p[0] - '0');
+  if (first > 9 || p[1] != '.' || (p[16] != 'E' && p[16] != 'e') || (p[17] != '+' && p[17] != '-'))
+    return false;
+  std::uint64_t w1, w2;
+  std::memcpy(&w1, p + 2, sizeof w1);
+  std::memcpy(&w2, p + 8, sizeof w2);
+  std::uint32_t high = 0, low = 0;
+  if (DigitRun(w1, high) != 8 || DigitRun(w2, low) != 8) return false;
+  int exponent = 0;
+  for (int k = 18; k < kCanonicalLength; ++k) {
+    const unsigned d = static_cast<unsigned>(p[k] - '0');
+    if (d > 9) return false;
+    exponent = 10 * exponent + static_cast<int>(d);
+  }
+  if (p[17] == '-') exponent = -exponent;
+  const std::uint64_t M = first * kPow10Int[14] + high * kPow10Int[6] + low % 1000000;
+  return ScaledValue(M, exponent - 14, negative, value);
+}
+
 }  // namespace
 
 std::to_chars_result ToCharsScientific(char* first, char* last, double x, int precision) {
@@ -184,6 +223,8 @@ bool ParseDecimalFast(std::string_view text, double& value) {
   const char* p = begin;
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
+  if (std::endian::native == std::endian::little && end - p == kCanonicalLength)
+    if (ParseCanonical(p, negative, value)) return true;
   std::uint64_t M = 0;
   const char* const first = p;
   p = ReadDigits(p, begin, end, M);
@@ -207,14 +248,5 @@ bool ParseDecimalFast(std::string_view text, double& value) {
     exponent = down ? -static_cast<int>(E) : static_cast<int>(E);
   }
   if (p != end) return false;
-  if (M == 0) {
-    value = negative ? -0.0 : 0.0;
-    return true;
-  }
-  const int q = exponent - static_cast<int>(after);
-  if (M > (std::uint64_t{1} << 53) || q < -kMaxPow10 || q > kMaxPow10) return false;
-  const double m = static_cast<double>(M);
-  value = q >= 0 ? m * kPow10[q] : m / kPow10[-q];
-  if (negative) value = -value;
-  return true;
+  return ScaledValue(M, exponent - static_cast<int>(after), negative, value);
 }

@@ -219,6 +219,33 @@ TEST(ParseReal, EdgesAsFromChars) {
     EXPECT_FALSE(ParseReal(rejected, x)) << rejected;
 }
 
+// The form the result files hold reals in (FormatReal's, its leading blank
+// left out as the reader's tokens leave it), which has a path of its own:
+// random values, then every byte in each of its 22 places.
+TEST(ParseReal, TheResultFilesFormAsFromChars) {
+  ParseMismatches m;
+  std::mt19937_64 random(31);
+  auto token = [](double x) {
+    std::string text = FormatReal(x);
+    return text.front() == ' ' ? text.substr(1) : text;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    m.Check(token(FromBits(random())));
+    m.Check(token((static_cast<double>(random() % 2000000) - 1e6) *
+                  std::pow(10.0, static_cast<int>(random() % 61) - 30)));
+  }
+  for (const double x : {0.0, -0.0, 1.0, 9.99999999999999e22, 1e-22, 5e-324, 1.7976931348623157e308})
+    m.Check(token(x));
+  for (int b = 1; b < 256; ++b)
+    for (int place = 0; place < 22; ++place) {
+      std::string text = "1.23456789012345E-0012";
+      text[place] = static_cast<char>(b);
+      m.Check(text);
+      m.Check("-" + text);
+    }
+  EXPECT_EQ(m.count, 0);
+}
+
 TEST(ParseReal, RandomTokensAsFromChars) {
   ParseMismatches m;
   std::mt19937_64 random(29);
