@@ -100,6 +100,12 @@ Answer YesNo(const std::string& option, const std::string& value) {
 
 }  // namespace
 
+BatchDialogs::BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedDialogs(&out) {
+  SetAnswer("Start the program?", o.start);
+  SetAnswer("Continue calculations?", o.cont);
+  AddInput("Add number of steps", o.addSteps);
+}
+
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   BatchOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -164,6 +170,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.frames = next();
     } else if (a == kPictureAtEndOption) {
       o.pictureAtEnd = true;
+    } else if (a == kAnswersInWorkerOption) {
+      o.answersInWorker = true;
     } else if (a == "--json") {
       o.json = PathOf(next());
     } else if (a == "--quiet") {
@@ -219,8 +227,9 @@ bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::o
     status = ExitNormal;
     return false;
   }
-  if (!o.frames.empty() || o.pictureAtEnd) {
-    err << "vexa-batch: " << (o.pictureAtEnd ? kPictureAtEndOption : "--frames")
+  if (!o.frames.empty() || o.pictureAtEnd || o.answersInWorker) {
+    err << "vexa-batch: "
+        << (o.pictureAtEnd ? kPictureAtEndOption : o.answersInWorker ? kAnswersInWorkerOption : "--frames")
         << " is an option of vexa-worker\nTry 'vexa-batch --help'.\n";
     status = ExitUsage;
     return false;

@@ -16,6 +16,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "platform/ScriptedDialogs.h"
 #include "state/ProblemState.h"
 
 struct ProblemState;
@@ -44,6 +45,10 @@ struct BatchOptions {
   // Given by a supervisor that saves only the picture at the end: the worker
   // then sends its drawing with its other messages, hidden parts dropped.
   bool pictureAtEnd = false;
+  // Given by vexa-batch's supervisor: the worker answers the run's boxes from
+  // these options itself (BatchDialogs) and sends their lines as its output,
+  // instead of asking the supervisor and waiting for each answer.
+  bool answersInWorker = false;
   bool quiet = false;
   bool estimates = true;
   bool help = false;
@@ -66,6 +71,14 @@ inline bool WantsPicture(const BatchOptions& o) { return o.png || o.pngEach || o
 inline bool OnlyFinalPicture(const BatchOptions& o) { return (o.png || o.svg) && !o.pngEach; }
 // The option by which the supervisor says so to its worker.
 inline constexpr const char* kPictureAtEndOption = "--picture-at-end";
+// The option by which vexa-batch's supervisor lets its worker answer the boxes.
+inline constexpr const char* kAnswersInWorkerOption = "--answers-in-worker";
+
+// The dialogs of a batch run: the options' answers (--start, --continue,
+// --add-steps), each box printed on out as one line.
+struct BatchDialogs : ScriptedDialogs {
+  BatchDialogs(const BatchOptions& o, std::ostream& out);
+};
 
 // What one run of a task talks to: the dialogs, the canvas, the plug-in
 // loader, and who hears of every accepted point and may stop the run there.

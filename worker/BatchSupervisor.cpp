@@ -4,7 +4,6 @@
 
 #include "platform/Library.h"
 #include "platform/Process.h"
-#include "platform/ScriptedDialogs.h"
 #include "run/BatchPictures.h"
 #include "worker/Cbor.h"
 #include "worker/Frames.h"
@@ -14,15 +13,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The dialogs of a batch run: the options' answers, each box printed on out.
-struct BatchDialogs : ScriptedDialogs {
-  BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedDialogs(&out) {
-    SetAnswer("Start the program?", o.start);
-    SetAnswer("Continue calculations?", o.cont);
-    AddInput("Add number of steps", o.addSteps);
-  }
-};
 
 // Why a run is being stopped: the time limit or a signal (0: it is not).
 struct StopWatch {
@@ -98,6 +88,9 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   std::string why;
   std::vector<std::string> workerArgs = args;
   if (OnlyFinalPicture(o)) workerArgs.push_back(kPictureAtEndOption);
+  // The answers are the options': the worker gives them without waiting for
+  // this process (a box is a line of its output, in its order).
+  workerArgs.push_back(kAnswersInWorkerOption);
   out.flush();
   err.flush();
   // A copy of this process saves starting the worker program anew; where it

@@ -96,6 +96,11 @@ void WorkerLink::Send(Msg type, const std::string& payload) {
   if (type != Msg::Draw) WriteLocked(type, payload);
 }
 
+void WorkerLink::FlushText() {
+  std::lock_guard lock(mutex_);
+  FlushLocked();
+}
+
 void WorkerLink::AddText(int stream, const char* data, std::size_t n) {
   std::lock_guard lock(mutex_);
   if (stream != textStream_ && !text_.empty()) FlushLocked();
@@ -215,4 +220,9 @@ RemoteTextBuf::int_type RemoteTextBuf::overflow(int_type c) {
 std::streamsize RemoteTextBuf::xsputn(const char* s, std::streamsize n) {
   link_.AddText(stream_, s, static_cast<std::size_t>(n));
   return n;
+}
+
+int RemoteTextBuf::sync() {
+  link_.FlushText();
+  return 0;
 }

@@ -53,6 +53,8 @@ class WorkerLink {
 
   // Text written to the run's output streams (stream 1 out, 2 error).
   void AddText(int stream, const char* data, std::size_t n);
+  // Sends the text and drawing not yet sent, as Send does before its frame.
+  void FlushText();
   // The canvas whose operations travel with the next frame sent; a held
   // canvas's only with frames other than Progress (Present sends nothing).
   void SetCanvas(CanvasRecorder* canvas, bool held = false) {
@@ -139,6 +141,8 @@ class RemoteTextBuf : public std::streambuf {
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* s, std::streamsize n) override;
+  // A flush of the stream sends the text gathered so far.
+  int sync() override;
 
  private:
   WorkerLink& link_;

@@ -54,13 +54,17 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   link.CoalesceProgress(o.quiet && !o.pngEach);
   link.Start();
 
-  RemoteDialogs dialogs(link);
   RemoteCanvas remoteCanvas(link, o.pictureAtEnd);
   NullCanvas nullCanvas;
   NativeLibraryLoader native;
   TracingLoader loader(native);
   RemoteTextBuf outBuf(link, 1), errBuf(link, 2);
   std::ostream out(&outBuf), err(&errBuf);
+  // vexa-batch's answers are its options: given here, each box a line of
+  // the output (sent at once), with no wait for the supervisor.
+  RemoteDialogs remoteDialogs(link);
+  BatchDialogs batchDialogs(o, out);
+  Dialogs& dialogs = o.answersInWorker ? static_cast<Dialogs&>(batchDialogs) : remoteDialogs;
 
   BatchHost host{dialogs, WantsPicture(o) ? static_cast<Canvas&>(remoteCanvas) : nullCanvas, loader};
   host.onAcceptedPoint = [&](const ProblemState& s) {

@@ -39,6 +39,7 @@ TEST(Batch, UsageErrorsExitWithTwo) {
       {"--timeout", "0", "LUSS"},
       {"--timeout", "soon", "LUSS"},
       {"--frames", "3,4", "LUSS"},
+      {"--answers-in-worker", "LUSS"},
   };
   for (const auto& args : cases) {
     Batch b;

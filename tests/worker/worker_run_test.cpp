@@ -168,18 +168,24 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
   }
 }
 
+// The worker answers the boxes from the options itself: the same lines, in
+// the same places of the output, and the same run for every answer.
 TEST(WorkerRun, PrintsAndWritesWhatARunInTheProcessDoes) {
-  WorkerRun worker(-1), inProcess(-1);
-  EXPECT_EQ(worker.Run({}), ExitNormal) << worker.err.str();
-  EXPECT_EQ(inProcess.Run({"--in-process"}), ExitNormal);
-  std::string out = worker.out.str();
-  const std::string a = worker.dir.path().string(), b = inProcess.dir.path().string();
-  out.replace(out.find(a), a.size(), b);
-  EXPECT_EQ(out, inProcess.out.str());
-  EXPECT_EQ(worker.err.str(), inProcess.err.str());
-  for (const char* name : {"Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Graf_.rsl",
-                           "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl"})
-    EXPECT_EQ(worker.File(name), inProcess.File(name)) << name;
+  for (const char* answer : {"--continue=yes", "--continue=no", "--start=no"}) {
+    SCOPED_TRACE(answer);
+    WorkerRun worker(-1), inProcess(-1);
+    EXPECT_EQ(worker.Run({answer}), ExitNormal) << worker.err.str();
+    EXPECT_EQ(inProcess.Run({answer, "--in-process"}), ExitNormal);
+    std::string out = worker.out.str();
+    const std::string a = worker.dir.path().string(), b = inProcess.dir.path().string();
+    out.replace(out.find(a), a.size(), b);
+    EXPECT_EQ(out, inProcess.out.str());
+    EXPECT_NE(out.find("question: "), std::string::npos);
+    EXPECT_EQ(worker.err.str(), inProcess.err.str());
+    for (const char* name : {"Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Graf_.rsl",
+                             "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl"})
+      EXPECT_EQ(worker.File(name), inProcess.File(name)) << name;
+  }
 }
 
 #if defined(__linux__)
