@@ -55,6 +55,7 @@
 
 #include <cmath>
 
+#include "state/Dimension.h"
 #include "state/ScratchSlots.h"
 
 void EliminateColumns(ProblemState& s) {
@@ -92,20 +93,20 @@ void EliminateColumns(ProblemState& s) {
 
 namespace {
 
-// Sizes and placements of one solve.
+// Sizes and placements of one solve; NDIM = N is a constant of the code
+// (WithDimension), so that the loops over a node's N entries unroll.
+template <int DimN>
 struct BlockLayout {
-  int N, N2, N3;       // NDIM, 2*NDIM, 3*NDIM
+  static constexpr int N = DimN, N2 = 2 * DimN, N3 = 3 * DimN;
   int Ndel, N5, N6;
   int I9, J9;
   bool nodeUnknown;    // the continuation unknown is a node value (not QMOD)
   int R;               // right-hand-side columns: 3 for a node value, 2 for QMOD
 };
 
-BlockLayout LayoutOf(const ProblemState& s) {
-  BlockLayout L;
-  L.N = s.NDIM;
-  L.N2 = 2 * s.NDIM;
-  L.N3 = 3 * s.NDIM;
+template <int N>
+BlockLayout<N> LayoutOf(const ProblemState& s) {
+  BlockLayout<N> L;
   L.Ndel = s.Ndel;
   L.N5 = s.N5;
   L.N6 = s.N6;
@@ -124,18 +125,23 @@ enum RhsSet : int {
 };
 
 // Row of RhsSets holding entry i (interval or node i) of set q.
-int SetRow(const BlockLayout& L, int q, int i) { return L.N5 * (q - 1) + i; }
+template <int DimN>
+int SetRow(const BlockLayout<DimN>& L, int q, int i) { return L.N5 * (q - 1) + i; }
 // Row of RhsSets receiving node j of solution v (1: the correction in set 2,
 // 2: the tangent in set 3).
-int SolutionRow(const BlockLayout& L, int v, int j) { return SetRow(L, v + 1, j); }
+template <int DimN>
+int SolutionRow(const BlockLayout<DimN>& L, int v, int j) { return SetRow(L, v + 1, j); }
 // Column of the dense matrix holding set q during the sweep.
-int SetColumn(const BlockLayout& L, int q) { return L.N3 + q; }
+template <int DimN>
+int SetColumn(const BlockLayout<DimN>& L, int q) { return L.N3 + q; }
 
 // Pivot columns of interval i: node i loses u's column when I9 = i.
-int PivotsOf(const BlockLayout& L, int i) { return L.I9 == i ? L.N - 1 : L.N; }
+template <int DimN>
+int PivotsOf(const BlockLayout<DimN>& L, int i) { return L.I9 == i ? L.N - 1 : L.N; }
 
 // A[r] = (dg_r/dy_1 | 0 | dg_r/dy_N5 | dg_r/dQMOD, g_r, 0), r = 1..N.
-void LoadBoundaryRows(ProblemState& s, const BlockLayout& L) {
+template <int DimN>
+void LoadBoundaryRows(ProblemState& s, const BlockLayout<DimN>& L) {
   auto& A = s.EliminationMatrix;
   const auto& BR = s.BoundaryRows;
   for (int r = 1; r <= L.N; ++r) {
@@ -157,7 +163,8 @@ void CloseGap(TD& row, int at, int last) {
 // Takes u = y_I9[J9] out of the boundary rows (I9 = 1 or N5) and out of the
 // interval blocks I9-1 and I9, and puts its column into set 3 (its column
 // 3N+3 in the boundary rows, its rows I9-1 and I9 for the intervals).
-void RemoveContinuationColumn(ProblemState& s, const BlockLayout& L) {
+template <int DimN>
+void RemoveContinuationColumn(ProblemState& s, const BlockLayout<DimN>& L) {
   auto& A = s.EliminationMatrix;
   auto& B = s.IntervalBlocks;
   auto& RS = s.RhsSets;
@@ -197,7 +204,8 @@ void RemoveContinuationColumn(ProblemState& s, const BlockLayout& L) {
 
 // Loads interval i below the c carried rows: A[c+k] = (block row k | 0 |
 // entry k of row i of each set), and sets PivotCount and RowCount.
-void LoadInterval(ProblemState& s, const BlockLayout& L, int i, int c) {
+template <int DimN>
+void LoadInterval(ProblemState& s, const BlockLayout<DimN>& L, int i, int c) {
   auto& A = s.EliminationMatrix;
   const auto& B = s.IntervalBlocks;
   const auto& RS = s.RhsSets;
@@ -218,7 +226,8 @@ void LoadInterval(ProblemState& s, const BlockLayout& L, int i, int c) {
 
 // Condenses intervals 1..Ndel-1 from left to right; leaves interval Ndel
 // loaded below the carried rows and returns the carried-row count c.
-int ForwardSweep(ProblemState& s, const BlockLayout& L) {
+template <int DimN>
+int ForwardSweep(ProblemState& s, const BlockLayout<DimN>& L) {
   auto& A = s.EliminationMatrix;
   auto& B = s.IntervalBlocks;
   auto& RS = s.RhsSets;
@@ -264,7 +273,8 @@ void ShiftLeft(TD& row, int from, int to) {
 // it moves one column left in the rows that hold it: rows 1..N carry node
 // Ndel from column N+1 on, rows N+1..2N (the last interval) from 2N+1 on;
 // with u at N5 every row's columns from 2N+1 on move.
-void FinalBlock(ProblemState& s, const BlockLayout& L, int c) {
+template <int DimN>
+void FinalBlock(ProblemState& s, const BlockLayout<DimN>& L, int c) {
   auto& A = s.EliminationMatrix;
   const int N = L.N, N2 = L.N2;
   s.ColumnCount = N2 + L.R;
@@ -287,7 +297,8 @@ void FinalBlock(ProblemState& s, const BlockLayout& L, int c) {
 
 // Column of the final block holding right-hand side v (1: residual, 2: the
 // tangent's right-hand side).
-int SolutionColumn(const BlockLayout& L, int v) {
+template <int DimN>
+int SolutionColumn(const BlockLayout<DimN>& L, int v) {
   if (!L.nodeUnknown) return v == 1 ? L.N2 + 2 : L.N2 + 1;
   if (L.I9 >= L.Ndel) return v == 1 ? L.N2 + 1 : L.N2 + 2;
   return v == 1 ? L.N2 + 2 : L.N2 + 3;
@@ -296,7 +307,8 @@ int SolutionColumn(const BlockLayout& L, int v) {
 // Known part of interval i for solution v: every pivot row's coupling to
 // node N5 (x[a+1..a+N] of the final block, the last entry being QMOD when u
 // is at node N5, through the slot u freed) and to QMOD (x[M]).
-void RemoveKnownPart(ProblemState& s, const BlockLayout& L, int i, int v, int col, int a) {
+template <int DimN>
+void RemoveKnownPart(ProblemState& s, const BlockLayout<DimN>& L, int i, int v, int col, int a) {
   auto& A = s.EliminationMatrix;
   TD& Bi = s.IntervalBlocks[i];
   const TD& set1 = s.RhsSets[SetRow(L, ParameterSet, i)];
@@ -314,7 +326,8 @@ void RemoveKnownPart(ProblemState& s, const BlockLayout& L, int i, int v, int co
 
 // Node i of solution v from the pivot rows of interval i (upper triangle in
 // positions 1..K, node i+1 in K+1..K+K') and node i+1 of the same solution.
-void SolveNode(ProblemState& s, const BlockLayout& L, int i, int v) {
+template <int DimN>
+void SolveNode(ProblemState& s, const BlockLayout<DimN>& L, int i, int v) {
   const int N3 = L.N3;
   const int K = PivotsOf(L, i);
   const int Kn = PivotsOf(L, i + 1);
@@ -339,7 +352,8 @@ void SolveNode(ProblemState& s, const BlockLayout& L, int i, int v) {
 // their solution rows, the QMOD component into WorkVector[N2+v] (the
 // correction of QMOD, or its raw tangent), then the stored pivot rows from
 // right to left, then u's entry restored.
-void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
+template <int DimN>
+void BackSubstitute(ProblemState& s, const BlockLayout<DimN>& L, int v) {
   auto& A = s.EliminationMatrix;
   auto& RS = s.RhsSets;
   const int N = L.N, I9 = L.I9;
@@ -385,10 +399,12 @@ void BackSubstitute(ProblemState& s, const BlockLayout& L, int v) {
 }  // namespace
 
 void SolveBlockSystem(ProblemState& s) {
-  const BlockLayout L = LayoutOf(s);
-  LoadBoundaryRows(s, L);
-  if (L.nodeUnknown) RemoveContinuationColumn(s, L);
-  const int c = ForwardSweep(s, L);
-  FinalBlock(s, L, c);
-  for (int v = 1; v <= s.SolutionCount; ++v) BackSubstitute(s, L, v);
+  WithDimension(s.NDIM, [&]<int N>() {
+    const BlockLayout<N> L = LayoutOf<N>(s);
+    LoadBoundaryRows(s, L);
+    if (L.nodeUnknown) RemoveContinuationColumn(s, L);
+    const int c = ForwardSweep(s, L);
+    FinalBlock(s, L, c);
+    for (int v = 1; v <= s.SolutionCount; ++v) BackSubstitute(s, L, v);
+  });
 }

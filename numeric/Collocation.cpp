@@ -3,13 +3,15 @@
 #include "numeric/Derivatives.h"
 #include "numeric/MeshAdaptation.h"
 #include "plugin/Calls.h"
+#include "state/Dimension.h"
 
+// The kernels below are compiled for each NDIM = N (WithDimension).
 namespace {
 
 // The right-end data of the interval just evaluated: f, f^Q into columns 2, 4
 // of EndValues, A into columns N+1..2N of EndJacobians.
+template <int N>
 void KeepRightEnd(ProblemState& s) {
-  const int N = s.NDIM;
   for (int k = 1; k <= N; ++k) {
     s.EndValues[k][2] = s.RhsValues[k];
     s.EndValues[k][4] = s.RhsParDerivs[k];
@@ -21,8 +23,8 @@ void KeepRightEnd(ProblemState& s) {
 // evaluation (RhsValues = f_M, RhsParDerivs = f^Q_M, RhsJacobian = A_M), with
 // a = h/2, b = h/6: blocks into IntervalJacobian, Phi_i into RhsSets row
 // N5+i, dPhi_i/dQMOD into row i.
+template <int N>
 void AssembleInterval(ProblemState& s, int i, double a, double b) {
-  const int N = s.NDIM;
   const auto& AM = s.RhsJacobian;
   const auto& EJ = s.EndJacobians;
   const auto& EV = s.EndValues;
@@ -48,8 +50,9 @@ void AssembleInterval(ProblemState& s, int i, double a, double b) {
 }
 
 // Stores interval i's blocks and moves the right-end data to the left end.
+template <int N>
 void StoreBlocksAndShift(ProblemState& s, int i) {
-  const int N = s.NDIM, N2 = 2 * s.NDIM, N3 = 3 * s.NDIM;
+  constexpr int N2 = 2 * N, N3 = 3 * N;
   TD& Bi = s.IntervalBlocks[i];
   for (int k = 1; k <= N; ++k) {
     const int off = N3 * (k - 1);
@@ -60,21 +63,9 @@ void StoreBlocksAndShift(ProblemState& s, int i) {
   }
 }
 
-}  // namespace
-
-void AssembleSystem(ProblemState& s) {
-  if (s.RestartMark == s.N7 && s.I0 == 0) {
-    AdaptMesh(s);
-    if (s.ISTOP > 0) return;
-  }
-  if (NumericBoundary(s.JN)) {
-    DifferentiateBoundary(s);
-    if (s.ISTOP > 0) return;
-  } else {
-    CallBond(s);
-  }
-
-  const int N = s.NDIM;
+// Nodes and intervals 1..Ndel of AssembleSystem (after the boundary rows).
+template <int N>
+void AssembleIntervals(ProblemState& s) {
   const auto& D = s.D;
   const auto& V = s.V;
   auto& W = s.WorkVector;
@@ -96,12 +87,29 @@ void AssembleSystem(ProblemState& s) {
     // Right node y_(i+1).
     for (int k = 1; k <= N; ++k) W[k] = V[i + 1][k];
     if (!EvaluateRhs(s, D[i + 1], D[i], D[i + 1])) return;
-    KeepRightEnd(s);
+    KeepRightEnd<N>(s);
     // Midpoint y_M = (y_i + y_(i+1))/2 + (h/8)(f_L - f_R).
     for (int k = 1; k <= N; ++k)
       W[k] = (V[i][k] + W[k]) * 0.5 + (s.EndValues[k][1] - s.EndValues[k][2]) * c;
     if (!EvaluateRhs(s, (D[i + 1] + D[i]) * 0.5, D[i], D[i + 1])) return;
-    AssembleInterval(s, i, a, b);
-    StoreBlocksAndShift(s, i);
+    AssembleInterval<N>(s, i, a, b);
+    StoreBlocksAndShift<N>(s, i);
   }
+}
+
+}  // namespace
+
+void AssembleSystem(ProblemState& s) {
+  if (s.RestartMark == s.N7 && s.I0 == 0) {
+    AdaptMesh(s);
+    if (s.ISTOP > 0) return;
+  }
+  if (NumericBoundary(s.JN)) {
+    DifferentiateBoundary(s);
+    if (s.ISTOP > 0) return;
+  } else {
+    CallBond(s);
+  }
+
+  WithDimension(s.NDIM, [&]<int N>() { AssembleIntervals<N>(s); });
 }

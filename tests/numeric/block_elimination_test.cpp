@@ -241,7 +241,7 @@ void ExpectClose(const std::vector<double>& got, const std::vector<double>& ref,
 TEST(BlockSolve, AgreesWithADenseSolveForEveryPlacement) {
   std::mt19937 rng(20240611);
   int solves = 0;
-  for (int n : {1, 2, 4, 9}) {
+  for (int n = 1; n <= MaxNDIM; ++n) {  // the solve is compiled for each dimension
     for (int ndel : {1, 2, 5, 40}) {
       for (Place place : {Place::Qmod, Place::First, Place::Middle, Place::Last, Place::End}) {
         int i9 = 0;

@@ -127,8 +127,27 @@ void LinearBond(int32_t, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaTV* B) {
   }
 }
 
+// A nonlinear model of any dimension N, every component coupled to the next
+// and to y1, lam = QMOD:
+//   f_k = lam sin(t) y_k + y_(k mod N + 1) + 0.1 y1 y_k - (k/N) cos(lam t)
+void CoupledJacob(int32_t NDIM, VexaTD Y, VexaTD, double t, double, double, double lam, VexaTD* F,
+                  VexaTD* Fq, VexaTV* A) {
+  const int N = NDIM;
+  for (int k = 1; k <= N; ++k) {
+    const int next = k % N + 1;
+    const double w = static_cast<double>(k) / N;
+    F->at[k] = lam * std::sin(t) * Y.at[k] + Y.at[next] + 0.1 * Y.at[1] * Y.at[k] - w * std::cos(lam * t);
+    Fq->at[k] = std::sin(t) * Y.at[k] + w * t * std::sin(lam * t);
+    for (int j = 1; j <= N + 1; ++j) A->at[k][j] = 0;
+    A->at[k][k] += lam * std::sin(t) + 0.1 * Y.at[1];
+    A->at[k][next] += 1;
+    A->at[k][1] += 0.1 * Y.at[k];
+    A->at[k][N + 1] = lam * std::cos(t) * Y.at[k] + w * lam * std::sin(lam * t);
+  }
+}
+
 class Assembly : public ::testing::Test {
- protected:
+ public:
   ProblemState s;
   RunContext rc;
   std::mt19937 rng{7};
@@ -203,11 +222,12 @@ TEST_F(Assembly, ZeroRhsGivesIdentityBlocks) {
   }
 }
 
-TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesOfTheResidual) {
-  Setup(3, kMesh, NonlinearJacob, NonlinearBond);
+// The assembled Jacobian against central differences of the assembled
+// residual, at QMOD = 0.8.
+void ExpectJacobianOfTheResidual(Assembly& test, ProblemState& s) {
   s.QMOD = 0.8;
-  const int N = 3, n = N * s.N5;
-  Residual();
+  const int N = s.NDIM, n = N * s.N5;
+  test.Residual();
   // The assembled Jacobian, columns: node values node by node, then QMOD.
   std::vector<std::vector<double>> J(n, std::vector<double>(n + 1, 0.0));
   for (int r = 1; r <= N; ++r) {
@@ -228,14 +248,28 @@ TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesOfTheResidual) {
     double& x = c < n ? s.V[c / N + 1][c % N + 1] : s.QMOD;
     const double x0 = x;
     x = x0 + h;
-    const std::vector<double> plus = Residual();
+    const std::vector<double> plus = test.Residual();
     x = x0 - h;
-    const std::vector<double> minus = Residual();
+    const std::vector<double> minus = test.Residual();
     x = x0;
     for (int r = 0; r < n; ++r) {
       const double fd = (plus[r] - minus[r]) / (2 * h);
       EXPECT_NEAR(J[r][c], fd, 1e-7 * (1 + std::fabs(fd))) << "row " << r << ", column " << c;
     }
+  }
+}
+
+TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesOfTheResidual) {
+  Setup(3, kMesh, NonlinearJacob, NonlinearBond);
+  ExpectJacobianOfTheResidual(*this, s);
+}
+
+// The assembly is compiled for each dimension: every one of them.
+TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesInEveryDimension) {
+  for (int n = 1; n <= MaxNDIM; ++n) {
+    SCOPED_TRACE("NDIM " + std::to_string(n));
+    Setup(n, kMesh, CoupledJacob, PeriodicBond);
+    ExpectJacobianOfTheResidual(*this, s);
   }
 }
 

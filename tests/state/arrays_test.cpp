@@ -1,6 +1,7 @@
 // The array and text types of the problem state.
 #include <gtest/gtest.h>
 
+#include "state/Dimension.h"
 #include "state/ProblemState.h"
 
 namespace {
@@ -51,6 +52,18 @@ TEST(FixedText, KeepsTheFirstNCharacters) {
   EXPECT_EQ(t.str(), "Лямбд");
   FixedText<12> caption = "u(x)";
   EXPECT_EQ(caption.str(), "u(x)");
+}
+
+// Every dimension a task can have reaches its own kernel; any other is an
+// error, not a silent no-op.
+TEST(WithDimension, CallsTheKernelOfEachDimension) {
+  for (int n = 1; n <= MaxNDIM; ++n) {
+    int called = 0;
+    WithDimension(n, [&]<int N>() { called = N; });
+    EXPECT_EQ(called, n);
+  }
+  for (int n : {0, -1, MaxNDIM + 1})
+    EXPECT_THROW(WithDimension(n, []<int N>() {}), std::logic_error) << n;
 }
 
 }  // namespace
