@@ -83,10 +83,11 @@ void EliminateColumns(ProblemState& s) {
       Ap[j] = Ac[j];
       Ac[j] = W[j];
     }
+    const double* __restrict const w = W.data();
     for (int r = c + 1; r <= M; ++r) {
-      TD& Ar = A[r];
+      double* __restrict const Ar = A[r].data();
       const double m = Ar[c] / pivot;
-      for (int j = c + 1; j <= C; ++j) Ar[j] = Ar[j] - m * W[j];
+      for (int j = c + 1; j <= C; ++j) Ar[j] = Ar[j] - m * w[j];
     }
   }
 }
