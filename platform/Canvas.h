@@ -41,6 +41,9 @@ class Canvas {
   virtual void TextOut(int x, int y, const std::string& utf8) = 0;
   // Shows the picture on the plot window (PresentPlot); no-op off screen.
   virtual void Present() = 0;
+  // False for a canvas that draws nothing: what only positions the pen (the
+  // pixels of a curve) need not be worked out for it.
+  virtual bool Draws() const { return true; }
 };
 
 // A canvas that draws nothing (runs without a picture).
@@ -57,4 +60,5 @@ class NullCanvas : public Canvas {
   void Rectangle(int, int, int, int) override {}
   void TextOut(int, int, const std::string&) override {}
   void Present() override {}
+  bool Draws() const override { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -251,6 +252,14 @@ void TextWriter::Write(std::string_view utf8) {
 
 void TextWriter::WriteLine(std::string_view utf8) {
   Write(utf8);
+  buffer_ += "\r\n";
+}
+
+void TextWriter::WriteAsciiLine(std::string_view ascii) {
+  if (!file_) throw VexaError("File not open: " + name_, name_);
+  assert(std::none_of(ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  buffer_.append(ascii);
+  if (buffer_.size() >= kDrainSize && !Drain()) Fail("Cannot write file");
   buffer_ += "\r\n";
 }
 

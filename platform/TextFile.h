@@ -105,6 +105,9 @@ class TextWriter {
   void Rewrite();
   void Write(std::string_view utf8);
   void WriteLine(std::string_view utf8 = {});
+  // WriteLine for a text that is ASCII by its making (numbers, row labels,
+  // blanks), which is the same in code page 1251 and is stored as it stands.
+  void WriteAsciiLine(std::string_view ascii);
   // Hands everything written so far to the operating system, so that a record
   // survives a later crash of the process.
   void Flush();

@@ -110,14 +110,16 @@ void DrawProfilePolyline(Canvas& canvas, const ProblemState& s, const RunContext
 }
 
 // One curve block of the snapshot into slot c: its heading line ("YS,  NCR =j"
-// or "YS,  NDR =j") skipped, then N5 values; then its scale and polyline. The
-// pen's colour and width are set by the caller.
+// or "YS,  NDR =j") skipped, then N5 values; then its scale and polyline (not
+// on a canvas that draws nothing). The pen's colour and width are set by the
+// caller.
 void DrawProfileCurve(TextReader& r, ProblemState& s, RunContext& rc, int c, int n,
                       const CurveBounds& b) {
   r.SkipLines(1);
   for (int i = 1; i <= s.N5; ++i) rc.ProfValues[c][i] = r.ReadReal();
   const double ymin = SetProfileScaleY(s, rc, c, b);
-  DrawProfilePolyline(CanvasOf(rc), s, rc, c, n, ymin);
+  Canvas& canvas = CanvasOf(rc);
+  if (canvas.Draws()) DrawProfilePolyline(canvas, s, rc, c, n, ymin);
 }
 
 // ----------------------------------------------------------------- diagram

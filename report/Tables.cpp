@@ -71,7 +71,7 @@ void WriteBlockTable(const ProblemState& s, TextWriter& file, int count, const C
         line += "  ";
         AppendCell(line, values[i][k]);
       }
-      file.WriteLine(line);
+      file.WriteAsciiLine(line);
     }
   }
 }
@@ -100,7 +100,7 @@ void WriteProfileBlock(ProblemState& s, const char* heading, int j, Value value)
   for (int i = 1; i <= s.N5; ++i) {
     line.clear();
     AppendFormatReal(line, value(i));
-    s.GrafFile.WriteLine(line);
+    s.GrafFile.WriteAsciiLine(line);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "platform/TextFile.h"
+#include "report/Func.h"
 #include "shell/Workspace.h"
 #include "support/TestSupport.h"
 
@@ -172,6 +173,29 @@ TEST(TextWriter, RewriteCutsTheOpenFileToTheNewContents) {
   EXPECT_EQ(ReadBytes(dir / "H.rsl"), "x\r\n");
   EXPECT_FALSE(fs::exists(dir / "G.rsl"));
 #endif
+}
+
+// The lines of numbers go in as they stand: mixed with converted lines, and
+// across the writer's buffer, the file holds the same bytes as with WriteLine
+// alone; a closed writer refuses both alike.
+TEST(TextWriter, AsciiLinesAreTheBytesOfWriteLine) {
+  TempDir dir;
+  TextWriter plain, ascii;
+  plain.Open(dir / "A.rsl", "A.rsl");
+  ascii.Open(dir / "B.rsl", "B.rsl");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string number = RowLabel(i) + "  " + FormatReal(i * 0.37 - 900);
+    plain.WriteLine("Решение " + std::to_string(i));
+    ascii.WriteLine("Решение " + std::to_string(i));
+    plain.WriteLine(number);
+    ascii.WriteAsciiLine(number);
+  }
+  plain.Close();
+  ascii.Close();
+  EXPECT_EQ(ReadBytes(dir / "A.rsl"), ReadBytes(dir / "B.rsl"));
+  EXPECT_GT(ReadBytes(dir / "B.rsl").size(), 1u << 17);  // drained more than once
+  EXPECT_THROW(ascii.WriteAsciiLine("1"), VexaError);
+  EXPECT_THROW(ascii.WriteLine("1"), VexaError);
 }
 
 TEST(LocaleConverter, TakesThePointAndTheSeparatorOfTheLocale) {
