@@ -164,7 +164,7 @@ inline const char* ReadDigits(const char* p, const char* begin, const char* end,
 
 // M 10^q with the text's sign, as Clinger's fast path gives it (see
 // ParseDecimalFast); false when M > 2^53 or |q| > 22.
-bool ScaledValue(std::uint64_t M, int q, bool negative, double& value) {
+inline bool ScaledValue(std::uint64_t M, int q, bool negative, double& value) {
   if (M == 0) {
     value = negative ? -0.0 : 0.0;
     return true;
@@ -176,26 +176,38 @@ bool ScaledValue(std::uint64_t M, int q, bool negative, double& value) {
   return true;
 }
 
+// Whether the eight characters of w (lowest byte first) are all digits, and
+// their value: the test and the gathering of DigitRun for a run of eight.
+inline bool EightDigits(std::uint64_t w, std::uint32_t& value) {
+  if (((w + 0x4646464646464646) | (w - 0x3030303030303030)) & 0x8080808080808080) return false;
+  w -= 0x3030303030303030;
+  w = w * 10 + (w >> 8);
+  constexpr std::uint64_t kMask = 0x000000FF000000FF;
+  w = ((w & kMask) * (100 + (1000000ull << 32)) + ((w >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
+  value = static_cast<std::uint32_t>(w);
+  return true;
+}
+
 // The form in which the result files hold reals (AppendFormatReal), at p:
 // d.ddddddddddddddE+dddd, 22 characters (the sign before them taken). The
 // 15 digits as M = d 10^14 + [8 digits] 10^6 + [the 6 after them], read as
-// two overlapping words of eight; false for any other text.
+// two overlapping words of eight, the exponent's four as one word; false for
+// any other text.
 constexpr int kCanonicalLength = 22;
-bool ParseCanonical(const char* p, bool negative, double& value) {
+inline bool ParseCanonical(const char* p, bool negative, double& value) {
   const unsigned first = static_cast<unsigned>(p[0] - '0');
   if (first > 9 || p[1] != '.' || (p[16] != 'E' && p[16] != 'e') || (p[17] != '+' && p[17] != '-'))
     return false;
   std::uint64_t w1, w2;
   std::memcpy(&w1, p + 2, sizeof w1);
   std::memcpy(&w2, p + 8, sizeof w2);
-  std::uint32_t high = 0, low = 0;
-  if (DigitRun(w1, high) != 8 || DigitRun(w2, low) != 8) return false;
-  int exponent = 0;
-  for (int k = 18; k < kCanonicalLength; ++k) {
-    const unsigned d = static_cast<unsigned>(p[k] - '0');
-    if (d > 9) return false;
-    exponent = 10 * exponent + static_cast<int>(d);
-  }
+  std::uint32_t high, low, w;
+  std::memcpy(&w, p + 18, sizeof w);
+  if (!EightDigits(w1, high) || !EightDigits(w2, low) ||
+      (((w + 0x46464646u) | (w - 0x30303030u)) & 0x80808080u))
+    return false;
+  w -= 0x30303030u;
+  int exponent = static_cast<int>((w & 0xFF) * 1000 + ((w >> 8) & 0xFF) * 100 + ((w >> 16) & 0xFF) * 10 + (w >> 24));
   if (p[17] == '-') exponent = -exponent;
   const std::uint64_t M = first * kPow10Int[14] + high * kPow10Int[6] + low % 1000000;
   return ScaledValue(M, exponent - 14, negative, value);

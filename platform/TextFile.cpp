@@ -130,7 +130,24 @@ int32_t TextReader::ReadInteger() {
   return value;
 }
 
+bool TextReader::ReadRealLine(double& value) {
+  constexpr std::size_t kWidth = 23;  // FormatReal's
+  const char* const p = data_.data() + pos_;
+  if (data_.size() - pos_ <= kWidth || (p[0] != ' ' && p[0] != '-') ||
+      (p[kWidth] != '\r' && p[kWidth] != '\n'))
+    return false;
+  // The token Token would give: after the blank, or from the minus sign on.
+  const bool minus = p[0] == '-';
+  if (!ParseDecimalFast(std::string_view(p + (minus ? 0 : 1), minus ? kWidth : kWidth - 1), value))
+    return false;
+  lastLine_ = line_;
+  pos_ += kWidth;
+  SkipLineBreak();
+  return true;
+}
+
 double TextReader::ReadReal() {
+  if (double value = 0; ReadRealLine(value)) return value;
   const std::string_view token = Token(64);
   double value = 0;
   if (!token.empty() && !ParseReal(token, value)) Invalid(token, "a real number");

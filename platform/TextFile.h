@@ -63,6 +63,10 @@ class TextReader {
   void SkipRestOfLine();
   bool AtLineBreak() const;
   void SkipLineBreak();
+  // A line as the result files write a real (FormatReal's 23 characters,
+  // then the line break), at the reading position: read as ReadReal reads it
+  // (token, value, lines counted); false, and nothing read, for any other.
+  bool ReadRealLine(double& value);
   [[noreturn]] void Invalid(std::string_view token, const char* expected) const;
 
   std::string name_;

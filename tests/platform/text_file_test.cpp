@@ -51,6 +51,40 @@ TEST(TextReader, ReadingRules) {
   EXPECT_EQ(r.ReadText(5), "");
 }
 
+// The result files' own lines of reals are read in one step; every line end,
+// text after the number, a plus sign, the last line without its end, and a
+// damaged digit read as any other number does.
+TEST(TextReader, ReadsTheResultFilesRealLinesAsAnyOther) {
+  TempDir dir;
+  TextReader r = ReaderOf(dir,
+                          " 1.25000000000000E+0001\r\n"
+                          "-2.50000000000000E-0002\n"
+                          " 3.00000000000000E+0000  comment\r\n"
+                          " 4.00000000000000E+0000\r"
+                          " +5.0000000000000E+0000\r\n"
+                          "\r\n"
+                          " 6.00000000000000E+0300\r\n"
+                          " 7.0000000000000xE+0000\r\n"
+                          " 8.00000000000000E+0000");
+  const struct {
+    double value;
+    int line;
+  } expected[] = {{12.5, 1}, {-0.025, 2}, {3, 3}, {4, 4}, {5, 5}, {6e300, 7}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(r.ReadReal(), e.value);
+    EXPECT_EQ(r.LastLine(), e.line);
+  }
+  try {
+    r.ReadReal();
+    FAIL() << "accepted";
+  } catch (const VexaError& e) {
+    EXPECT_EQ(e.line, 8);
+    EXPECT_EQ(e.text, "7.0000000000000xE+0000");
+  }
+  EXPECT_EQ(r.ReadReal(), 8.0);
+  EXPECT_EQ(r.LastLine(), 9);
+}
+
 TEST(TextReader, Code26EndsTheFileAndTextsAreDecoded) {
   TempDir dir;
   TextReader r = ReaderOf(dir, "\xCB\xFF\xEC\xE1\xE4\xE0 x\r\n3\r\n\x1A" "9\r\n");
