@@ -58,12 +58,19 @@
 #include "state/Dimension.h"
 #include "state/ScratchSlots.h"
 
-void EliminateColumns(ProblemState& s) {
+namespace {
+
+// EliminateColumns (BlockElimination.h), with RowCount, ColumnCount and
+// PivotCount the constants Rows, Columns, Pivots where these are not 0: the
+// shapes of the condensed intervals (EliminateInterval), whose loops then
+// unroll. The operations and their order are the same for every shape.
+template <int Rows = 0, int Columns = 0, int Pivots = 0>
+void Eliminate(ProblemState& s) {
   auto& A = s.EliminationMatrix;
   auto& W = s.WorkVector;
-  const int M = s.RowCount;
-  const int C = s.ColumnCount;
-  const int K = s.PivotCount;
+  const int M = Rows ? Rows : s.RowCount;
+  const int C = Columns ? Columns : s.ColumnCount;
+  const int K = Pivots ? Pivots : s.PivotCount;
   for (int c = 1; c <= K; ++c) {
     double b = 0;
     int p = c;
@@ -91,6 +98,10 @@ void EliminateColumns(ProblemState& s) {
     }
   }
 }
+
+}  // namespace
+
+void EliminateColumns(ProblemState& s) { Eliminate(s); }
 
 namespace {
 
@@ -225,6 +236,22 @@ void LoadInterval(ProblemState& s, const BlockLayout<DimN>& L, int i, int c) {
   s.RowCount = N + c;
 }
 
+// EliminateColumns on an interval as LoadInterval left it: N pivots (N-1 at
+// I9), N + c rows (c = N, or N+1 right of I9), 3N + R columns. Every shape
+// but that of interval I9 is a constant of the code.
+template <int DimN>
+void EliminateInterval(ProblemState& s, const BlockLayout<DimN>&) {
+  constexpr int N = DimN, N3 = 3 * DimN;
+  if (s.PivotCount == N && s.RowCount == 2 * N && s.ColumnCount == N3 + 2)
+    Eliminate<2 * N, N3 + 2, N>(s);
+  else if (s.PivotCount == N && s.RowCount == 2 * N && s.ColumnCount == N3 + 3)
+    Eliminate<2 * N, N3 + 3, N>(s);
+  else if (s.PivotCount == N && s.RowCount == 2 * N + 1 && s.ColumnCount == N3 + 3)
+    Eliminate<2 * N + 1, N3 + 3, N>(s);
+  else
+    Eliminate(s);
+}
+
 // Condenses intervals 1..Ndel-1 from left to right; leaves interval Ndel
 // loaded below the carried rows and returns the carried-row count c.
 template <int DimN>
@@ -239,7 +266,7 @@ int ForwardSweep(ProblemState& s, const BlockLayout<DimN>& L) {
     c = L.I9 < i ? N + 1 : N;
     LoadInterval(s, L, i, c);
     if (i == L.Ndel) break;
-    EliminateColumns(s);
+    EliminateInterval(s, L);
     const int P = s.PivotCount;
     // Keep the pivot rows of node i.
     for (int k = 1; k <= P; ++k) {
