@@ -30,9 +30,12 @@ inline constexpr int MaxNmax = 200000;     // largest mesh-interval budget accep
 inline constexpr int MaxEStep = 1000000;   // largest diagram history accepted
 inline constexpr int MaxNPAR = 100000;     // largest number of model constants accepted
 inline constexpr int PaletteSize = 20;     // colour indices 1..20
-// Name slots of the components: the task's 1..NDIM, and 1..2*NDIM+2 for the
+// The largest NDIM of a problem state: a task's, or 2*NDIM+2 for the
 // extended problem of a fold curve (fold/FoldModel.h).
-inline constexpr int NameSlots = 2 * MaxNDIM + 3;
+inline constexpr int MaxStateNDIM = 2 * MaxNDIM + 2;
+// Name slots of the components: the task's 1..NDIM, and 1..2*NDIM+2 for the
+// extended problem of a fold curve.
+inline constexpr int NameSlots = MaxStateNDIM + 1;
 
 // Values of ISTOP.
 enum StopCode : int {

@@ -38,6 +38,22 @@ TEST(FoldBatch, UsageErrors) {
   }
 }
 
+// The extended problem of a task with four components has ten, more than a
+// task may have: its solve is one of the kernels too.
+TEST(FoldBatch, FollowsTheFoldOfATaskWithFourComponents) {
+  TempDir dir;
+  CopyExampleTask("REACTOR", dir.path());
+  Batch b;
+  EXPECT_EQ(b.Run({"-C", dir.path().string(), "--quiet", "--no-png", "--fold", "SPar[3]=0.8..1.2",
+                   "REACTOR"}),
+            ExitNormal)
+      << b.err.str();
+  // Both ends of the range reached.
+  EXPECT_NE(b.out.str().find("stop codes 7 (increasing) and 7 (decreasing), in Fold_.rsl"), std::string::npos)
+      << b.out.str();
+  EXPECT_NE(ReadBytes(dir / "Fold_.rsl").rfind(" --- REACTOR --- \r\n", 0), std::string::npos);
+}
+
 TEST(FoldBatch, WritesFoldFileAndSummaryAndLeavesTheRunsFilesAlone) {
   const char* runFiles[] = {"Step_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Solv_.rsl", "Sdop_.rsl"};
   TempDir plain;

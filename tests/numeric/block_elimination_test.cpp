@@ -241,8 +241,11 @@ void ExpectClose(const std::vector<double>& got, const std::vector<double>& ref,
 TEST(BlockSolve, AgreesWithADenseSolveForEveryPlacement) {
   std::mt19937 rng(20240611);
   int solves = 0;
-  for (int n = 1; n <= MaxNDIM; ++n) {  // the solve is compiled for each dimension
+  // The solve is compiled for each dimension: every one of them, a fold
+  // curve's extended problems (beyond MaxNDIM) on the shorter meshes.
+  for (int n = 1; n <= MaxStateNDIM; ++n) {
     for (int ndel : {1, 2, 5, 40}) {
+      if (n > MaxNDIM && ndel > 5) continue;
       for (Place place : {Place::Qmod, Place::First, Place::Middle, Place::Last, Place::End}) {
         int i9 = 0;
         switch (place) {

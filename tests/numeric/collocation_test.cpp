@@ -264,9 +264,10 @@ TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesOfTheResidual) {
   ExpectJacobianOfTheResidual(*this, s);
 }
 
-// The assembly is compiled for each dimension: every one of them.
+// The assembly is compiled for each dimension: every one of them, a fold
+// curve's extended problems included.
 TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesInEveryDimension) {
-  for (int n = 1; n <= MaxNDIM; ++n) {
+  for (int n = 1; n <= MaxStateNDIM; ++n) {
     SCOPED_TRACE("NDIM " + std::to_string(n));
     Setup(n, kMesh, CoupledJacob, PeriodicBond);
     ExpectJacobianOfTheResidual(*this, s);

@@ -54,15 +54,16 @@ TEST(FixedText, KeepsTheFirstNCharacters) {
   EXPECT_EQ(caption.str(), "u(x)");
 }
 
-// Every dimension a task can have reaches its own kernel; any other is an
-// error, not a silent no-op.
+// Every dimension a state can have (a task's, a fold curve's extended
+// problem's) reaches its own kernel; any other is an error, not a silent
+// no-op.
 TEST(WithDimension, CallsTheKernelOfEachDimension) {
-  for (int n = 1; n <= MaxNDIM; ++n) {
+  for (int n = 1; n <= MaxStateNDIM; ++n) {
     int called = 0;
     WithDimension(n, [&]<int N>() { called = N; });
     EXPECT_EQ(called, n);
   }
-  for (int n : {0, -1, MaxNDIM + 1})
+  for (int n : {0, -1, MaxStateNDIM + 1})
     EXPECT_THROW(WithDimension(n, []<int N>() {}), std::logic_error) << n;
 }
 
