@@ -128,6 +128,19 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
     Guarded(m, "Jacob", [&] {
       m.Jacob(s.NDIM, Y, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
     });
+    // x - x is 0 for a finite x and NaN otherwise: one sum over the call's
+    // values tells whether any is not finite, and only then are they looked
+    // at one by one, so that the first in this order is named.
+    const double* f = s.RhsValues.data();
+    const double* fq = s.RhsParDerivs.data();
+    double probe = 0;
+    for (int k = 1; k <= s.NDIM; ++k) {
+      const double* row = s.RhsJacobian[k].data();
+      probe += (f[k] - f[k]) + (fq[k] - fq[k]);
+      for (int j = 1; j <= s.NDIM + 1; ++j) probe += row[j] - row[j];
+    }
+    if (probe == 0) [[likely]]
+      return;
     for (int k = 1; k <= s.NDIM; ++k) {
       RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
       RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
