@@ -60,10 +60,29 @@ void FoldJob::OnEvent(const ProblemState& s, const char* kind) {
   if (std::string(kind) == "turning point") turns.push_back(CaptureTurningPoint(s));
 }
 
+std::filesystem::path FoldJob::StartFile(const ProblemState& s) const {
+  if (!fromFile) return {};
+  std::error_code ec;
+  const std::filesystem::path file = fromFile->is_relative() ? s.WorkDir / *fromFile : *fromFile;
+  const std::filesystem::path full = std::filesystem::absolute(file, ec);
+  return (ec ? file : full).lexically_normal();
+}
+
+void FoldJob::CheckStartFile(const ProblemState& s) const {
+  if (!fromFile) return;
+  const std::filesystem::path file = StartFile(s);
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status))
+    throw VexaError("Fold curve: the start file " + file.string() + " does not exist",
+                    file.string());
+  if (!std::filesystem::is_regular_file(status))
+    throw VexaError("Fold curve: the start file " + file.string() + " is not a file", file.string());
+}
+
 void FoldJob::AfterRun(ProblemState& s, const LocaleConverter& locale) {
   if (fromFile) {
-    const std::filesystem::path file = fromFile->is_relative() ? s.WorkDir / *fromFile : *fromFile;
-    curve = FollowFold(s, ReadTurningPoint(s, file, fromIndex), request, locale);
+    curve = FollowFold(s, ReadTurningPoint(s, StartFile(s), fromIndex), request, locale);
   } else {
     if (turns.empty())
       throw VexaError("Fold curve: the branch of " + s.TaskName +

@@ -31,6 +31,13 @@ struct FoldJob {
   std::optional<std::filesystem::path> fromFile;
   int fromIndex = 1;
 
+  // The start file as read: a relative one in s's working folder, made
+  // absolute. Empty without --fold-from.
+  std::filesystem::path StartFile(const ProblemState& s) const;
+  // Before the run: raises VexaError naming the start file by its full path
+  // when it does not exist or is not a regular file, so that a long branch
+  // is not computed for nothing.
+  void CheckStartFile(const ProblemState& s) const;
   // For RunServices::onEvent: keeps the turning point in the event slot of s.
   void OnEvent(const ProblemState& s, const char* kind);
   // For RunServices::afterRun: the fold curve through the first turning

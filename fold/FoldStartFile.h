@@ -13,7 +13,10 @@
 #include "fold/FoldRun.h"
 
 // Turning point k (1-based) of file for the task of s (its model loaded, its
-// method values read). Raises VexaError naming the file and the line when
-// the record is missing or does not fit the task, or when the solve at the
-// turning point does not converge.
+// method values read). Raises VexaError naming the file (as given) and the
+// line when the record is missing or does not fit the task: each block of
+// four components with rows 1..N in order and the x of the first block,
+// finite numbers, a strictly increasing mesh, (I9,J9) a node and component
+// of the table or J9 = 0; or when the solve at the turning point does not
+// converge.
 FoldStart ReadTurningPoint(const ProblemState& s, const std::filesystem::path& file, int k);

@@ -295,6 +295,12 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     ParseFoldOption(*o.fold, request, why);  // checked when the options were read
     request.at = o.foldAt;
     fold = FoldJob{request, {}, {}, o.foldFrom, o.foldFromIndex};
+    try {
+      fold->CheckStartFile(s);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
     services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   }
   services.onEvent = [&](const char* kind, double q) {
