@@ -370,7 +370,9 @@ double DirectionComponent(ProblemState& s) {
 
 // G: the reference step (unless a restart keeps H7, H5), the direction
 // (w = H7 * tangent of the indicator; sigma = -1 when w < 0, else +1; H7 is
-// reversed when sigma != H8), and the point becomes the latest accepted one.
+// reversed when sigma != H8, and again when the run's goesBack says the step
+// would go back along the branch), and the point becomes the latest accepted
+// one.
 Stage StartBranch(ProblemState& s, RunContext& rc) {
   if (s.RestartMark != s.N7) {
     rc.H5 = s.J9 == 0 ? s.H9 : s.H[s.J9];
@@ -379,6 +381,7 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
   const double w = rc.H7 * DirectionComponent(s);
   const double sigma = w < 0 ? -1.0 : 1.0;
   if (sigma != s.H8) rc.H7 = -rc.H7;
+  if (rc.goesBack && rc.goesBack(s, rc)) rc.H7 = -rc.H7;
   auto& Y = s.Y;
   auto& YDot = s.YDot;
   const auto& T = s.RhsSets;

@@ -42,7 +42,7 @@ void FoldModel::TaskRhs(const double* y, double lam, double p, double t, double 
   task_.ISTOP = 0;
   for (int j = 1; j <= n_; ++j) task_.WorkVector[j] = y[j];
   if (!EvaluateRhs(task_, t, ta, tb))
-    throw VexaError(std::string("Fold curve: numerical differentiation of the ") + base_->Kind() +
+    throw NonFiniteValue(std::string("Fold curve: numerical differentiation of the ") + base_->Kind() +
                     " " + base_->Name() + " reached HMIN");
 }
 
@@ -71,7 +71,7 @@ void FoldModel::TaskBoundary(const double* x, double p) {
   }
   DifferentiateBoundary(task_);
   if (task_.ISTOP > 0)
-    throw VexaError(std::string("Fold curve: numerical differentiation of the boundary rows of the ") +
+    throw NonFiniteValue(std::string("Fold curve: numerical differentiation of the boundary rows of the ") +
                     base_->Kind() + " " + base_->Name() + " reached HMIN");
 }
 
@@ -114,7 +114,7 @@ void FoldModel::StepRule(int count, double start, Estimate&& estimate, TD& deriv
     std::swap(previous_, current_);
     delta *= 0.5;
     if (!(delta > task_.HMIN) || !(delta > 0))
-      throw VexaError(std::string("Fold curve: the second derivatives of the ") + base_->Kind() +
+      throw NonFiniteValue(std::string("Fold curve: the second derivatives of the ") + base_->Kind() +
                       " " + base_->Name() + " did not settle before the increment reached HMIN");
   }
 }
@@ -402,8 +402,11 @@ int FindConstant(const ProblemState& s, const std::string& name) {
             names);
   for (const auto& [known, i] : names)
     if (known == name && i >= 0 && i < s.NPAR) return i;
+  // Model.dat and Model.eqn usually name the same constants: each once.
   std::string list;
-  for (const auto& [known, i] : names) list += " " + known + " (SPar[" + std::to_string(i) + "])";
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (std::find(names.begin(), names.begin() + k, names[k]) == names.begin() + k)
+      list += " " + names[k].first + " (SPar[" + std::to_string(names[k].second) + "])";
   throw VexaError("Fold curve: the task gives no constant the name '" + name + "'" +
                   (list.empty() ? std::string(": give its index, e.g. SPar[0]")
                                 : "; its constants are" + list));

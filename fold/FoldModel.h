@@ -33,8 +33,10 @@
 // mixed second differences of JaList and BoList values; all with the step
 // rule of the numerical derivatives (half-widths HDIF, HDIF/2, ... until two
 // estimates agree within EXD in every component, relative to the largest
-// component when that exceeds 1, one Richardson step; HMIN
-// ends the run with an error naming the model). Derivatives by p are such
+// component when that exceeds 1, one Richardson step). Reaching HMIN is a
+// Newton pass that failed (NonFiniteValue naming the model): an iterate far
+// from the curve, as a step past a cusp gives, halves the step; at the start
+// point it stops the extended run with code 2. Derivatives by p are such
 // differences with SPar[m] perturbed.
 #pragma once
 

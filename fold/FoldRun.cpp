@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <vector>
 
+#include "continuation/Scales.h"
 #include "estimate/Estimate.h"
 #include "fold/FoldModel.h"
 #include "platform/Error.h"
@@ -11,6 +13,7 @@
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "run/RunDriver.h"
+#include "state/ScratchSlots.h"
 
 FoldStart CaptureTurningPoint(const ProblemState& s) {
   FoldStart f;
@@ -140,6 +143,73 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   StartValues(e, start, n);
 }
 
+// The guard against a start or restart of the extended run that would go
+// back along the curve (a direction indicator that cannot tell the way, such
+// as one whose increment lies in its dead zone). The mesh changes at a
+// restart, its ends do not: the comparison is on the end values of all
+// components and the constant p,
+//   X = (V[1][1..NE], V[N5][1..NE], p),
+// the step goes back when sum_k (H7 dX_k/ds) (X_k - Xlast_k) / scale_k^2 < 0,
+// dX/ds the normalised tangent, Xlast the latest completed point and the
+// scales Ys[j] (Qmods for p). At a cusp the curve does not go back (only p
+// and lam stop), so a cusp passes.
+class DirectionGuard {
+ public:
+  void Record(const ProblemState& e) { Ends(e, last_); }
+  bool GoesBack(const ProblemState& e, const RunContext& rc) {
+    if (last_.empty()) return false;
+    Ends(e, here_);
+    const auto& T = e.RhsSets;
+    double dot = 0;
+    std::size_t k = 0;
+    for (const int i : {1, e.N5})
+      for (int j = 1; j <= e.NDIM; ++j, ++k) {
+        const double scale = UnknownScale(e, j);
+        dot += rc.H7 * T[e.N6 + i][j] * (here_[k] - last_[k]) / (scale * scale);
+      }
+    const double scale = UnknownScale(e, 0);
+    dot += rc.H7 * NormalisedParameterTangent(e) * (here_[k] - last_[k]) / (scale * scale);
+    return dot < 0;
+  }
+
+ private:
+  static void Ends(const ProblemState& e, std::vector<double>& x) {
+    x.clear();
+    for (const int i : {1, e.N5})
+      for (int j = 1; j <= e.NDIM; ++j) x.push_back(e.V[i][j]);
+    x.push_back(e.QMOD);
+  }
+  std::vector<double> last_, here_;
+};
+
+// True when the run e stopped at the end of the range [low, high] (stop 7,
+// its latest point within 1% of the range from it) and that end is the
+// requested value: the crossing test never fires there, since no point lies
+// beyond the end.
+bool AtTheEnd(const ProblemState& e, const FoldRequest& r) {
+  if (e.ISTOP != StopStepRegion || e.ISTEP < 1) return false;
+  const double end = std::fabs(e.QLast - r.high) < std::fabs(e.QLast - r.low) ? r.high : r.low;
+  return *r.at == end && std::fabs(e.QLast - end) <= 0.01 * (r.high - r.low);
+}
+
+// The point at p = Qsolv (the end of the range) from the latest accepted
+// point of e (Y rows N5+1..2 N5, QLast), reported as the run reports a
+// crossing: the event slot corrected to p = Qsolv (CorrectCrossing), then
+// onEvent and the estimate.
+void ReportEndPoint(ProblemState& e, RunContext& rc) {
+  for (int i = 1; i <= e.N5; ++i)
+    for (int j = 1; j <= e.NDIM; ++j) e.Y[i][j] = e.Y[e.N5 + i][j];
+  e.QOld = e.QLast;
+  CorrectCrossing(e);
+  ++e.ISOLV;
+  if (rc.onEvent) rc.onEvent("crossing", e.QOld);
+  if (!rc.estimates || !rc.onEstimate) return;
+  EventEstimate est = EstimateCrossing(e);
+  est.number = e.ISOLV;
+  est.q = e.QOld;
+  rc.onEstimate(est);
+}
+
 FoldPoint PointOf(int I9, int J9, double p, double lam, const double* diag) {
   FoldPoint f;
   f.p = p;
@@ -182,10 +252,13 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   rc.onEvent = [&](const char* kind, double p) {
     (std::string(kind) == "crossing" ? curve.crossings : curve.cusps).push_back(event(p));
   };
+  DirectionGuard guard;
   rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext& r) {
     const double d[2] = {st.BifY1[st.ISTEP + 1], st.BifY2[st.ISTEP + 1]};
     points.push_back(PointOf(r.RecordI9, r.RecordJ9, st.QMOD, st.V[1][L], d));
+    guard.Record(st);
   };
+  rc.goesBack = [&](const ProblemState& st, const RunContext& r) { return guard.GoesBack(st, r); };
   // The extended run's turning points are the cusps.
   rc.onEstimate = [&](const EventEstimate& est) {
     std::string line = EstimateSummary(est);
@@ -195,6 +268,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   SizeWorkArrays(e, rc);
   SetStartValues(e);
   RunLoop(e, rc);
+  if (r.at && AtTheEnd(e, r)) ReportEndPoint(e, rc);
   for (const auto& slot : ResultFileSlots) (e.*slot.file).CloseQuietly();
   return e.ISTOP;
 }
@@ -211,6 +285,10 @@ FoldCurve FollowFold(ProblemState& s, const FoldStart& start, const FoldRequest&
   if (!(request.low < request.high))
     throw VexaError("Fold curve: the range " + FormatReal(request.low) + " .. " +
                     FormatReal(request.high) + " of " + request.name + " is empty");
+  if (request.at && !(*request.at >= request.low && *request.at <= request.high))
+    throw VexaError("Fold curve: the requested value " + request.name + " = " +
+                    FormatReal(*request.at) + " lies outside the range " + FormatReal(request.low) +
+                    " .. " + FormatReal(request.high));
   if (!(p0 >= request.low && p0 <= request.high))
     throw VexaError("Fold curve: the task's value " + request.name + " = " + FormatReal(p0) +
                     " lies outside the range " + FormatReal(request.low) + " .. " +

@@ -106,6 +106,17 @@ BatchDialogs::BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedD
   AddInput("Add number of steps", o.addSteps);
 }
 
+namespace {
+
+// x with up to 12 significant digits, as a user writes it.
+std::string ShortReal(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.12g", x);
+  return b;
+}
+
+}  // namespace
+
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   BatchOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -189,6 +200,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
   if ((o.foldAt || o.foldFrom) && !o.fold)
     throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
+  if (o.fold && o.foldAt) {
+    FoldRequest r;
+    std::string why;
+    ParseFoldOption(*o.fold, r, why);
+    if (!(*o.foldAt >= r.low && *o.foldAt <= r.high))
+      throw BatchUsageError("--fold-at " + ShortReal(*o.foldAt) + " lies outside the range of --fold " +
+                            *o.fold);
+  }
   // A folder that cannot even be looked at (a loop of symbolic links, a path
   // too long) is a usage error; one that does not exist is found later.
   std::error_code ec;

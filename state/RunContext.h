@@ -61,6 +61,11 @@ struct RunContext {
   std::function<void(const char* kind, double q)> onEvent;
   // Asked after each accepted point: true ends the run there (ISTOP 8).
   std::function<bool()> stopRequested;
+  // Asked when a branch starts or restarts, once its direction is taken
+  // (H7 along the normalised tangent of the start point): true when that
+  // step would go back along the branch already followed; H7 is then
+  // reversed. May be empty (a normal run: the direction indicator decides).
+  std::function<bool(const ProblemState&, const RunContext&)> goesBack;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)

@@ -135,6 +135,7 @@ TEST(FoldCurve, RefusesAnUnknownConstantAndARangeWithoutTheTasksValue) {
       {{"SPar[2]", 0.2, 0.6, {}}, "outside SPar[0..1]"},
       {{"beta", 0.5, 0.6, {}}, "lies outside the range"},
       {{"1", 0.6, 0.2, {}}, "is empty"},
+      {{"beta", 0.2, 0.6, 0.7}, "the requested value beta = "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -142,6 +143,9 @@ TEST(FoldCurve, RefusesAnUnknownConstantAndARangeWithoutTheTasksValue) {
     const RunResult result = run.RunWithFold(c.request);
     EXPECT_EQ(result.outcome, RunOutcome::Failed);
     EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+    // Model.dat and Model.eqn both name the constants: the list names each once.
+    const auto first = result.error.find("gamma (SPar[0])");
+    EXPECT_EQ(result.error.find("gamma (SPar[0])", first + 1), std::string::npos) << result.error;
     EXPECT_NE(run.Text("Bif1_.rsl").find("Решение"), std::string::npos);
   }
 }
