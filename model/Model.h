@@ -42,6 +42,14 @@ class Model {
   // The model's file, for messages (a plug-in library, an equations file).
   virtual std::string Name() const = 0;
 
+  // For messages: what element name[i][j] (i, j < 0: no such index) of the
+  // output of entry point entry stands for in the model's own terms (the
+  // equations: the statement and its line); "" when there is nothing to add.
+  virtual std::string Describe(const char* /*entry*/, const char* /*name*/, int /*i*/,
+                               int /*j*/) const {
+    return {};
+  }
+
   // Called once after the data files are read, before Renam. Raises
   // VexaError when the model does not fit the task (a count that differs
   // from Dimns.dat, a name that is not known, ...). Default: nothing to check.

@@ -1,5 +1,6 @@
 #include "plugin/Calls.h"
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -9,27 +10,52 @@
 
 namespace {
 
-// Raises NonFiniteValue naming the model, the entry point and the element
-// when x is a NaN or an infinity: nothing non-finite from a model may reach
-// the computation or a result file. The element is name[i][j] (i, j < 0: not
-// shown); the text is only built on failure, so a sound call allocates
-// nothing.
+// Where a call of the right-hand side was made: its abscissa t and the
+// mesh node there, or the interval [ta, tb] of nodes i, i+1 it lies in.
+struct Abscissa {
+  const ProblemState* s = nullptr;  // nullptr: not a call at a point
+  double t = 0, ta = 0, tb = 0;
+};
+
+// " at t = ... (node i)" for the message of a call at a point.
+std::string Where(const Abscissa& at) {
+  if (!at.s) return "";
+  const ProblemState& s = *at.s;
+  char number[32];
+  const auto end = std::to_chars(number, number + sizeof number, at.t).ptr;  // the shortest exact form
+  std::string text = " at t = " + std::string(number, end);
+  for (int i = 1; i <= s.N5 && i < static_cast<int>(s.D.size()); ++i) {
+    if (s.D[i] == at.t) return text + " (node " + std::to_string(i) + ")";
+    if (i < s.N5 && i + 1 < static_cast<int>(s.D.size()) && s.D[i] == at.ta && s.D[i + 1] == at.tb)
+      return text + " (between nodes " + std::to_string(i) + " and " + std::to_string(i + 1) + ")";
+  }
+  return text;
+}
+
+// Raises NonFiniteValue naming the model, the entry point, the element and,
+// for a call at a point, t and the node, when x is a NaN or an infinity:
+// nothing non-finite from a model may reach the computation or a result
+// file. The element is name[i][j] (i, j < 0: not shown), followed by what
+// the model says it stands for; the text is only built on failure, so a
+// sound call allocates nothing.
 [[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
-                            int j);
+                            int j, const Abscissa& at);
 inline void RequireFinite(double x, const Model& m, const char* entry, const char* name, int i = -1,
-                          int j = -1) {
+                          int j = -1, const Abscissa& at = {}) {
   // Tested in line: it runs for every value of every call.
   if (!std::isfinite(x)) [[unlikely]]
-    NotFinite(x, m, entry, name, i, j);
+    NotFinite(x, m, entry, name, i, j, at);
 }
 
 [[noreturn]] void NotFinite(double x, const Model& m, const char* entry, const char* name, int i,
-                            int j) {
+                            int j, const Abscissa& at) {
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
+  const std::string meaning = m.Describe(entry, name, i, j);
   throw NonFiniteValue(std::string("The ") + m.Kind() + "'s " + entry +
-                       " returned a value that is not finite: " + element + " = " + std::to_string(x));
+                       " returned a value that is not finite: " + element + " = " + std::to_string(x) +
+                       Where(at) + (meaning.empty() ? "" : "; " + meaning));
 }
 
 // Makes the call of a model's entry point; a C++ exception escaping the
@@ -141,11 +167,12 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
     }
     if (probe == 0) [[likely]]
       return;
+    const Abscissa at{&s, t, ta, tb};
     for (int k = 1; k <= s.NDIM; ++k) {
-      RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
-      RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
+      RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k, -1, at);
+      RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k, -1, at);
       for (int j = 1; j <= s.NDIM + 1; ++j)
-        RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j);
+        RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j, at);
     }
   });
 }
@@ -153,7 +180,7 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
   return WithModel(s, [&](Model& m) {
     const double fk = Guarded(m, "JaList", [&] { return m.JaList(k, X, s.SPar, t, ta, tb); });
-    RequireFinite(fk, m, "JaList", "f", k);
+    RequireFinite(fk, m, "JaList", "f", k, -1, Abscissa{&s, t, ta, tb});
     return fk;
   });
 }

@@ -1,6 +1,7 @@
 #include "model/equations/Compile.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -9,12 +10,9 @@
 
 using GiNaC::ex;
 
-namespace {
-
-class Compiler {
- public:
-  Compiler(Tape& tape, const SlotMap& slots, const FixedMap& fixed)
-      : tape_(tape), slots_(slots), fixed_(fixed) {}
+struct TapeBuilder::Impl {
+  Impl(const SlotMap& slots, const FixedMap& fixed, const CompileBudget& budget)
+      : slots_(slots), fixed_(fixed), budget_(budget) {}
 
   std::int32_t Compile(const ex& e) {
     const auto hit = memo_.find(e);
@@ -24,7 +22,6 @@ class Compiler {
     return r;
   }
 
- private:
   using Op = Tape::Op;
 
   // True when op(a, b) was emitted before.
@@ -41,7 +38,29 @@ class Compiler {
     const auto key = std::make_tuple(op, a, b, c);
     const auto hit = numbering_.find(key);
     if (hit != numbering_.end()) return hit->second;
+    CheckBudget();
     return numbering_[key] = tape_.Emit(op, a, b, c);
+  }
+
+  void CheckBudget() const {
+    if (tape_.Emitted() >= budget_.maxInstructions)
+      throw VexaError("the equations need more than " + std::to_string(budget_.maxInstructions) +
+                      " instructions to evaluate; expected a smaller model");
+    if ((tape_.Emitted() & 1023) == 0 && std::chrono::steady_clock::now() > budget_.deadline)
+      throw VexaError("compiling the equations took longer than " + Seconds(budget_.seconds) +
+                      " s; expected a smaller model");
+  }
+
+  static std::string Seconds(double s) {
+    std::ostringstream out;
+    out << s;
+    return out.str();
+  }
+
+  std::int32_t Input(int slot) {
+    const auto hit = inputs_.find(slot);
+    if (hit != inputs_.end()) return hit->second;
+    return inputs_[slot] = tape_.Input(slot, false);
   }
 
   std::int32_t Const(double k) {
@@ -64,7 +83,7 @@ class Compiler {
       const auto slot = slots_.find(e);
       if (slot == slots_.end())
         throw VexaError("equations: the name " + ToString(e) + " has no value here");
-      return tape_.Input(slot->second, false);
+      return Input(slot->second);
     }
     if (GiNaC::is_a<GiNaC::add>(e)) return Sum(e);
     if (GiNaC::is_a<GiNaC::mul>(e)) return Product(e);
@@ -98,7 +117,20 @@ class Compiler {
     } else {
       key = ToString(e);
     }
+    if (key.size() > kKeyLength) key = key.substr(0, kKeyLength) + "~" + Hash(key);
     return keys_[e] = key;
+  }
+
+  // A key longer than this is cut and ends in a hash of the whole, so that
+  // the keys of a deep graph (lets of lets) stay short while different
+  // structures still have different keys.
+  static constexpr std::size_t kKeyLength = 2048;
+  static std::string Hash(const std::string& s) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    std::ostringstream out;
+    out << std::hex << h;
+    return out.str();
   }
 
   // e's operands in the order of their keys.
@@ -231,21 +263,178 @@ class Compiler {
     throw VexaError("equations: cannot evaluate the function " + name);
   }
 
-  Tape& tape_;
+  // ------------------------------------------------------------ tangents
+
+  static constexpr std::int32_t kZero = -1;  // a tangent known to be 0
+
+  bool IsConstant(std::int32_t r, double k) const {
+    double v = 0;
+    return r != kZero && tape_.ConstantValue(r, v) && v == k;
+  }
+  std::int32_t Plus(std::int32_t x, std::int32_t y) {
+    if (x == kZero) return y;
+    if (y == kZero) return x;
+    return Emit(Op::Add, x, y);
+  }
+  std::int32_t Minus(std::int32_t x, std::int32_t y) {
+    if (y == kZero) return x;
+    if (x == kZero) return Emit(Op::Neg, y);
+    return Emit(Op::Sub, x, y);
+  }
+  std::int32_t Negated(std::int32_t x) { return x == kZero ? kZero : Emit(Op::Neg, x); }
+  // t * x for a tangent t and a value x.
+  std::int32_t Scaled(std::int32_t t, std::int32_t x) {
+    if (t == kZero || IsConstant(x, 0)) return kZero;
+    if (IsConstant(t, 1)) return x;
+    if (IsConstant(x, 1)) return t;
+    return Emit(Op::Mul, t, x);
+  }
+  std::int32_t Divided(std::int32_t t, std::int32_t x) {
+    return t == kZero ? kZero : Emit(Op::Div, t, x);
+  }
+  std::int32_t Register(std::int32_t t) { return t == kZero ? Const(0.0) : t; }
+  // ifpos(c, x, y) for tangents x, y.
+  std::int32_t Select(std::int32_t c, std::int32_t x, std::int32_t y) {
+    if (x == y) return x;
+    return Emit(Op::IfPos, c, Register(x), Register(y));
+  }
+
+  static int Arity(Op op) {
+    switch (op) {
+      case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow: case Op::Min: case Op::Max:
+        return 2;
+      case Op::IfPos: return 3;
+      default: return 1;
+    }
+  }
+
+  // The tangent of r = op(a, b, c), the tangents of a, b, c being ta, tb, tc.
+  std::int32_t TangentOf(std::int32_t r, Op op, std::int32_t a, std::int32_t b, std::int32_t ta,
+                         std::int32_t tb, std::int32_t tc) {
+    switch (op) {
+      case Op::Add: return Plus(ta, tb);
+      case Op::Sub: return Minus(ta, tb);
+      case Op::Neg: return Negated(ta);
+      case Op::Mul: return Plus(Scaled(ta, b), Scaled(tb, a));
+      case Op::Div:  // d(a/b) = (da - r db) / b
+        return Divided(Minus(ta, Scaled(tb, r)), b);
+      case Op::Square: return Scaled(ta, Emit(Op::Mul, Const(2.0), a));
+      case Op::Pow: {  // d a^b = b a^(b-1) da + r log(a) db
+        std::int32_t d = kZero;
+        if (ta != kZero) {
+          double k = 0;
+          const std::int32_t b1 = tape_.ConstantValue(b, k) ? Const(k - 1) : Emit(Op::Sub, b, Const(1.0));
+          d = Scaled(ta, Emit(Op::Mul, b, Emit(Op::Pow, a, b1)));
+        }
+        if (tb != kZero) d = Plus(d, Scaled(tb, Emit(Op::Mul, r, Emit(Op::Log, a))));
+        return d;
+      }
+      case Op::Sqrt: return Divided(ta, Emit(Op::Mul, Const(2.0), r));
+      case Op::Exp: return Scaled(ta, r);
+      case Op::Log: return Divided(ta, a);
+      case Op::Sin: return Scaled(ta, Emit(Op::Cos, a));
+      case Op::Cos: return Negated(Scaled(ta, Emit(Op::Sin, a)));
+      case Op::Tan: return Scaled(ta, Emit(Op::Add, Const(1.0), Emit(Op::Square, r)));
+      case Op::Sinh: return Scaled(ta, Emit(Op::Cosh, a));
+      case Op::Cosh: return Scaled(ta, Emit(Op::Sinh, a));
+      case Op::Tanh: return Scaled(ta, Emit(Op::Sub, Const(1.0), Emit(Op::Square, r)));
+      case Op::Atan: return Divided(ta, Emit(Op::Add, Const(1.0), Emit(Op::Square, a)));
+      case Op::Abs: return Scaled(ta, Emit(Op::Sign, a));
+      case Op::Sign: return kZero;
+      case Op::Min: return Select(Emit(Op::Sub, b, a), ta, tb);
+      case Op::Max: return Select(Emit(Op::Sub, a, b), ta, tb);
+      case Op::IfPos: return Select(a, tb, tc);
+      default: break;  // the fused forms exist only after Finish
+    }
+    throw VexaError("equations: no derivative of a fused instruction");
+  }
+
+  // Tangents of the registers reached from roots in direction dir: the
+  // registers are visited without recursion, then taken in increasing
+  // order (every operand is older than its result).
+  void Tangents(const std::vector<std::int32_t>& roots, int dir) {
+    auto& known = tangents_[dir];
+    std::vector<std::int32_t> stack, reached;
+    for (std::int32_t r : roots)
+      if (!known.count(r)) stack.push_back(r);
+    std::set<std::int32_t> seen(stack.begin(), stack.end());
+    while (!stack.empty()) {
+      const std::int32_t r = stack.back();
+      stack.pop_back();
+      reached.push_back(r);
+      Op op;
+      std::int32_t a, b, c;
+      if (!tape_.Produced(r, op, a, b, c)) continue;
+      const std::int32_t operands[] = {a, b, c};
+      for (int k = 0; k < Arity(op); ++k)
+        if (!known.count(operands[k]) && seen.insert(operands[k]).second) stack.push_back(operands[k]);
+    }
+    std::sort(reached.begin(), reached.end());
+    const auto& seeds = seeds_[dir];
+    for (std::int32_t r : reached) {
+      Op op;
+      std::int32_t a, b, c;
+      std::int32_t t = kZero;
+      if (tape_.Produced(r, op, a, b, c)) {
+        const int n = Arity(op);
+        t = TangentOf(r, op, a, b, known.at(a), n > 1 ? known.at(b) : kZero, n > 2 ? known.at(c) : kZero);
+      } else {
+        const auto seed = seeds.find(r);
+        if (seed != seeds.end()) t = seed->second;
+      }
+      known[r] = t;
+    }
+  }
+
+  Tape tape_;
   const SlotMap& slots_;
   std::map<ex, std::int32_t, GiNaC::ex_is_less> memo_;
   std::map<ex, std::string, GiNaC::ex_is_less> keys_;
   std::map<double, std::int32_t> constants_;
   std::map<std::tuple<Op, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> numbering_;
   const FixedMap& fixed_;
+  CompileBudget budget_;
+  std::map<int, std::int32_t> inputs_;                      // slot -> register
+  std::vector<std::map<std::int32_t, std::int32_t>> seeds_;  // per direction: input register -> tangent
+  std::vector<std::map<std::int32_t, std::int32_t>> tangents_;  // per direction: register -> tangent
 };
 
-}  // namespace
+TapeBuilder::TapeBuilder(const SlotMap& slots, const FixedMap& fixed, const CompileBudget& budget)
+    : impl_(std::make_unique<Impl>(slots, fixed, budget)) {}
 
-Tape CompileTape(const std::vector<ex>& outputs, const SlotMap& slots, const FixedMap& fixed) {
-  Tape tape;
-  Compiler c(tape, slots, fixed);
-  for (const ex& e : outputs) tape.AddOutput(c.Compile(e));
-  tape.Finish();
-  return tape;
+TapeBuilder::~TapeBuilder() = default;
+
+std::int32_t TapeBuilder::Compile(const ex& e) { return impl_->Compile(e); }
+
+std::int32_t TapeBuilder::InputRegister(int slot) { return impl_->Input(slot); }
+
+std::int32_t TapeBuilder::ConstantRegister(double k) { return impl_->Const(k); }
+
+int TapeBuilder::Direction(const std::map<int, std::int32_t>& seeds) {
+  std::map<std::int32_t, std::int32_t> bySlotRegister;
+  for (const auto& [slot, tangent] : seeds) bySlotRegister[impl_->Input(slot)] = tangent;
+  impl_->seeds_.push_back(bySlotRegister);
+  impl_->tangents_.emplace_back();
+  return static_cast<int>(impl_->seeds_.size()) - 1;
+}
+
+std::vector<std::int32_t> TapeBuilder::Tangent(const std::vector<std::int32_t>& roots, int direction) {
+  impl_->Tangents(roots, direction);
+  std::vector<std::int32_t> t;
+  for (std::int32_t r : roots) t.push_back(impl_->Register(impl_->tangents_[direction].at(r)));
+  return t;
+}
+
+void TapeBuilder::AddOutput(std::int32_t r) { impl_->tape_.AddOutput(r); }
+
+Tape TapeBuilder::Finish() {
+  impl_->tape_.Finish();
+  return std::move(impl_->tape_);
+}
+
+Tape CompileTape(const std::vector<ex>& outputs, const SlotMap& slots, const FixedMap& fixed,
+                 const CompileBudget& budget) {
+  TapeBuilder b(slots, fixed, budget);
+  for (const ex& e : outputs) b.AddOutput(b.Compile(e));
+  return b.Finish();
 }

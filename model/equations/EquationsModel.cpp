@@ -1,6 +1,8 @@
 #include "model/equations/EquationsModel.h"
 
+#include <chrono>
 #include <cmath>
+#include <map>
 
 #include "model/equations/Compile.h"
 #include "model/equations/EquationsParser.h"
@@ -10,15 +12,34 @@ using GiNaC::ex;
 
 namespace {
 
-// sum_i d e/d z_i * a_i
-ex Directional(const ex& e, const std::vector<GiNaC::realsymbol>& z,
-               const std::vector<GiNaC::realsymbol>& a) {
-  ex d = 0;
-  for (std::size_t i = 0; i < z.size(); ++i) d += e.diff(z[i]) * a[i];
-  return d;
-}
+// The time the compilation of a model may take.
+constexpr double kCompileSeconds = 20;
 
 }  // namespace
+
+int EquationsModel::BoundarySlot(int i) const {
+  return i < 2 * n_ ? slotLeft_ + i : slotQ_;
+}
+
+// out_k = sum_ij d2 e_k/dx_i dx_j a_i b_j for x_i at the slots of the
+// variables i = 0..count-1 (first: 1 + i, the right-hand side's z; -1: the
+// boundary slots), a_i, b_i at slotA_ + i, slotB_ + i.
+Tape EquationsModel::SecondDerivatives(const std::vector<ex>& e, int first, int count,
+                                       const SlotMap& slots, const FixedMap& fixed,
+                                       const CompileBudget& budget) const {
+  TapeBuilder b(slots, fixed, budget);
+  std::vector<std::int32_t> v;
+  for (const ex& x : e) v.push_back(b.Compile(x));
+  std::map<int, std::int32_t> a, c;
+  for (int i = 0; i < count; ++i) {
+    const int slot = first >= 0 ? first + i : BoundarySlot(i);
+    a[slot] = b.InputRegister(slotA_ + i);
+    c[slot] = b.InputRegister(slotB_ + i);
+  }
+  const std::vector<std::int32_t> da = b.Tangent(v, b.Direction(a));
+  for (std::int32_t r : b.Tangent(da, b.Direction(c))) b.AddOutput(r);
+  return b.Finish();
+}
 
 EquationsModel::EquationsModel(std::filesystem::path file, std::string text)
     : file_(std::move(file)), text_(std::move(text)) {}
@@ -53,51 +74,60 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (std::size_t i = 0; i < eq.constants.size(); ++i) fixed[eq.constants[i]] = eq.constantIndex[i];
   aggregates_.clear();
   for (const auto& a : eq.aggregates) slots[a.symbol] = next++;
-  std::vector<GiNaC::realsymbol> dirA, dirB;
-  for (int i = 0; i < 2 * n + 1; ++i) {
-    dirA.emplace_back("#a" + std::to_string(i + 1));  // names no file can use
-    dirB.emplace_back("#b" + std::to_string(i + 1));
-  }
-  slotA_ = next;
-  for (const auto& s : dirA) slots[s] = next++;
+  slotA_ = next;  // the directions of the second derivatives
+  next += 2 * n + 1;
   slotB_ = next;
-  for (const auto& s : dirB) slots[s] = next++;
+  next += 2 * n + 1;
   frame_.assign(static_cast<std::size_t>(next), 0.0);
-  auto compile = [&](const std::vector<ex>& outputs) { return CompileTape(outputs, slots, fixed); };
+  CompileBudget budget;
+  budget.seconds = kCompileSeconds;
+  budget.deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(static_cast<long>(kCompileSeconds * 1000));
+  auto compile = [&](const std::vector<ex>& outputs) { return CompileTape(outputs, slots, fixed, budget); };
 
-  // The right-hand side: z = (y, QMOD).
-  std::vector<GiNaC::realsymbol> z(eq.y);
-  z.push_back(eq.Q);
-  std::vector<ex> outs(eq.rhs);
-  for (int k = 0; k < n; ++k)
-    for (int j = 0; j < n; ++j) outs.push_back(eq.rhs[k].diff(eq.y[j]));
-  for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.Q));
-  for (int k = 0; k < n; ++k) outs.push_back(eq.rhs[k].diff(eq.t));
-  jacob_ = compile(outs);
+  // The right-hand side f(t, z), z = (y, QMOD), and its derivatives as
+  // tangents: one unit direction per y_j, QMOD and t.
+  {
+    TapeBuilder b(slots, fixed, budget);
+    std::vector<std::int32_t> f;
+    for (int k = 0; k < n; ++k) f.push_back(b.Compile(eq.rhs[k]));
+    const std::int32_t one = b.ConstantRegister(1.0);
+    std::vector<std::vector<std::int32_t>> d;  // d[j][k] = df_k/dz_j, then df_k/dt
+    for (int j = 0; j <= n; ++j) d.push_back(b.Tangent(f, b.Direction({{1 + j, one}})));
+    d.push_back(b.Tangent(f, b.Direction({{0, one}})));
+    for (int k = 0; k < n; ++k) b.AddOutput(f[k]);
+    for (int k = 0; k < n; ++k)
+      for (int j = 0; j < n; ++j) b.AddOutput(d[j][k]);
+    for (int j = n; j <= n + 1; ++j)
+      for (int k = 0; k < n; ++k) b.AddOutput(d[j][k]);
+    jacob_ = b.Finish();
+  }
   rhsValues_ = compile(eq.rhs);
   rhs_.clear();
   for (int k = 0; k < n; ++k) rhs_.push_back(compile({eq.rhs[k]}));
-  std::vector<GiNaC::realsymbol> zA(dirA.begin(), dirA.begin() + n + 1);
-  std::vector<GiNaC::realsymbol> zB(dirB.begin(), dirB.begin() + n + 1);
-  outs.clear();
-  for (int k = 0; k < n; ++k) outs.push_back(Directional(Directional(eq.rhs[k], z, zA), z, zB));
-  rhs2_ = compile(outs);
+  // sum_ij d2f/dz_i dz_j a_i b_j: the tangent in direction b of the tangent
+  // in direction a (z_i at slots 1..n+1).
+  rhs2_ = SecondDerivatives(eq.rhs, 1, n + 1, slots, fixed, budget);
 
-  // The boundary conditions: x = (y_L, y_R, QMOD).
-  std::vector<GiNaC::realsymbol> x(eq.yL);
-  x.insert(x.end(), eq.yR.begin(), eq.yR.end());
-  x.push_back(eq.Q);
-  outs.clear();
-  bc_.clear();
-  for (int r = 0; r < n; ++r) {
-    for (const auto& xi : x) outs.push_back(eq.bc[r].diff(xi));
-    outs.push_back(eq.bc[r]);
-    bc_.push_back(compile({eq.bc[r]}));
+  // The boundary conditions g(x), x = (y_L, y_R, QMOD) at slots slotLeft_..
+  // slotLeft_ + 2n (the right ends follow the left ones, then QMOD comes
+  // first of all: its slot is slotQ_).
+  {
+    TapeBuilder b(slots, fixed, budget);
+    std::vector<std::int32_t> g;
+    for (int r = 0; r < n; ++r) g.push_back(b.Compile(eq.bc[r]));
+    const std::int32_t one = b.ConstantRegister(1.0);
+    std::vector<std::vector<std::int32_t>> d;  // d[i][r] = dg_r/dx_i
+    for (int i = 0; i <= 2 * n; ++i) d.push_back(b.Tangent(g, b.Direction({{BoundarySlot(i), one}})));
+    for (int r = 0; r < n; ++r) {
+      for (int i = 0; i <= 2 * n; ++i) b.AddOutput(d[i][r]);
+      b.AddOutput(g[r]);
+    }
+    bond_ = b.Finish();
   }
-  bond_ = compile(outs);
-  outs.clear();
-  for (int r = 0; r < n; ++r) outs.push_back(Directional(Directional(eq.bc[r], x, dirA), x, dirB));
-  bond2_ = compile(outs);
+  bc_.clear();
+  for (int r = 0; r < n; ++r) bc_.push_back(compile({eq.bc[r]}));
+  bond2_ = SecondDerivatives(eq.bc, -1, 2 * n + 1, slots, fixed, budget);
 
   // Output functions and the start.
   aux_ = compile(eq.aux);
@@ -113,6 +143,11 @@ void EquationsModel::Prepare(const ModelTask& task) {
     hasStart_.push_back(eq.start[j].has_value());
     start_.push_back(compile({hasStart_.back() ? *eq.start[j] : ex(0)}));
   }
+  names_ = eq.names;
+  parameter_ = eq.parameter;
+  rhsLine_ = eq.rhsLine;
+  bcLine_ = eq.bcLine;
+  auxLine_ = eq.auxLine;
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
 
@@ -120,6 +155,26 @@ void EquationsModel::Prepare(const ModelTask& task) {
   for (const Tape* t : {&jacob_, &bond_, &aux_, &rhs2_, &bond2_}) most = std::max(most, t->Outputs());
   out_.assign(static_cast<std::size_t>(most), 0.0);
   scratch_.assign(static_cast<std::size_t>(4 * n + 4), 0.0);
+}
+
+std::string EquationsModel::Describe(const char* entry, const char* name, int i, int j) const {
+  const std::string e = entry, what = name;
+  auto line = [&](const std::vector<int>& lines, int k) {
+    return k >= 1 && k <= static_cast<int>(lines.size()) ? Name() + ", line " + std::to_string(lines[k - 1])
+                                                         : Name();
+  };
+  const int n = static_cast<int>(names_.size());
+  if ((e == "Jacob" || e == "JaList") && i >= 1 && i <= n) {
+    const std::string f = names_[i - 1] + "'";
+    const std::string of = f + " of " + line(rhsLine_, i);
+    if (what == "RhsParDerivs") return "its derivative in " + parameter_ + ", " + of;
+    if (what == "RhsJacobian" && j >= 1 && j <= n + 1)
+      return "its derivative in " + (j <= n ? names_[j - 1] : std::string("t")) + ", " + of;
+    return of;
+  }
+  if ((e == "Bond" || e == "BoList") && i >= 1 && i <= n) return "bc " + std::to_string(i) + " of " + line(bcLine_, i);
+  if (e == "VYCHVD" && j >= 1) return "aux " + std::to_string(j) + " of " + line(auxLine_, j);
+  return "";
 }
 
 void EquationsModel::SetConstants(const TD& SPar) { spar_ = SPar.data(); }

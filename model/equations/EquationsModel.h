@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/Model.h"
+#include "model/equations/Compile.h"
 #include "model/equations/Tape.h"
 
 class EquationsModel final : public Model {
@@ -28,6 +29,8 @@ class EquationsModel final : public Model {
 
   const char* Kind() const override { return "equations model"; }
   std::string Name() const override { return file_.filename().string(); }
+
+  std::string Describe(const char* entry, const char* name, int i, int j) const override;
 
   // Parses and compiles; raises VexaError with the file, line and column.
   void Prepare(const ModelTask& task) override;
@@ -60,6 +63,10 @@ class EquationsModel final : public Model {
     int slot;
   };
 
+  // The input slot of the boundary variable x_i, i = 0..2n (y_L, y_R, QMOD).
+  int BoundarySlot(int i) const;
+  Tape SecondDerivatives(const std::vector<GiNaC::ex>& e, int first, int count, const SlotMap& slots,
+                         const FixedMap& fixed, const CompileBudget& budget) const;
   void SetConstants(const TD& SPar);  // the constants are read from SPar
   void SetPoint(double t, const double* y1, double Q);  // y1[1..n]
   void SetEnds(const double* left1, const double* right1, double Q);
@@ -79,4 +86,9 @@ class EquationsModel final : public Model {
   int continuationComponent_ = -1, continuationNode_ = 0;
   std::vector<Aggregate> aggregates_;
   std::vector<double> frame_, out_, scratch_;
+  // For messages: the names of the unknowns and the parameter, the lines of
+  // the right-hand sides, boundary conditions and additional functions.
+  std::vector<std::string> names_;
+  std::string parameter_;
+  std::vector<int> rhsLine_, bcLine_, auxLine_;
 };

@@ -609,6 +609,7 @@ void Parser::Statement() {
     if (hasRhs_[it->second]) FailAt(first, "a second right-hand side for '" + word + "'");
     Expect("=", "after " + word + "'");
     eq_.rhs[it->second] = Expression(rhsContext);
+    eq_.rhsLine[it->second] = line_->pos[first.begin].line;
     hasRhs_[it->second] = true;
     return;
   }
@@ -633,6 +634,7 @@ void Parser::Statement() {
       FailAt(first, "more boundary conditions than the NDIM = " + std::to_string(eq_.n) +
                         " of Dimns.dat; expected " + std::to_string(eq_.n));
     const Context c{"a boundary condition", false, false, true, true, false};
+    eq_.bcLine.push_back(line_->pos[first.begin].line);
     ex g = Expression(c, true);
     if (IsSymbol(Peek(), "=")) {
       Next();
@@ -648,6 +650,7 @@ void Parser::Statement() {
     if (auxCount_ == task_.NDop)
       FailAt(nameTok, "more additional functions than the NDop = " + std::to_string(task_.NDop) +
                           " of Dimns.dat; expected " + std::to_string(task_.NDop));
+    eq_.auxLine.push_back(line_->pos[first.begin].line);
     eq_.aux.push_back(Expression(Context{"an additional function", true, false, true, false, false}));
     ++auxCount_;
     return;
@@ -705,6 +708,7 @@ void Parser::Statement() {
 ParsedEquations Parser::Run() {
   Declarations();
   eq_.rhs.resize(eq_.n);
+  eq_.rhsLine.resize(eq_.n);
   eq_.start.resize(eq_.n);
   hasRhs_.assign(eq_.n, false);
   for (const LogicalLine& l : lines_) {

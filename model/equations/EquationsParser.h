@@ -40,6 +40,7 @@ struct ParsedEquations {
   std::vector<GiNaC::ex> rhs;                // [0..n-1]: f_k(t, y, Q)
   std::vector<GiNaC::ex> bc;                 // [0..n-1]: g_r(yL, yR, Q)
   std::vector<GiNaC::ex> aux;                // [0..NDop-1]: additional functions of (y, Q)
+  std::vector<int> rhsLine, bcLine, auxLine;  // the lines of those statements
 
   // A quantity of a whole solution inside a diagram function.
   struct Aggregate {

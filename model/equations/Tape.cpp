@@ -5,6 +5,8 @@
 
 std::int32_t Tape::NewRegister(bool invariant) {
   invariant_.push_back(invariant);
+  producer_.push_back(-1);
+  constant_.push_back(false);
   r_.push_back(0.0);
   return static_cast<std::int32_t>(r_.size() - 1);
 }
@@ -18,6 +20,7 @@ std::int32_t Tape::Input(int slot, bool invariant) {
 std::int32_t Tape::Constant(double k) {
   const std::int32_t r = NewRegister(true);
   r_[r] = k;
+  constant_[r] = true;
   return r;
 }
 
@@ -37,11 +40,47 @@ std::int32_t Tape::Emit(Op op, std::int32_t a, std::int32_t b, std::int32_t c) {
   bool invariant = invariant_[a] && (!Binary(op) || invariant_[b]);
   if (op == Op::IfPos) invariant = invariant && invariant_[c];
   const std::int32_t d = NewRegister(invariant);
+  producer_[d] = static_cast<std::int32_t>(code_.size());
   code_.push_back({op, 0, d, a, b, c});
   return d;
 }
 
 void Tape::AddOutput(std::int32_t r) { outputs_.push_back(r); }
+
+bool Tape::Produced(std::int32_t r, Op& op, std::int32_t& a, std::int32_t& b, std::int32_t& c) const {
+  const std::int32_t k = producer_[r];
+  if (k < 0) return false;
+  const Instruction& i = code_[k];
+  op = i.op;
+  a = i.a;
+  b = i.b;
+  c = i.c;
+  return true;
+}
+
+bool Tape::ConstantValue(std::int32_t r, double& k) const {
+  if (!constant_[r]) return false;
+  k = r_[r];
+  return true;
+}
+
+// An instruction is kept when an output reads it, or a kept instruction
+// does; the code is in single-assignment order, so one backward sweep.
+void Tape::Prune() {
+  std::vector<bool> live(r_.size(), false);
+  for (std::int32_t r : outputs_) live[r] = true;
+  for (std::size_t k = code_.size(); k-- > 0;) {
+    const Instruction& i = code_[k];
+    if (!live[i.d]) continue;
+    live[i.a] = true;
+    if (Binary(i.op)) live[i.b] = true;
+    if (i.op == Op::IfPos) live[i.c] = true;
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < code_.size(); ++k)
+    if (live[code_[k].d]) code_[kept++] = code_[k];
+  code_.resize(kept);
+}
 
 void Tape::Fuse() {
   std::vector<int> uses(r_.size(), 0), producer(r_.size(), -1);
@@ -82,7 +121,9 @@ void Tape::Fuse() {
 }
 
 void Tape::Finish() {
+  Prune();
   Fuse();
+  producer_.assign(producer_.size(), -1);  // the indices no longer hold
   const auto mid = std::stable_partition(code_.begin(), code_.end(),
                                          [&](const Instruction& i) { return invariant_[i.d]; });
   const std::size_t invariant = static_cast<std::size_t>(mid - code_.begin());

@@ -38,9 +38,17 @@ class Tape {
   std::int32_t Emit(Op op, std::int32_t a, std::int32_t b = 0, std::int32_t c = 0);
   // Marks register r as the next output.
   void AddOutput(std::int32_t r);
-  // Fuses a product used once into the sum or product that uses it, and
-  // puts the instructions that depend on invariant inputs and constants
-  // alone first; called once after the last Emit.
+  // Before Finish: true when an instruction writes register r (false for an
+  // input or a constant), with its operation and operands.
+  bool Produced(std::int32_t r, Op& op, std::int32_t& a, std::int32_t& b, std::int32_t& c) const;
+  // The value of a constant's register r (false for any other register).
+  bool ConstantValue(std::int32_t r, double& k) const;
+  // Instructions emitted so far.
+  std::size_t Emitted() const { return code_.size(); }
+  // Drops the instructions no output needs, fuses a product used once into
+  // the sum or product that uses it, and puts the instructions that depend
+  // on invariant inputs and constants alone first; called once after the
+  // last Emit.
   void Finish();
 
   // Evaluates the tape at the inputs in[0..] and fixed[0..] into
@@ -65,6 +73,7 @@ class Tape {
     std::int32_t d, a, b, c;
   };
   std::int32_t NewRegister(bool invariant);
+  void Prune();
   void Fuse();
   // Runs the instructions from i to the next End.
   static void Execute(const Instruction* i, double* r);
@@ -74,6 +83,8 @@ class Tape {
   std::vector<Instruction> code_;
   std::size_t firstVarying_ = 0;
   std::vector<bool> invariant_;    // per register
+  std::vector<std::int32_t> producer_;  // per register: its instruction before Finish, -1: none
+  std::vector<bool> constant_;     // per register: holds a constant
   std::vector<std::pair<int, std::int32_t>> fixedLoads_, loads_;  // (slot, register)
   std::vector<std::int32_t> outputs_;
   mutable std::vector<double> r_;
