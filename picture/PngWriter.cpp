@@ -400,8 +400,9 @@ bool SavePngFile(const std::string& png, const std::filesystem::path& file, std:
   try {
     // Like the result files, the picture is handed to the system without
     // waiting for the disk; the temporary file still means that no reader
-    // ever finds half a picture, and a full disk is an error.
-    WriteFileReplacing(file, png, file.string(), Flush::None);
+    // ever finds half a picture, and a full disk is an error. A name the
+    // user gave may be "-", a FIFO or a device: written as it is.
+    WriteNamedOutput(file, png, file.string(), Flush::None);
   } catch (const VexaError& e) {
     error = e.what();
     return false;

@@ -63,7 +63,8 @@ class PngEncoder {
 bool SavePngFile(const std::string& png, const std::filesystem::path& file, std::string& error);
 
 // Writes EncodePng(...) to file through a temporary file beside it
-// (WriteFileReplacing, without waiting for the disk), so that a full disk
+// (WriteNamedOutput, without waiting for the disk), so that a full disk
 // is an error, never an empty picture; false with the message in error.
+// "-" is standard output; a FIFO or a device is written as it is.
 bool SavePixelsPng(const uint32_t* pixels, int width, int height, const std::filesystem::path& file,
                    std::string& error);

@@ -1,5 +1,6 @@
 #include "platform/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -219,6 +220,104 @@ bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::st
   }
   WriteFileReplacing(destination, bytes, name, flush);
   return true;
+}
+
+namespace {
+
+// Writes all of bytes to the descriptor fd (a pipe or a device may take them
+// in parts); false with errno set when a write fails or takes nothing.
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+#if defined(_WIN32)
+    const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    const int got = _write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+#else
+    const ssize_t got = write(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+#endif
+    if (got < 0) return false;
+    if (got == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void WriteToStandardOutput(const std::string& bytes) {
+  std::fflush(stdout);  // what the C streams hold goes first
+#if defined(_WIN32)
+  _setmode(1, _O_BINARY);
+#endif
+  if (!WriteAll(1, bytes)) Fail("Cannot write to", "standard output", errno);
+}
+
+#if !defined(_WIN32)
+// Writes bytes into the existing file path, which is no regular file (a FIFO,
+// a character device), as it is: opened, written, closed; nothing replaced.
+void WriteInPlace(const std::filesystem::path& path, const std::string& bytes, const std::string& name) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) Fail("Cannot open", name, errno);
+  bool ok = WriteAll(fd, bytes);
+  int error = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) Fail("Cannot write", name, error);
+}
+#endif
+
+}  // namespace
+
+std::filesystem::path FinalLinkTarget(const std::filesystem::path& path, const std::string& name) {
+  std::filesystem::path at = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) throw VexaError("Cannot follow the link " + name + ": " + ec.message(), name);
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  Fail("Cannot follow the link", name, ELOOP);
+}
+
+void WriteNamedOutput(const std::filesystem::path& destination, const std::string& bytes,
+                      const std::string& name, Flush flush) {
+  if (IsStandardOutput(destination)) {
+    WriteToStandardOutput(bytes);
+    return;
+  }
+#if !defined(_WIN32)
+  // What the name leads to, links followed: a FIFO or a device is written
+  // as it is (renaming a file over /dev/full would replace the device).
+  struct stat st {};
+  if (stat(destination.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    WriteInPlace(destination, bytes, name);
+    return;
+  }
+#endif
+  WriteFileReplacing(FinalLinkTarget(destination, name), bytes, name, flush);
+}
+
+std::FILE* OpenForAppending(const std::filesystem::path& path, const std::string& name) {
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(path.c_str(), L"ab");
+  if (!f) Fail("Cannot open file", name, errno);
+  return f;
+#else
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Fail("Cannot open file", name, errno);
+  std::FILE* f = fdopen(fd, "ab");
+  if (!f) {
+    const int error = errno;
+    close(fd);
+    Fail("Cannot open file", name, error);
+  }
+  return f;
+#endif
 }
 
 std::FILE* OpenForWriting(const std::filesystem::path& path, const std::string& name) {

@@ -13,6 +13,13 @@
 //    task's data files.
 //  - OpenForWriting creates or empties a file for writing; a symbolic link of
 //    that name is replaced by a regular file, never followed.
+//  - WriteNamedOutput writes an output whose name the user gave (--json,
+//    --png, --svg, Save picture...): "-" is standard output; an existing
+//    file that is no regular file (a FIFO, a device) is written in place,
+//    never replaced; a symbolic link is followed and its target replaced in
+//    the target's own folder; anything else is replaced as by
+//    WriteFileReplacing.
+//  - OpenForAppending opens an existing file to add to its end.
 // Every failure raises VexaError naming the file and the system's reason.
 #pragma once
 
@@ -40,6 +47,23 @@ void WriteFileReplacing(const std::filesystem::path& destination, const std::str
 // nothing flushed. Returns true when the file was written.
 bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::string& bytes,
                          const std::string& name, Flush flush);
+
+// The name by which the user asks for standard output instead of a file.
+inline bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
+
+// Writes bytes to the output the user named destination (see above); a write
+// that fails or is cut short (a full device, a closed pipe) is an error.
+void WriteNamedOutput(const std::filesystem::path& destination, const std::string& bytes,
+                      const std::string& name, Flush flush = Flush::None);
+
+// The file a chain of symbolic links starting at path ends in (path itself
+// when it is no link); the target need not exist. Raises VexaError for a
+// chain of more than 40 links.
+std::filesystem::path FinalLinkTarget(const std::filesystem::path& path, const std::string& name);
+
+// Opens the existing file path for binary writing at its end (a symbolic
+// link of that name is refused, never followed).
+std::FILE* OpenForAppending(const std::filesystem::path& path, const std::string& name);
 
 // Creates or empties path for binary writing (see above); the file can be
 // read back through the stream (ReadOpenFile).

@@ -10,6 +10,11 @@ void CheckTaskName(const std::string& name) {
                         "': a task is a folder directly below the working folder "
                         "(no path separator, no '..')",
                     {}, 0, name);
+  // The name heads every result file: a line break in it would break that line.
+  if (HasControlCharacter(name))
+    throw VexaError("Invalid task name '" + Escaped(name) +
+                        "': it holds a control character (a line break, a tab, ...)",
+                    {}, 0, name);
 }
 
 std::filesystem::path PathOf(const std::string& utf8) {

@@ -161,10 +161,11 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
   }
   SetHandleInformation(parentOut, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(parentIn, HANDLE_FLAG_INHERIT, 0);
-  std::wstring line = Quote(program.wstring());
+  // --frames first, so that a "--" ending the options of args does not take it for a task's name.
+  std::wstring line = Quote(program.wstring()) + L" --frames " +
+                      std::to_wstring(reinterpret_cast<intptr_t>(childIn)) + L"," +
+                      std::to_wstring(reinterpret_cast<intptr_t>(childOut));
   for (const std::string& a : args) line += L" " + Quote(std::filesystem::path(std::u8string(a.begin(), a.end())).wstring());
-  line += L" --frames " + std::to_wstring(reinterpret_cast<intptr_t>(childIn)) + L"," +
-          std::to_wstring(reinterpret_cast<intptr_t>(childOut));
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -285,11 +286,11 @@ bool MakeChildPipes(int down[2], int up[2], std::string& error) {
   return true;
 }
 
-// args followed by "--frames R,W" for the child's ends.
+// "--frames R,W" for the child's ends, then args (first, so that a "--"
+// ending the options of args does not take it for a task's name).
 std::vector<std::string> WithFrames(const std::vector<std::string>& args, int in, int out) {
-  std::vector<std::string> all = args;
-  all.push_back("--frames");
-  all.push_back(std::to_string(in) + "," + std::to_string(out));
+  std::vector<std::string> all = {"--frames", std::to_string(in) + "," + std::to_string(out)};
+  all.insert(all.end(), args.begin(), args.end());
   return all;
 }
 

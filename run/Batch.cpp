@@ -49,8 +49,8 @@ Options:
   --png FILE         save the picture to FILE at the end (default plot.png in
                      the working folder)
   --no-png           save no picture
-  --png-each DIR     also save one picture per accepted point into DIR
-                     (relative paths are taken in the working folder)
+  --png-each DIR     also save one picture per accepted point into the folder
+                     DIR (relative paths are taken in the working folder)
   --svg FILE         also save the picture as SVG to FILE at the end
   --timeout SECONDS  stop the run at its next accepted point once SECONDS
                      have passed, as a No to "Continue calculations?" does
@@ -76,8 +76,15 @@ Options:
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
   --help             show this text
+  --                 end of the options: what follows is the task (a task
+                     whose name starts with '-')
 
 Every question and message of the run is printed with its answer.
+
+FILE may be '-' for standard output (for one of --png, --svg and --json);
+the run's own lines then go to the error output. A FILE that is a pipe or a
+device is written as it is; a symbolic link is followed and the file it
+names replaced; any other FILE is replaced whole once it is written.
 
 The run goes on in a process of its own (vexa-worker, or on Linux a copy of
 this process running the same code), so that a plug-in that
@@ -96,6 +103,16 @@ Answer YesNo(const std::string& option, const std::string& value) {
   if (value == "yes") return Answer::Yes;
   if (value == "no") return Answer::No;
   throw BatchUsageError(option + " takes yes or no, not '" + value + "'");
+}
+
+// "-" (standard output) is for one output at most, and not for --png-each,
+// which names a folder.
+void CheckOutputs(const BatchOptions& o) {
+  if (o.pngEach && IsStandardOutput(*o.pngEach))
+    throw BatchUsageError("--png-each takes a folder, not '-' (standard output)");
+  int taken = 0;
+  for (const auto* file : {&o.png, &o.svg, &o.json}) taken += *file && IsStandardOutput(**file);
+  if (taken > 1) throw BatchUsageError("only one of --png, --svg and --json can be '-' (standard output)");
 }
 
 }  // namespace
@@ -119,13 +136,20 @@ std::string ShortReal(double x) {
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   BatchOptions o;
+  bool optionsEnded = false;  // after "--" every argument is a task name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto next = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw BatchUsageError(a + " needs a value");
       return args[++i];
     };
-    if (a == "--help" || a == "-h") {
+    if (optionsEnded || a.empty() || a[0] != '-') {
+      if (!o.task.empty())
+        throw BatchUsageError("only one task can be run, not '" + Escaped(o.task) + "' and '" + Escaped(a) + "'");
+      o.task = a;
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "-C") {
       o.workDir = PathOf(next());
@@ -189,15 +213,17 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (a == "--no-estimates") {
       o.estimates = false;
-    } else if (!a.empty() && a[0] == '-') {
-      throw BatchUsageError("unknown option " + a);
-    } else if (o.task.empty()) {
-      o.task = a;
     } else {
-      throw BatchUsageError("only one task can be run, not '" + o.task + "' and '" + a + "'");
+      throw BatchUsageError("unknown option " + Escaped(a));
     }
   }
   if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
+  // The name is the first line of every result file: a line break or another
+  // control character in it would break that line.
+  if (HasControlCharacter(o.task))
+    throw BatchUsageError("the task name '" + Escaped(o.task) +
+                          "' holds a control character (a line break, a tab, ...); rename the task's folder");
+  CheckOutputs(o);
   if ((o.foldAt || o.foldFrom) && !o.fold)
     throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   if (o.fold && o.foldAt) {
@@ -214,12 +240,21 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
   [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
   if (ec && ec != std::errc::no_such_file_or_directory)
     throw BatchUsageError("-C " + o.workDir.string() + ": " + ec.message());
-  // Relative picture paths are in the working folder, like the result files.
-  if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
-  if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
-  if (o.svg && o.svg->is_relative()) *o.svg = o.workDir / *o.svg;
-  if (o.json && o.json->is_relative()) *o.json = o.workDir / *o.json;
+  // Relative output paths are in the working folder, like the result files;
+  // "-" is standard output.
+  for (std::optional<std::filesystem::path>* file : {&o.png, &o.pngEach, &o.svg, &o.json})
+    if (*file && (*file)->is_relative() && !IsStandardOutput(**file)) **file = o.workDir / **file;
+  if (o.pngEach) {
+    std::error_code ignored;
+    const auto status = std::filesystem::status(*o.pngEach, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+      throw BatchUsageError("--png-each takes a folder; " + o.pngEach->string() + " is a file");
+  }
   return o;
+}
+
+std::ostream& TextStream(const BatchOptions& o, std::ostream& out, std::ostream& err) {
+  return StandardOutputTaken(o) ? err : out;
 }
 
 namespace {
@@ -263,16 +298,17 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
+  std::ostream& text = TextStream(o, out, err);
   // The worker and the picture module are found beside the program.
-  if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker);
-  return RunBatchInProcess(o, out, err, (worker.empty() ? WorkerPath() : worker).parent_path());
+  if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker);
+  return RunBatchInProcess(o, text, err, (worker.empty() ? WorkerPath() : worker).parent_path());
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
-  return RunBatchInProcess(o, out, err, {});  // no folder, no picture module
+  return RunBatchInProcess(o, TextStream(o, out, err), err, {});  // no folder, no picture module
 }
 
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host) {

@@ -65,6 +65,15 @@ struct BatchUsageError : std::runtime_error {
 };
 // Raises BatchUsageError for options that are not vexa-batch's.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+// One of the outputs is "-" (standard output): the run's own lines (progress,
+// questions, summary) then go to the error stream.
+inline bool StandardOutputTaken(const BatchOptions& o) {
+  for (const auto* file : {&o.png, &o.svg, &o.json})
+    if (*file && **file == "-") return true;
+  return false;
+}
+// The stream of the run's own lines: err when StandardOutputTaken, else out.
+std::ostream& TextStream(const BatchOptions& o, std::ostream& out, std::ostream& err);
 // A picture is drawn only when one is saved.
 inline bool WantsPicture(const BatchOptions& o) { return o.png || o.pngEach || o.svg; }
 // Only the picture at the end of the run is saved (no --png-each).

@@ -162,18 +162,28 @@ bool BatchPictures::Render(std::ostream& err) {
 }
 
 void BatchPictures::AtAcceptedPoint(std::ostream& err) {
-  if (!o_.pngEach) return;  // kept until the end (the recorder drops what is hidden)
+  if (!o_.pngEach || eachFailed_) return;  // kept until the end (the recorder drops what is hidden)
   if (!Render(err)) return;
   std::error_code ec;
   std::filesystem::create_directories(*o_.pngEach, ec);
+  if (ec) {
+    err << "vexa-batch: cannot create the folder " << o_.pngEach->string() << " of --png-each: " << ec.message()
+        << "\nvexa-batch: no further pictures per point are saved\n";
+    eachFailed_ = true;
+    return;
+  }
   char name[32];
   std::snprintf(name, sizeof name, "step%05d.png", frame_++);
   std::string why;
-  if (!renderer_->SavePng(*o_.pngEach / name, why)) err << "vexa-batch: " << why << '\n';
+  if (!renderer_->SavePng(*o_.pngEach / name, why)) {
+    // One failure is said once: the next picture would fail alike.
+    err << "vexa-batch: " << why << "\nvexa-batch: no further pictures per point are saved\n";
+    eachFailed_ = true;
+  }
 }
 
 bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
-  if (!(o_.png || o_.svg) || absent_) return true;
+  if (!(o_.png || o_.svg) || absent_) return !eachFailed_;
   std::string why;
   std::optional<bool> pngSaved;  // by the painter, which saves what it drew whole
   pending_ += recorder_.Take();
@@ -211,5 +221,5 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
       saved = false;
   }
   if (!saved) err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
-  return saved;
+  return saved && !eachFailed_;
 }

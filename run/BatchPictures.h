@@ -36,7 +36,8 @@ class BatchPictures {
   // After each accepted point: with --png-each, its picture.
   void AtAcceptedPoint(std::ostream& err);
   // At the end: the PNG ("Picture: FILE" on out) and the SVG ("SVG: FILE");
-  // false when one of them could not be saved (said on err).
+  // false when one of them, or a picture of --png-each, could not be saved
+  // (said on err; the first failure of --png-each ends its pictures).
   bool SaveFinal(std::ostream& out, std::ostream& err);
 
  private:
@@ -64,5 +65,6 @@ class BatchPictures {
   std::string openError_;       // why there is no renderer
   bool openErrorShown_ = false;
   bool absent_ = false;  // no picture module in this build
+  bool eachFailed_ = false;  // a picture of --png-each could not be saved
   int frame_ = 0;
 };

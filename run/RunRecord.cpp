@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "plugin/Calls.h"
 #include "report/FinalReport.h"
 
@@ -260,18 +261,9 @@ void RunRecord::Write(const ProblemState& s, const RunResult& result,
           .AddRaw("files", Files(s))
           .str() +
       "\n";
-  std::filesystem::path temp = file;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << document;
-    out.close();
-    if (!out) throw VexaError("The run record " + file.string() + " could not be written");
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw VexaError("The run record " + file.string() + " could not be written");
+  try {
+    WriteNamedOutput(file, document, file.string());
+  } catch (const VexaError& e) {
+    throw VexaError(std::string("The run record could not be written: ") + e.what(), e.file);
   }
 }

@@ -86,11 +86,12 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
                          [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   ChildProcess child;
   std::string why;
-  std::vector<std::string> workerArgs = args;
-  if (OnlyFinalPicture(o)) workerArgs.push_back(kPictureAtEndOption);
+  // The supervisor's own options come first: args may end its options with "--".
   // The answers are the options': the worker gives them without waiting for
   // this process (a box is a line of its output, in its order).
-  workerArgs.push_back(kAnswersInWorkerOption);
+  std::vector<std::string> workerArgs = {kAnswersInWorkerOption};
+  if (OnlyFinalPicture(o)) workerArgs.push_back(kPictureAtEndOption);
+  workerArgs.insert(workerArgs.end(), args.begin(), args.end());
   out.flush();
   err.flush();
   // A copy of this process saves starting the worker program anew; where it

@@ -82,8 +82,8 @@ class QtPictureRenderer : public PictureRenderer {
       return false;
     }
     try {
-      WriteFileReplacing(file, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                         file.string());
+      WriteNamedOutput(file, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                       file.string(), Flush::ToDisk);
     } catch (const VexaError& e) {
       error = e.what();
       return false;

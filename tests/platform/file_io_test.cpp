@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +207,130 @@ TEST(FolderLock, ASecondHolderIsRefusedAtOnce) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NO_THROW(FolderLock after(dir.path()));
 #endif
+}
+
+#if !defined(_WIN32)
+// What a FIFO's reader gets: the reader runs on a thread of its own while
+// the writer writes, and gives up after 10 s without data (a writer that
+// replaced the FIFO instead of writing into it).
+struct FifoReader {
+  explicit FifoReader(const fs::path& fifo)
+      : fd(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread([this] { bytes = ReadFifo(); }) {}
+  std::string ReadFifo() const {
+    std::string got;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (fd >= 0 && poll(&p, 1, 10000) > 0) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (n == 0 && (p.revents & POLLHUP)) break;  // the writer has closed it
+    }
+    if (fd >= 0) close(fd);
+    return got;
+  }
+  int fd;
+  std::string Take() {
+    thread.join();
+    return bytes;
+  }
+  std::string bytes;
+  std::thread thread;
+};
+
+// An output the user names is written where the name leads: a regular file
+// and the target of a link (even one that does not exist yet) are replaced
+// in their own folder, the link staying a link; a FIFO is written as it is.
+TEST(WriteNamedOutput, WritesWhereTheNameLeads) {
+  TempDir dir, elsewhere;
+  WriteBytes(dir / "plain.json", "old");
+  WriteBytes(elsewhere / "target.json", "old");
+  fs::create_symlink(elsewhere / "target.json", dir / "link.json");
+  fs::create_symlink("hop.json", dir / "chain.json");  // relative, through a second link
+  fs::create_symlink(elsewhere / "new.json", dir / "hop.json");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  FifoReader reader(dir / "fifo");
+  WriteNamedOutput(dir / "fifo", "through the pipe", "fifo");
+  EXPECT_EQ(reader.Take(), "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo")));
+
+  struct Case {
+    const char* name;
+    fs::path written;  // where the bytes end up
+  } cases[] = {
+      {"plain.json", dir / "plain.json"},
+      {"link.json", elsewhere / "target.json"},
+      {"chain.json", elsewhere / "new.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteNamedOutput(dir / c.name, std::string("new ") + c.name, c.name);
+    EXPECT_EQ(ReadBytes(c.written), std::string("new ") + c.name);
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "link.json")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "chain.json")));
+  WaitForRetiredFiles();
+  std::size_t files = 0;  // no temporary file left beside the links
+  for (const auto& e : fs::directory_iterator(dir.path())) files += fs::is_regular_file(e.symlink_status());
+  EXPECT_EQ(files, 1u);  // plain.json
+
+  fs::create_symlink("loop", dir / "loop");
+  EXPECT_THROW(WriteNamedOutput(dir / "loop", "x", "loop"), VexaError);
+}
+
+// A device is written in place and its errors are errors with their reason:
+// /dev/full is never replaced (the FIFO case above shows the in-place path
+// before the device is touched); "-" is the standard output.
+TEST(WriteNamedOutput, ADeviceIsWrittenInPlaceAndDashIsStandardOutput) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  FifoReader reader(dir / "fifo");
+  WriteNamedOutput(dir / "fifo", "x", "fifo");
+  reader.Take();
+  ASSERT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo"))) << "not written in place: /dev/full left alone";
+
+  struct stat before {};
+  if (stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode)) GTEST_SKIP() << "no /dev/full";
+  try {
+    WriteNamedOutput("/dev/full", "bytes", "/dev/full");
+    ADD_FAILURE() << "no error";
+  } catch (const VexaError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write /dev/full: " + std::string(std::strerror(ENOSPC)));
+  }
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/full", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+
+  // Standard output taken over by a file for the call.
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  WriteNamedOutput("-", std::string("to\0stdout", 9), "-");
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(ReadBytes(dir / "stdout"), std::string("to\0stdout", 9));
+  EXPECT_FALSE(fs::exists("-"));
+}
+#endif
+
+// An error's text shows the control characters a file or a plug-in put in
+// it instead of ending at a NUL or breaking at a carriage return; line
+// breaks of a message of several lines stay.
+TEST(VexaError, ControlCharactersAreShownEscaped) {
+  struct Case {
+    std::string message, shown;
+  } cases[] = {
+      {std::string("token 'a\0b' in Comp.dat", 23), "token 'a\\0b' in Comp.dat"},
+      {"cr\rand\x01 bell\x7f", "cr\\rand\\x01 bell\\x7F"},
+      {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+      {"plain \xd0\xbb\xd0\xb0\xd0\xbc", "plain \xd0\xbb\xd0\xb0\xd0\xbc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(VexaError(c.message).what()), c.shown);
+  EXPECT_EQ(Escaped("a\nb\tc"), "a\\nb\\tc");
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST(Batch, UsageErrorsExitWithTwo) {
       {"--timeout", "soon", "LUSS"},
       {"--frames", "3,4", "LUSS"},
       {"--answers-in-worker", "LUSS"},
+      {"--png", "-", "--json", "-", "LUSS"},  // standard output for one output only
+      {"--png-each", "-", "LUSS"},
   };
   for (const auto& args : cases) {
     Batch b;

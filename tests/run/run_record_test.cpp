@@ -63,7 +63,9 @@ TEST(RunRecord, UnwritableRecordIsAnErrorAndLeavesNoPart) {
   const fs::path record = dir / "missing" / "run.json";
   EXPECT_EQ(RunBatchWith({"-C", dir.path().string(), "--quiet", "--json", record.string(), "ZERNO_P"}, &err),
             ExitError);
-  EXPECT_NE(err.find("The run record " + record.string() + " could not be written"),
+  // The reason and the path, as the system gives them.
+  EXPECT_NE(err.find("The run record could not be written: Cannot create file " + record.string() +
+                     ": No such file or directory"),
             std::string::npos)
       << err;
   EXPECT_FALSE(fs::exists(dir / "missing"));
