@@ -42,25 +42,73 @@ def find_batch(batch=None):
     raise VexaError("vexa-batch not found: pass batch=, set VEXA_BATCH, or put it on PATH")
 
 
+# Marks a task copy made by this package in a working folder: only such a
+# copy is replaced by the next run there.
+COPY_MARK = ".vexa-copy"
+
+
+def _inside(path, folder):
+    """True when `path` is `folder` or lies below it (both resolved)."""
+    return path == folder or folder in path.parents
+
+
+def check_task_place(task, workdir):
+    """Refuses a task and working folder that a run would damage.
+
+    A run writes Global.dat and a copy of the task, named as the task, into
+    the working folder, replacing an earlier copy made by this package. The
+    task must therefore not be the working folder, one of its parents, nor
+    the folder where its copy goes; and the copy's place must hold no folder
+    that this package did not make.
+
+    Returns
+    -------
+    (Path, Path)
+        The task and its copy's place, resolved.
+
+    Raises
+    ------
+    VexaError
+        Naming the folders and why the run is refused.
+    """
+    task = Path(task).resolve()
+    workdir = Path(workdir).resolve()
+    if _inside(workdir, task):
+        raise VexaError(f"the task folder {task} holds the working folder {workdir}: "
+                        f"a run there would overwrite the task; give another workdir")
+    target = workdir / task.name
+    if target == task:
+        raise VexaError(f"the working folder {workdir} holds the task {task.name} itself: "
+                        f"its copy would replace the task; give another workdir")
+    if target.is_symlink() or target.exists() and not (target / COPY_MARK).is_file():
+        raise VexaError(f"{target} exists and was not made by vexa: the run's copy of the "
+                        f"task would replace it; give another workdir or remove it")
+    return task, target
+
+
 def prepare_workdir(task, params, workdir):
     """Fills `workdir` with Global.dat and a copy of the task folder, whose
-    data files then receive the overrides; returns the task's name."""
-    task = Path(task)
-    if not (task / "Methd.dat").is_file():
+    data files then receive the overrides; returns the task's name.
+
+    Only a copy made by an earlier call (it holds COPY_MARK) is replaced;
+    see `check_task_place` for what is refused."""
+    if not (Path(task) / "Methd.dat").is_file():
         raise VexaError(f"{task} is not a task folder (no Methd.dat)")
+    task, target = check_task_place(task, workdir)
     plan = plan_overrides(task, params)  # errors before anything is copied
+    workdir = target.parent
     workdir.mkdir(parents=True, exist_ok=True)
     glob = task.parent / "Global.dat"
     if glob.is_file():
         shutil.copyfile(glob, workdir / "Global.dat")
     else:
         (workdir / "Global.dat").write_bytes(DEFAULT_GLOBAL)
-    target = workdir / task.name
     if target.exists():
         shutil.rmtree(target)
     target.mkdir()
+    (target / COPY_MARK).write_bytes(b"")
     for f in task.iterdir():
-        if f.is_file() and f.name not in RESULT_FILES:
+        if f.is_file() and f.name not in RESULT_FILES and f.name != COPY_MARK:
             shutil.copy2(f, target / f.name)
     apply_overrides(target, plan)
     return task.name
@@ -178,6 +226,8 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
     [0.3251, 0.1879]
     """
     program = find_batch(batch)
+    if workdir is not None:
+        check_task_place(task, workdir)
     scratch = Path(workdir) if workdir is not None else \
         Path(tempfile.mkdtemp(prefix="vexa-run-"))
     try:
