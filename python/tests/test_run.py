@@ -2,6 +2,7 @@
 shooting computation, reading results back, and plug-ins that fail."""
 
 import os
+import shutil
 
 import numpy as np
 import pytest
@@ -112,6 +113,8 @@ def test_failing_plugins_raise_with_the_message_of_vexa_batch(task_with, plugin,
         vexa.run(task_with(plugin), {0: fault}, timeout=1.5)
     if plugin == "faulty":
         assert info.value.returncode == 1 and info.value.result is not None
+    assert not info.value.result.success
+    shutil.rmtree(info.value.workdir)  # kept for the user to look at
 
 
 def test_a_diverging_start_is_a_stop_code_not_an_error(task_with):

@@ -31,7 +31,7 @@ def test_relative_task_paths_leave_the_scratch_and_working_folders_alone(task, t
     monkeypatch.setattr(tempfile, "tempdir", str(shared))
     (task / "build").mkdir()
     monkeypatch.chdir(task / "build")
-    r = vexa.run("..", {"MSTEP": 2}, keep=True)
+    r = vexa.run("..", {"MSTEP": 2})
     assert r.task == "ZERNO_P" and len(r.q) == 3
     assert (shared / "someone-else.txt").read_text() == "mine"
     # vexa.run(".", workdir=DIR): DIR's own files stay.

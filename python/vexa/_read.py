@@ -30,6 +30,10 @@ STOP_MESSAGES = {
     9: "Stop: zero divisor",
     10: "Stop: non-finite value",
 }
+# The message of a run that ended before its final report (a plug-in that
+# crashed, a run that was ended): no stop code, status -1.
+EARLY_END = ("The run ended before its final report: Check.rsl holds no stop code "
+             "(the results are those recorded up to then).")
 # The stop codes of a normal end, as vexa-batch exits 0 for them: the step
 # budget, the edge of the region, a No to "Continue calculations?".
 SUCCESS_CODES = (0, 7, 8)
@@ -145,8 +149,24 @@ def _event_from_record(e):
                                  "mesh", "solution")})
 
 
+RECORD_FORMAT, RECORD_VERSION = "vexa-run", 1  # the run record this package reads
+
+
 def result_from_record(record, workdir):
-    """A Result from a parsed run record (the JSON of ``vexa-batch --json``)."""
+    """A Result from a parsed run record (the JSON of ``vexa-batch --json``).
+
+    Raises
+    ------
+    VexaError
+        For a record of another format or version.
+    KeyError, TypeError, ValueError
+        For a record that lacks a field or holds one of the wrong kind.
+    """
+    if not isinstance(record, dict) or record.get("format") != RECORD_FORMAT:
+        raise ValueError(f"not a run record of vexa (format is not \"{RECORD_FORMAT}\")")
+    if record.get("version") != RECORD_VERSION:
+        raise ValueError(f"run record version {record.get('version')!r} is not supported "
+                         f"(this package reads version {RECORD_VERSION})")
     points = record["points"]
     names = record["diagram_names"]
     files = {name: path for name, path in record["files"].items() if Path(path).exists()}
@@ -193,6 +213,21 @@ def _float(token):
         return np.nan
 
 
+class TableError(ValueError):
+    """A line of a result table that is not in the form vexa writes."""
+
+    def __init__(self, line, reason, text):
+        super().__init__(f"line {line}: {reason}: {text.strip()!r}")
+        self.line = line
+
+
+def _number(token, line, text):
+    try:
+        return float(token)
+    except ValueError:
+        raise TableError(line, f"{token!r} is not a number", text) from None
+
+
 def parse_records(path):
     """The records of a solution table (Step_, Solv_, Bif1_, Sdop_, Sold_).
 
@@ -200,37 +235,51 @@ def parse_records(path):
     -------
     list of dict
         number, parameter, q, unknown, names, mesh (N5,), values (N5, columns).
+
+    Raises
+    ------
+    TableError
+        For a line of a record that is not a row of numbers of its width.
     """
     records = []
     record = None
     block = None
-    for line in _lines(path)[1:]:
+    for number, line in enumerate(_lines(path)[1:], start=2):
         m = _COUNTER.match(line)
         if m:
-            record = {"number": int(m.group(2)), "names": [], "mesh": [], "rows": []}
+            record = {"number": int(m.group(2)), "names": [], "mesh": [], "rows": [],
+                      "line": number}
             records.append(record)
             continue
         if record is None:
             continue
         m = _VALUE.match(line)
         if m:
-            record.update(parameter=m.group(1).strip(), q=_float(m.group(2)),
+            record.update(parameter=m.group(1).strip(), q=_number(m.group(2), number, line),
                           unknown=(int(m.group(3)), int(m.group(4))))
         elif line.startswith("_I_"):
             cells = line.split("   ____")[2:]  # after the cells of I and X
             record["names"] += [c.rstrip()[:-2] if c.rstrip().endswith("__") else c.strip()
                                 for c in cells]
             block = 0
+            width = len(cells)
         elif line.strip() and block is not None:
             tokens = line.split()
-            values = [_float(t) for t in tokens[2:]]
+            if len(tokens) != 2 + width:
+                raise TableError(number, f"expected {2 + width} numbers", line)
+            values = [_number(t, number, line) for t in tokens[2:]]
             if len(record["rows"]) <= block:
-                record["mesh"].append(_float(tokens[1]))
+                record["mesh"].append(_number(tokens[1], number, line))
                 record["rows"].append(values)
-            else:
+            elif block < len(record["rows"]):
                 record["rows"][block] += values
             block += 1
     for r in records:
+        if "q" not in r:
+            raise TableError(r["line"], "the record has no parameter line", f"ISTEP = {r['number']}")
+        widths = {len(row) for row in r["rows"]}
+        if len(widths) > 1:
+            raise TableError(r["line"], "the record's rows differ in width", f"{r['number']}")
         r["mesh"] = np.array(r.pop("mesh"), dtype=float)
         r["values"] = np.array(r.pop("rows"), dtype=float).reshape(len(r["mesh"]), -1)
     return records
@@ -275,17 +324,18 @@ def result_from_tables(folder):
     check = folder / "Check.rsl"
     if not check.is_file():
         raise VexaError(f"no results in {folder}: Check.rsl not found")
-    header = _HEADER.match(_lines(check)[0]) if _lines(check) else None
+    head = _parsed(check, _lines)
+    header = _HEADER.match(head[0]) if head else None
+    if not (folder / "Step_.rsl").is_file():
+        raise VexaError(f"no results in {folder}: Step_.rsl not found")
     status = _stop_code(check)
-    if status is None:
-        raise VexaError(f"{check}: the run did not reach its final report (no ISTOP line)")
-    steps = parse_records(folder / "Step_.rsl") if (folder / "Step_.rsl").is_file() else []
+    steps = _parsed(folder / "Step_.rsl", parse_records)
     # A point after which the branch restarts is solved again under the same
     # number: its last record is the point that was completed.
     steps = list({r["number"]: r for r in steps}.values())
-    names, table = (parse_diagram_table(folder / "Bif2_.rsl")
+    names, table = (_parsed(folder / "Bif2_.rsl", parse_diagram_table)
                     if (folder / "Bif2_.rsl").is_file() else ([], {}))
-    sdop = parse_records(folder / "Sdop_.rsl") if (folder / "Sdop_.rsl").is_file() else []
+    sdop = _parsed(folder / "Sdop_.rsl", parse_records) if (folder / "Sdop_.rsl").is_file() else []
     # The unknown chosen at a point is that of the next step's record, or of
     # the point's record of additional functions (written after the choice).
     chosen = {r["number"]: r["unknown"] for r in sdop}
@@ -296,14 +346,14 @@ def result_from_tables(folder):
     events = []
     for name, kind in (("Bif1_.rsl", "turning point"), ("Solv_.rsl", "crossing")):
         if (folder / name).is_file():
-            for r in parse_records(folder / name):
+            for r in _parsed(folder / name, parse_records):
                 events.append(Event(kind=kind, index=r["number"], istep=-1, q=r["q"],
                                     diagram=np.array(nan_row), unknown=r["unknown"],
                                     mesh=r["mesh"], solution=r["values"]))
     return Result(
         success=status in SUCCESS_CODES,
-        status=status,
-        message=stop_message(status),
+        status=-1 if status is None else status,
+        message=EARLY_END if status is None else stop_message(status),
         detail="",
         task=header.group(1) if header else "",
         parameter=steps[0]["parameter"] if steps else "",
@@ -312,7 +362,8 @@ def result_from_tables(folder):
         SPar=_model_constants(check),
         istep=np.array([r["number"] for r in steps], dtype=int),
         q=np.array([r["q"] for r in steps], dtype=float),
-        diagram=np.array([table.get(r["number"], (0, nan_row))[1] for r in steps],
+        diagram=np.array([table.get(r["number"], (0, nan_row))[1] if len(names) else []
+                          for r in steps],
                          dtype=float).reshape(len(steps), len(names)),
         unknown=np.array([chosen.get(r["number"], (-1, -1)) for r in steps],
                          dtype=int).reshape(-1, 2),
@@ -324,6 +375,59 @@ def result_from_tables(folder):
         workdir=str(folder),
         source="tables",
     )
+
+
+def _parsed(path, parser):
+    """parser(path), its failures as one VexaError naming the file and line."""
+    try:
+        return parser(path)
+    except UnicodeDecodeError as e:
+        raise VexaError(f"{path}: not a text of code page 1251 (byte {e.start})") from None
+    except (ValueError, KeyError, IndexError, TypeError) as e:
+        raise VexaError(f"{path}: not a result table of vexa ({e})") from None
+
+
+def _load_record(path, folder):
+    """The Result of a run record, its failures as one VexaError naming the file."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            record = json.load(f)
+        return result_from_record(record, folder)
+    except UnicodeDecodeError as e:
+        raise VexaError(f"{path}: not UTF-8 text (byte {e.start})") from None
+    except json.JSONDecodeError as e:
+        raise VexaError(f"{path}, line {e.lineno}: not JSON ({e.msg})") from None
+    except KeyError as e:
+        raise VexaError(f"{path}: the run record has no field {e}") from None
+    except (ValueError, TypeError, IndexError, AttributeError) as e:
+        raise VexaError(f"{path}: not a run record of vexa ({e})") from None
+
+
+def _check_shapes(result, path):
+    """Refuses arrays of a result that cannot be those of a run: points out
+    of order, a mesh that does not increase, solutions whose shape is not
+    (nodes, components), values of accepted points that are not finite."""
+    def fail(reason):
+        raise VexaError(f"{path}: {reason}")
+    n = len(result.istep)
+    if not (len(result.q) == len(result.mesh) == len(result.solution) ==
+            len(result.diagram) == len(result.unknown) == n):
+        fail("the points' arrays differ in length")
+    if n > 1 and np.any(np.diff(result.istep) <= 0):
+        fail("the accepted points are not in increasing order")
+    if not np.all(np.isfinite(result.q)):
+        fail("a parameter value of an accepted point is not finite")
+    width = len(result.components)
+    shaped = [(f"point {k}", m, y) for k, m, y in zip(result.istep, result.mesh, result.solution)]
+    shaped += [(f"{e.kind} {e.index}", e.mesh, e.solution) for e in result.events]
+    for what, mesh, y in shaped:
+        if mesh.ndim != 1 or y.shape != (mesh.size, width):
+            fail(f"the solution of {what} has shape {y.shape}, not ({mesh.size}, {width})")
+        if mesh.size > 1 and np.any(np.diff(mesh) <= 0):
+            fail(f"the mesh of {what} is not strictly increasing")
+        if not (np.all(np.isfinite(mesh)) and np.all(np.isfinite(y))):
+            fail(f"the mesh or solution of {what} is not finite")
+    return result
 
 
 def read(folder, record=None):
@@ -353,10 +457,10 @@ def read(folder, record=None):
     path = Path(record) if record is not None else folder / RECORD_NAME
     if record is None and path.is_file() and (folder / "Check.rsl").is_file() and \
             (folder / "Check.rsl").stat().st_mtime > path.stat().st_mtime + 1:
-        return result_from_tables(folder)  # a later run of vexa replaced the tables
+        # a later run of vexa replaced the tables
+        return _check_shapes(result_from_tables(folder), folder / "Step_.rsl")
     if path.is_file():
-        with open(path, encoding="utf-8") as f:
-            return result_from_record(json.load(f), folder)
+        return _check_shapes(_load_record(path, folder), path)
     if record is not None:
         raise VexaError(f"File not found: {path}")
-    return result_from_tables(folder)
+    return _check_shapes(result_from_tables(folder), folder / "Step_.rsl")
