@@ -2,6 +2,8 @@
 computation: the cusp where ignition and extinction meet, and the turning
 points at a requested beta; its errors."""
 
+import shutil
+
 import numpy as np
 import pytest
 from scipy.integrate import solve_ivp
@@ -68,5 +70,6 @@ def test_arrays_and_stops(fold):
     ("beta", 0.5, 0.6, "lies outside the range"),
 ])
 def test_errors_carry_the_message_of_vexa_batch(examples, name, low, high, message):
-    with pytest.raises(vexa.VexaError, match=message):
-        vexa.fold_curve(examples / "ZERNO_P", name, low, high, keep=False)
+    with pytest.raises(vexa.VexaError, match=message) as info:
+        vexa.fold_curve(examples / "ZERNO_P", name, low, high)
+    shutil.rmtree(info.value.workdir)  # kept for the user to look at

@@ -2,6 +2,7 @@
 shooting computation, reading results back, and plug-ins that fail."""
 
 import os
+import shutil
 
 import numpy as np
 import pytest
@@ -18,7 +19,8 @@ def zerno(examples, tmp_path_factory):
 
 def test_turning_points_and_branch_match_shooting(zerno, zerno_reference):
     r = zerno
-    assert (r.status, r.success, r.message) == (7, True, "Stop: IREG, abs(H7)<E1*H5")
+    assert (r.status, r.success, r.stop_text) == (7, True, "Stop: IREG, abs(H7)<E1*H5")
+    assert r.message == "The branch reached the edge of the region (Stop: IREG, abs(H7)<E1*H5)."
     # Ignition (c(0) high) comes first along the branch, then extinction.
     reference = sorted(zerno_reference(0.4), key=lambda p: -p[0])
     assert len(r.turning_points) == len(reference) == 2
@@ -40,9 +42,9 @@ def test_turning_points_and_branch_match_shooting(zerno, zerno_reference):
         assert zerno_phi(event.solution[0, 0], 0.4) == pytest.approx(0.3, rel=1e-4)
     # The error estimates ride along: the improved fold is the reference's.
     for event, (c0, phi) in zip(r.turning_points, reference):
-        (fold,) = event.estimate["values"]
-        assert (fold["name"], event.estimate["available"]) == ("phi", True)
-        assert fold["improved"] == pytest.approx(phi, rel=1e-8)
+        (fold,) = event.error_estimate["values"]
+        assert (fold["name"], event.error_estimate["available"]) == ("phi", True)
+        assert event.improved == fold["improved"] == pytest.approx(phi, rel=1e-8)
 
 
 def test_arrays_are_consistent(zerno):
@@ -112,6 +114,8 @@ def test_failing_plugins_raise_with_the_message_of_vexa_batch(task_with, plugin,
         vexa.run(task_with(plugin), {0: fault}, timeout=1.5)
     if plugin == "faulty":
         assert info.value.returncode == 1 and info.value.result is not None
+    assert not info.value.result.success
+    shutil.rmtree(info.value.workdir)  # kept for the user to look at
 
 
 def test_a_diverging_start_is_a_stop_code_not_an_error(task_with):
@@ -124,8 +128,11 @@ def test_run_options(examples, tmp_path):
     # No to "Continue calculations?" at the first crossing: stop code 8, a success.
     r = vexa.run(examples / "ZERNO_P", cont=False, estimates=False, keep=False)
     assert (r.status, r.success, [e.kind for e in r.events]) == (8, True, ["crossing"])
-    assert "estimate" not in r.events[0]
-    assert "estimate" in vexa.run(examples / "ZERNO_P", cont=False, keep=False).events[0]
+    assert r.message == ('The run was stopped at the question "Continue calculations?".')
+    assert r.events[0].estimate is None and "error_estimate" not in r.events[0]
+    crossing = vexa.run(examples / "ZERNO_P", cont=False).events[0]
+    # A crossing's estimate has the diagram values, not the fixed parameter.
+    assert crossing.error_estimate["available"] and crossing.estimate is None
     r = vexa.run(examples / "ZERNO_P", {"MSTEP": 3}, keep=False)
     assert r.files == {} and not os.path.exists(r.workdir)
     assert len(r.q) == 4  # points 0..MSTEP

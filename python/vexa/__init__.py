@@ -13,7 +13,9 @@ Examples
 >>> import vexa
 >>> r = vexa.run("build/examples/ZERNO_P", {"beta": 0.5})      # doctest: +SKIP
 >>> r.success, r.status, r.message                             # doctest: +SKIP
-(True, 7, 'Stop: IREG, abs(H7)<E1*H5')
+(True, 7, 'The branch reached the edge of the region (Stop: IREG, abs(H7)<E1*H5).')
+>>> r.sol(0.5)                                                 # doctest: +SKIP
+array([0.0787..., 0.6152...])
 >>> t = vexa.sweep("build/examples/ZERNO_P",
 ...                over={"beta": [0.3, 0.4, 0.5]})             # doctest: +SKIP
 >>> t.plot()                                                   # doctest: +SKIP

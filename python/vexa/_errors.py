@@ -6,14 +6,16 @@ class VexaError(RuntimeError):
 
     The message is what vexa-batch printed. Attributes: `returncode` (of
     vexa-batch, or None), `stderr` (its error output), `result` (the part of
-    the run recorded before the error, or None).
+    the run recorded before the error, a Result whose `success` is False,
+    or None), `workdir` (the folder kept with the run's files, or None).
     """
 
-    def __init__(self, message, returncode=None, stderr="", result=None):
+    def __init__(self, message, returncode=None, stderr="", result=None, workdir=None):
         super().__init__(message)
         self.returncode = returncode
         self.stderr = stderr
         self.result = result
+        self.workdir = workdir
 
 
 class VexaTimeout(VexaError, TimeoutError):

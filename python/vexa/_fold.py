@@ -2,14 +2,14 @@
 (vexa-batch --fold), read back from Fold_.rsl as NumPy arrays."""
 
 import shutil
-import tempfile
 from pathlib import Path
 
 import numpy as np
 
 from ._bunch import Bunch
 from ._errors import VexaError
-from ._run import _batch_failure, call_batch, find_batch, prepare_workdir
+from ._run import _batch_failure, call_batch, check_task_place, find_batch, prepare_workdir, \
+    working_folder
 
 FOLD_FILE = "Fold_.rsl"
 
@@ -81,7 +81,7 @@ def read_fold(folder):
 
 
 def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workdir=None,
-               keep=True, timeout=600.0, batch=None):
+               keep=False, timeout=600.0, batch=None):
     """Follows a turning point of a task as a model constant varies.
 
     Runs the task's branch as `run` does, then ``vexa-batch --fold
@@ -131,11 +131,11 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
     array([0.25943831])
     """
     program = find_batch(batch)
-    scratch = Path(workdir) if workdir is not None else \
-        Path(tempfile.mkdtemp(prefix="vexa-fold-"))
+    if workdir is not None:
+        check_task_place(task, workdir)
     if isinstance(name, int):
         name = f"SPar[{name}]"
-    try:
+    with working_folder(workdir, "vexa-fold-", keep) as scratch:
         task_name = prepare_workdir(task, params, scratch)
         args = [program, "-C", str(scratch), "--quiet", "--no-png",
                 "--fold", f"{name}={float(low)!r}..{float(high)!r}"]
@@ -147,7 +147,8 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
             shutil.copyfile(file, copy)
             args += ["--fold-from", f"{copy.name}:{int(k)}"]
         args.append(task_name)
-        returncode, out, err = call_batch(args, timeout, f"the fold curve of {task_name}")
+        returncode, out, err = call_batch(args, timeout, f"the fold curve of {task_name}",
+                                          str(scratch))
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, task_name)
         curve = read_fold(scratch)
@@ -156,9 +157,6 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
             if line.startswith("Run of ") and "ISTOP = " in line:
                 curve.status = int(line.split("ISTOP = ")[1].split()[0])
         curve.log = out
-        curve.files = {} if not keep else \
+        curve.files = {} if not keep and workdir is None else \
             {p.name: p for p in sorted(scratch.glob("*.rsl"))}
         return curve
-    finally:
-        if not keep and workdir is None:
-            shutil.rmtree(scratch, ignore_errors=True)

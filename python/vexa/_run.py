@@ -1,5 +1,6 @@
 """One run of a task through vexa-batch, in a scratch working folder."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -42,25 +43,73 @@ def find_batch(batch=None):
     raise VexaError("vexa-batch not found: pass batch=, set VEXA_BATCH, or put it on PATH")
 
 
+# Marks a task copy made by this package in a working folder: only such a
+# copy is replaced by the next run there.
+COPY_MARK = ".vexa-copy"
+
+
+def _inside(path, folder):
+    """True when `path` is `folder` or lies below it (both resolved)."""
+    return path == folder or folder in path.parents
+
+
+def check_task_place(task, workdir):
+    """Refuses a task and working folder that a run would damage.
+
+    A run writes Global.dat and a copy of the task, named as the task, into
+    the working folder, replacing an earlier copy made by this package. The
+    task must therefore not be the working folder, one of its parents, nor
+    the folder where its copy goes; and the copy's place must hold no folder
+    that this package did not make.
+
+    Returns
+    -------
+    (Path, Path)
+        The task and its copy's place, resolved.
+
+    Raises
+    ------
+    VexaError
+        Naming the folders and why the run is refused.
+    """
+    task = Path(task).resolve()
+    workdir = Path(workdir).resolve()
+    if _inside(workdir, task):
+        raise VexaError(f"the task folder {task} holds the working folder {workdir}: "
+                        f"a run there would overwrite the task; give another workdir")
+    target = workdir / task.name
+    if target == task:
+        raise VexaError(f"the working folder {workdir} holds the task {task.name} itself: "
+                        f"its copy would replace the task; give another workdir")
+    if target.is_symlink() or target.exists() and not (target / COPY_MARK).is_file():
+        raise VexaError(f"{target} exists and was not made by vexa: the run's copy of the "
+                        f"task would replace it; give another workdir or remove it")
+    return task, target
+
+
 def prepare_workdir(task, params, workdir):
     """Fills `workdir` with Global.dat and a copy of the task folder, whose
-    data files then receive the overrides; returns the task's name."""
-    task = Path(task)
-    if not (task / "Methd.dat").is_file():
+    data files then receive the overrides; returns the task's name.
+
+    Only a copy made by an earlier call (it holds COPY_MARK) is replaced;
+    see `check_task_place` for what is refused."""
+    if not (Path(task) / "Methd.dat").is_file():
         raise VexaError(f"{task} is not a task folder (no Methd.dat)")
+    task, target = check_task_place(task, workdir)
     plan = plan_overrides(task, params)  # errors before anything is copied
+    workdir = target.parent
     workdir.mkdir(parents=True, exist_ok=True)
     glob = task.parent / "Global.dat"
     if glob.is_file():
         shutil.copyfile(glob, workdir / "Global.dat")
     else:
         (workdir / "Global.dat").write_bytes(DEFAULT_GLOBAL)
-    target = workdir / task.name
     if target.exists():
         shutil.rmtree(target)
     target.mkdir()
+    (target / COPY_MARK).write_bytes(b"")
     for f in task.iterdir():
-        if f.is_file() and f.name not in RESULT_FILES:
+        if f.is_file() and f.name not in RESULT_FILES and f.name != COPY_MARK:
             shutil.copy2(f, target / f.name)
     apply_overrides(target, plan)
     return task.name
@@ -74,13 +123,8 @@ def _signal_name(returncode):
 
 
 def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
-    """The exception for a run of vexa-batch that failed."""
-    partial = None
-    if (workdir / RECORD_NAME).is_file():
-        try:
-            partial = read(workdir)
-        except (VexaError, ValueError, KeyError):
-            partial = None
+    """The exception for a run of vexa-batch that failed, with what the run
+    recorded before it (from the run record or the text tables)."""
     text = stderr.strip()
     if proc_returncode < 0:
         message = f"vexa-batch was ended by {_signal_name(proc_returncode)} in task {task}"
@@ -88,13 +132,56 @@ def _batch_failure(proc_returncode, stdout, stderr, workdir, task):
             message += ": " + text
     else:
         message = text or f"vexa-batch failed with exit status {proc_returncode}"
-    return VexaError(message, proc_returncode, stderr, partial)
+    return VexaError(message, proc_returncode, stderr, partial_result(workdir), str(workdir))
 
 
-def call_batch(args, timeout, what):
+def partial_result(workdir):
+    """What a failed run recorded in `workdir` (see `read`), or None."""
+    workdir = Path(workdir)
+    if (workdir / RECORD_NAME).is_file() or (workdir / "Check.rsl").is_file():
+        try:
+            return read(workdir)
+        except VexaError:
+            pass
+    return None
+
+
+@contextlib.contextmanager
+def working_folder(workdir, prefix, keep, keep_failed=True, root=None):
+    """The working folder of one call: the caller's `workdir`, else a new
+    folder made by tempfile.mkdtemp (in `root` when given).
+
+    A folder made here is removed when the call ends, except when `keep`
+    is true, or when vexa-batch ran and failed and `keep_failed` is true:
+    then the error names the folder, which holds what the run wrote. A
+    folder of the caller's always stays.
+    """
+    own = workdir is None
+    folder = Path(tempfile.mkdtemp(prefix=prefix, dir=root)) if own else Path(workdir)
+    try:
+        yield folder
+    except VexaError as e:
+        ran = e.workdir is not None
+        if own and not (ran and keep_failed):
+            shutil.rmtree(folder, ignore_errors=True)
+            e.workdir = None
+            if e.result is not None:
+                e.result.files = {}
+        elif ran:
+            e.args = (f"{e.args[0]} (the run's files are kept in {folder})",) + e.args[1:]
+        raise
+    except BaseException:
+        if own:
+            shutil.rmtree(folder, ignore_errors=True)
+        raise
+    if own and not keep:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def call_batch(args, timeout, what, workdir=None):
     """Runs vexa-batch with args in a process group of its own and returns
     (returncode, stdout, stderr) as text. On timeout the whole group is
-    killed and VexaTimeout names `what`; an interrupt of the caller (e.g.
+    killed and VexaTimeout names `what` (and carries `workdir`); an interrupt of the caller (e.g.
     KeyboardInterrupt) ends the group too."""
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
@@ -106,7 +193,8 @@ def call_batch(args, timeout, what):
         os.killpg(proc.pid, signal.SIGKILL)
         out, err = proc.communicate()
         raise VexaTimeout(f"vexa-batch did not finish {what} within {timeout} s and was ended",
-                          None, err.decode("utf-8", "replace")) from None
+                          None, err.decode("utf-8", "replace"),
+                          partial_result(workdir) if workdir else None, workdir) from None
     except BaseException:  # KeyboardInterrupt: the run goes with the caller
         os.killpg(proc.pid, signal.SIGKILL)
         proc.wait()
@@ -114,7 +202,7 @@ def call_batch(args, timeout, what):
     return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
-def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
+def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
         estimates=True, png=None, timeout=600.0, batch=None):
     """Runs a task as vexa-batch does and returns its results.
 
@@ -135,11 +223,16 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         Model.dat, or a constant of Model.eqn), values of Stand.dat by their
         echo labels (``{"V[1,1]": 0.9, "Qr[2]": 60.0}``).
     workdir : path, optional
-        The working folder of the run; by default a new temporary folder.
+        The working folder of the run; by default a new temporary folder
+        (tempfile.mkdtemp). The run writes Global.dat and a copy of the task
+        there; it refuses a task that is this folder, one of its parents, or
+        the place of the copy, and it replaces only a copy an earlier run
+        made. Nothing else in the folder is removed.
     keep : bool
-        Keep the working folder (its result files stay, `files` names them).
-        With False a temporary folder is removed once the results are read
-        (a `workdir` of the caller's always stays).
+        Keep the temporary working folder (its result files stay, `files`
+        names them). By default it is removed once the results are read,
+        except after a failed run: then it stays and the error names it.
+        A `workdir` of the caller's always stays.
     add_steps : int
         Answer to "Add number of steps" at the step budget (0 ends the run).
     cont : bool
@@ -166,7 +259,9 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
     VexaError
         With vexa-batch's message, when the run fails (a data file, the
         plug-in, also a plug-in that crashes); `.result` holds what was
-        recorded before the failure.
+        recorded before the failure (a Result whose `success` is False, or
+        None when nothing was), `.workdir` the folder that holds the run's
+        files (also named in the message).
     VexaTimeout
         When the run takes longer than `timeout`.
 
@@ -177,10 +272,18 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
     >>> [round(e.q, 4) for e in r.turning_points]              # doctest: +SKIP
     [0.3251, 0.1879]
     """
+    return _run(task, params, workdir=workdir, keep=keep, add_steps=add_steps, cont=cont,
+                estimates=estimates, png=png, timeout=timeout, batch=batch)
+
+
+def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
+         png=None, timeout=600.0, batch=None, keep_failed=True, root=None):
+    """`run`, and for a sweep's runs the choice to remove a failed run's
+    folder too (`keep_failed`) and where their folders are made (`root`)."""
     program = find_batch(batch)
-    scratch = Path(workdir) if workdir is not None else \
-        Path(tempfile.mkdtemp(prefix="vexa-run-"))
-    try:
+    if workdir is not None:
+        check_task_place(task, workdir)
+    with working_folder(workdir, "vexa-run-", keep, keep_failed, root) as scratch:
         name = prepare_workdir(task, params, scratch)
         record = scratch / RECORD_NAME
         if record.exists():
@@ -192,14 +295,11 @@ def run(task, params=None, *, workdir=None, keep=True, add_steps=0, cont=True,
         if not estimates:
             args.append("--no-estimates")
         args.append(name)
-        returncode, out, err = call_batch(args, timeout, f"task {name}")
+        returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch))
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)
         result = read(scratch)
         result.log = out
-        if not keep:
+        if not keep and workdir is None:
             result.files = {}
         return result
-    finally:
-        if not keep and workdir is None:
-            shutil.rmtree(scratch, ignore_errors=True)

@@ -6,12 +6,14 @@ import itertools
 import logging
 import math
 import os
+import shutil
 import sys
+import tempfile
 
 import numpy as np
 
 from ._errors import VexaError
-from ._run import run
+from ._run import _run
 
 FIXED_COLUMNS = ["run", "kind", "index", "q"]
 TAIL_COLUMNS = ["status", "message"]
@@ -20,7 +22,7 @@ TAIL_COLUMNS = ["status", "message"]
 def _job(task, params, options):
     """One run of a sweep, on a worker: plain data back, never an exception."""
     try:
-        r = run(task, params, keep=False, **options)
+        r = _run(task, params, keep_failed=False, **options)
     except VexaError as e:
         return {"params": params, "error": str(e) or type(e).__name__}
     return {
@@ -218,13 +220,14 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
     points = grid(over)
     jobs = [{**(params or {}), **p} for p in points]
     own = None
+    space = tempfile.mkdtemp(prefix="vexa-sweep-")  # the cluster's and the runs' scratch
     if client is None:
         workers = n_workers or os.cpu_count() or 1
         # The cluster's own log stays quiet (its notes on closing the workers
         # are no concern of the sweep's); failures come back as rows.
         own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
                            processes=processes, dashboard_address=None,
-                           silence_logs=logging.CRITICAL)
+                           local_directory=space, silence_logs=logging.CRITICAL)
         client = Client(own)
     elif isinstance(client, str):
         own = client = Client(client)
@@ -246,6 +249,7 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         if own is not None:
             client.close()
             own.close()
+        shutil.rmtree(space, ignore_errors=True)
     rows, columns, parameter = _rows(results, swept)
     return SweepTable(rows, columns, swept, parameter, task=os.path.basename(os.path.normpath(str(task))))
 
