@@ -213,8 +213,12 @@ void TVexaForm::CreateToolBar() {
   panelLayout->addWidget(ComboBox1);
   ToolBar2->addWidget(Panel1);
   // The name is taken when the user confirms it: choosing an item, or Enter
-  // (caught before the list's own handling, so that it counts once).
+  // (caught before the list's own handling, so that it counts once). The
+  // list would also "activate" the typed name whenever its text loses the
+  // focus (to a question box, to the viewer): that is no user's choice, so
+  // the line edit's end of editing is not passed on to the list.
   connect(ComboBox1, &QComboBox::activated, this, &TVexaForm::ComboBox1Change);
+  QObject::disconnect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, ComboBox1, nullptr);
   ComboBox1->installEventFilter(this);
   ComboBox1->lineEdit()->installEventFilter(this);
 }
@@ -362,6 +366,8 @@ void TVexaForm::btnRunClick() {
     FrmGraph->StartRun(*dialogs_);  // refused, with its message
     return;
   }
+  // The run reads the files on disk: edits still in the viewer are asked about.
+  if (!MayDropEdits()) return;
   if (!LoadPlugin(s_, loader_, *dialogs_)) return;
   UnloadPlugin(s_, loader_);
   FrmGraph->StartRun(*dialogs_);

@@ -160,11 +160,19 @@ class TVexaForm : public QMainWindow {
   void ReloadReplacedViewerFile();
   void ShowAboutPanel(bool visible);
   void UpdateTitle();
+  QString ViewerFileRole() const;
   // The task list: the task folders of WorkDir, plus TaskName when it is none.
   void FillTaskList();
   // TaskName = the remembered task when WorkDir holds it, else the first
   // task, else none; its data files copied.
   void SelectStartTask();
+  // The task list showing TaskName again (text and item) after a refused
+  // choice.
+  void RestoreTaskList();
+  // True when the working data files may be replaced by those of task: they
+  // hold nothing beyond the copies of TaskName's (atStart: of any task's of
+  // the folder), or the user said so.
+  bool MayReplaceWorkingData(const std::string& task, bool atStart = false);
   // LoadTaskData with its error shown; the task remembered when it worked.
   void LoadSelectedTask();
   void RememberWorkDir();
@@ -180,4 +188,5 @@ class TVexaForm : public QMainWindow {
   QSettings* settings_ = nullptr;
   std::filesystem::path programDir_;
   bool hintHandlerInstalled_ = false;
+  bool changingTask_ = false;  // ComboBox1Change is asking or copying
 };

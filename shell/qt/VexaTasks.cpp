@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -65,20 +66,48 @@ void TVexaForm::SelectStartTask() {
   else if (!tasks.empty())
     s_.TaskName = tasks.front();
   FillTaskList();
-  if (!s_.TaskName.empty()) LoadSelectedTask();
+  // Working data files edited since they came from the task stay unless the
+  // user lets them go.
+  if (!s_.TaskName.empty() && MayReplaceWorkingData(s_.TaskName, true)) LoadSelectedTask();
+}
+
+void TVexaForm::RestoreTaskList() {
+  const QString current = QString::fromStdString(s_.TaskName);
+  const QSignalBlocker quiet(ComboBox1);
+  ComboBox1->setCurrentIndex(ComboBox1->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  ComboBox1->setEditText(current);
+}
+
+bool TVexaForm::MayReplaceWorkingData(const std::string& task, bool atStart) {
+  if (s_.TaskName.empty()) return true;
+  const std::vector<std::string> changed = ChangedWorkingFiles(s_.WorkDir, s_.TaskName);
+  if (changed.empty()) return true;
+  // At the start the copies may be of any task of the folder: unedited
+  // copies of one of them hold nothing to lose.
+  if (atStart)
+    for (const std::string& other : ListTasks(s_.WorkDir))
+      if (ChangedWorkingFiles(s_.WorkDir, other).empty()) return true;
+  return dialogs_->ConfirmDefaultNo(
+             "The working data files " + JoinNames(changed) + " in " + s_.WorkDir.string() +
+             " differ from those of the task " + s_.TaskName + " (Data > Write keeps them there)." +
+             "\n\nReplace them with the data files of " + task + "?") == Answer::Yes;
 }
 
 void TVexaForm::ComboBox1Change() {
+  // A box below has the list's text lose the focus; nothing it sends while
+  // this choice is being asked about is a choice of its own.
+  if (changingTask_) return;
+  const QScopedValueRollback busy(changingTask_, true);
   const std::string name = ComboBox1->currentText().toStdString();
   try {
     CheckTaskName(name);
   } catch (const VexaError& e) {
     dialogs_->Message(e.what());
-    ComboBox1->setEditText(QString::fromStdString(s_.TaskName));
+    RestoreTaskList();
     return;
   }
-  if (!MayDropEdits()) {
-    ComboBox1->setEditText(QString::fromStdString(s_.TaskName));
+  if (!MayDropEdits() || !MayReplaceWorkingData(name)) {
+    RestoreTaskList();
     return;
   }
   s_.TaskName = name;

@@ -77,13 +77,26 @@ void TVexaForm::ShowAboutPanel(bool visible) {
   UpdateTitle();
 }
 
-// "   ---   Program VEXA   ---   TASK   FILE*": the task, and the viewer's
-// file with the modified mark while the viewer is shown.
+// What a data file in the viewer is to a run: the working copy that the run
+// reads, or the task's stored file that it does not (until the task is
+// chosen again); nothing for other files.
+QString TVexaForm::ViewerFileRole() const {
+  const std::string name = CurFileName.filename().string();
+  if (std::find(DataFiles.begin(), DataFiles.end(), name) == DataFiles.end()) return {};
+  if (CurFileName.parent_path() == s_.WorkDir) return " (working copy: the run reads it)";
+  if (!s_.TaskName.empty() && CurFileName.parent_path() == s_.WorkDir / PathOf(s_.TaskName))
+    return " (the task's file: the run reads the working copy)";
+  return {};
+}
+
+// "   ---   Program VEXA   ---   TASK   FILE (ROLE)*": the task, and the
+// viewer's file with what it is to a run and the modified mark while the
+// viewer is shown.
 void TVexaForm::UpdateTitle() {
   QString title = Caption;
   if (!s_.TaskName.empty()) title += "   " + QString::fromStdString(s_.TaskName);
   const bool showsFile = !RichEdit1->isHidden() && !CurFileName.empty();
-  if (showsFile) title += "   " + ShownName(CurFileName, s_.WorkDir) + "[*]";
+  if (showsFile) title += "   " + ShownName(CurFileName, s_.WorkDir) + ViewerFileRole() + "[*]";
   setWindowTitle(title);
   if (showsFile) setWindowModified(RichEdit1->document()->isModified());
 }

@@ -279,6 +279,7 @@ TEST_F(Desktop, EditsAreNeverDroppedWithoutAsking) {
     for (Choice choice : {Choice::Cancel, Choice::Discard, Choice::Save}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(choice)));
       WriteBytes(dir / "LUSS" / "Equat.txt", original);
+      for (const char* name : DataFiles) fs::remove(dir / name);  // the next start copies LUSS's
       QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
       Open();
       form->show();
@@ -298,6 +299,121 @@ TEST_F(Desktop, EditsAreNeverDroppedWithoutAsking) {
     }
   }
   EXPECT_TRUE(Said().empty());
+}
+
+// Typing another task's name and Enter while the viewer holds edits: the
+// question comes once, though its box takes the focus from the list's text
+// (which makes the list report the typed name again); Cancel puts the list
+// back, text and item, and later focus changes ask nothing; Save writes the
+// edit and nothing then copies over it without a word.
+TEST_F(Desktop, OneEnterInTheTaskListAsksOnceAndSavedEditsStay) {
+  Open();
+  Activate();
+  Edit(dir / "Methd.dat", "more");
+  form->AskUnsaved = [this](const QString& file) {
+    asked << file;
+    form->RichEdit1->setFocus(Qt::ActiveWindowFocusReason);  // as the box does
+    return answer;
+  };
+  auto typeTask = [this](const QString& name) {
+    form->ComboBox1->setFocus(Qt::MouseFocusReason);
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1->lineEdit(), name);
+    QTest::keyClick(form->ComboBox1->lineEdit(), Qt::Key_Return);
+  };
+  const QString edited = form->RichEdit1->toPlainText();
+
+  answer = Choice::Cancel;
+  typeTask("REACTOR");
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+  // Into the text and back: no question.
+  QTest::mouseClick(form->RichEdit1->viewport(), Qt::LeftButton);
+  form->ComboBox1->setFocus(Qt::MouseFocusReason);
+  form->RichEdit1->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(form->RichEdit1->toPlainText(), edited);
+
+  answer = Choice::Save;
+  typeTask("REACTOR");
+  EXPECT_EQ(asked.size(), 2);
+  // The saved working copy differs from LUSS's: the switch asks (No preset).
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0].rfind("question: The working data files Methd.dat in ", 0), 0u) << Said()[0];
+  EXPECT_NE(Said()[0].find("Replace them with the data files of REACTOR? -> No"), std::string::npos) << Said()[0];
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(ReadBytes(dir / "Methd.dat"), "LUSS Methd.dat\r\nmore\r\n");
+  EXPECT_EQ(form->RichEdit1->toPlainText(), edited);
+  QTest::mouseClick(form->RichEdit1->viewport(), Qt::LeftButton);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(Said().size(), 1u);
+}
+
+// Saved edits of the working copies are not replaced without asking, by
+// another task or by the same one chosen again; Yes replaces them, and
+// unedited copies are replaced without a question. The start in a folder
+// whose working copies were edited keeps them unless the user lets them go.
+TEST_F(Desktop, ChoosingATaskAsksBeforeReplacingEditedWorkingCopies) {
+  Open();
+  auto choose = [this](int index) {
+    form->ComboBox1->setCurrentIndex(index);
+    emit form->ComboBox1->activated(index);
+  };
+  WriteBytes(dir / "Stand.dat", "mine\r\n");
+  const std::string question = "The working data files Stand.dat in " + dir.path().string() +
+                               " differ from those of the task LUSS (Data > Write keeps them there).";
+  for (int index : {0, 1}) {
+    choose(index);
+    EXPECT_EQ(s.TaskName, "LUSS");
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(ReadBytes(dir / "Stand.dat"), "mine\r\n");
+  }
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[1].rfind("question: " + question + "\n\nReplace them with the data files of REACTOR? -> No", 0), 0u)
+      << Said()[1];
+
+  dialogs.SetAnswer(question, Answer::Yes);
+  choose(1);
+  EXPECT_EQ(s.TaskName, "REACTOR");
+  EXPECT_EQ(ReadBytes(dir / "Stand.dat"), "REACTOR Stand.dat\r\n\r\n");
+  choose(0);  // copies of REACTOR's, unedited: no question
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(Said().size(), 3u);
+
+  WriteBytes(dir / "Comp.dat", "mine\r\n");
+  Open();
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "mine\r\n");
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_NE(Said().back().find("Replace them with the data files of LUSS? -> No"), std::string::npos) << Said().back();
+}
+
+// The title tells a working copy (what a run reads) from the task's own data
+// file (what it does not), and F5 asks about the viewer's edits before the
+// run reads the files on disk.
+TEST_F(Desktop, TheTitleTellsTheWorkingCopyAndRunAsksAboutEdits) {
+  Open();
+  Activate();
+  chosen = dir / "Methd.dat";
+  form->btnData->click();
+  EXPECT_TRUE(form->windowTitle().endsWith("Methd.dat (working copy: the run reads it)[*]"))
+      << form->windowTitle().toStdString();
+  Edit(dir / "LUSS" / "Methd.dat", "x");
+  EXPECT_TRUE(form->windowTitle().endsWith(
+      Q(fs::path("LUSS") / "Methd.dat") + " (the task's file: the run reads the working copy)[*]"))
+      << form->windowTitle().toStdString();
+
+  answer = Choice::Cancel;
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(asked, QStringList({Q(fs::path("LUSS") / "Methd.dat")}));
+  EXPECT_TRUE(Said().empty());  // no run was tried
+  answer = Choice::Save;
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(ReadBytes(dir / "LUSS" / "Methd.dat"), "LUSS Methd.datx\r\n");
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0].rfind("message: Не загружается DLL", 0), 0u) << Said()[0];  // the run went on
 }
 
 // A working data file in the viewer is shown anew when a task switch
