@@ -32,6 +32,7 @@ constexpr int kToolBarHeight = 46;
 constexpr int kStatusBarHeight = 19;
 constexpr int kClientWidth = 792;
 constexpr int kViewerHeight = 508;
+constexpr const char* kGeometryKey = "mainWindowGeometry";
 
 
 // The fonts of the form, with their nearest equivalents where the Windows
@@ -113,6 +114,8 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
+  // The size and place the window had when it was last closed.
+  restoreGeometry(settings_->value(kGeometryKey).toByteArray());
 
   FormCreate(workDir);
 }
@@ -392,12 +395,28 @@ void TVexaForm::btnHelpClick() {
 
 void TVexaForm::btnExitClick() { close(); }
 
-// Exit, Ctrl+Q and the window's close button: unsaved edits are asked about
-// first, and Cancel keeps the program running.
+// Exit, Ctrl+Q and the window's close button: a run going on is asked about
+// once (No keeps it and every window; Yes stops it, and the program ends
+// when it has), unsaved edits are asked about, and Cancel keeps the program
+// running. Otherwise every window closes and the program ends.
 void TVexaForm::closeEvent(QCloseEvent* e) {
+  if (FrmGraph && FrmGraph->RunInProgress()) {
+    e->ignore();
+    if (!closeAfterRun_ && FrmGraph->AskToStopForClose()) {
+      closeAfterRun_ = true;
+      connect(FrmGraph, &TFrmGraph::runFinished, this, &QWidget::close,
+              Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return;
+  }
+  closeAfterRun_ = false;
   if (!MayDropEdits()) {
     e->ignore();
     return;
   }
+  settings_->setValue(kGeometryKey, saveGeometry());
   QMainWindow::closeEvent(e);
+  if (FrmGraph) FrmGraph->close();
+  if (HelpForm) HelpForm->close();
+  QCoreApplication::quit();  // no window of the program stays behind
 }

@@ -189,4 +189,5 @@ class TVexaForm : public QMainWindow {
   std::filesystem::path programDir_;
   bool hintHandlerInstalled_ = false;
   bool changingTask_ = false;  // ComboBox1Change is asking or copying
+  bool closeAfterRun_ = false;  // the user chose to end the program once the run has stopped
 };
