@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Error.h"
@@ -24,6 +25,7 @@
 #include "shell/qt/FrmGraph.h"
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
+#include "shell/qt/QtPath.h"
 #include "shell/qt/ViewerText.h"
 
 namespace {
@@ -100,7 +102,10 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
   RichEdit1->hide();
   connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
           &TVexaForm::UpdateTitle);
+  connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this, &TVexaForm::ShowCursorPlace);
   layout->addWidget(RichEdit1);
+  CreateFindBar(client);
+  layout->addWidget(FindBar);
   CreateAboutPanel(client);
   setCentralWidget(client);
 
@@ -228,6 +233,18 @@ void TVexaForm::CreateToolBar() {
 
 bool TVexaForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == client_ && e->type() == QEvent::Resize) PlaceAboutPanel();
+  if (watched == FindEdit && e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      FindInViewer(key->modifiers() & Qt::ShiftModifier);
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+      FindBar->hide();
+      RichEdit1->setFocus();
+      return true;
+    }
+  }
   if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -326,12 +343,8 @@ void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
   SelectStartTask();
   if (ComboBox1->count() > 0) RememberWorkDir();
   UpdateTitle();
-  const QLocale locale = QLocale::system();
-  StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
-  // The long time format without the time zone that some systems add ("t").
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+  WatchWorkDir();
+  ShowClock();
   // The panels are as wide as the form gives them, or wider where the date
   // or the time would be cut.
   for (QLabel* panel : {StatusPanel[2], StatusPanel[3]}) {
@@ -339,6 +352,29 @@ void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
                        2 * panel->frameWidth() + 2 * panel->margin() + 4;
     panel->setFixedWidth(std::max(panel->width(), needed));
   }
+  clock_ = new QTimer(this);
+  clock_->setInterval(1000);
+  connect(clock_, &QTimer::timeout, this, &TVexaForm::ShowClock);
+  clock_->start();
+  ShowHint({});
+}
+
+// Status panels 3 and 4: six blanks and the date in the system's short
+// format, six blanks and the time in its long one.
+void TVexaForm::ShowClock() {
+  const QLocale locale = QLocale::system();
+  StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+  // The long time format without the time zone that some systems add ("t").
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+}
+
+// Status panel 1: three blanks and the hint; with no hint, the working
+// folder.
+void TVexaForm::ShowHint(const QString& hint) {
+  StatusPanel[0]->setText("   " + (hint.isEmpty() ? "Working folder: " + QPath(s_.WorkDir) : hint));
+  StatusPanel[0]->setToolTip(QPath(s_.WorkDir));
 }
 
 void TVexaForm::FormShow() { hintHandlerInstalled_ = true; }
@@ -352,8 +388,7 @@ void TVexaForm::showEvent(QShowEvent* e) {
 // goes to status panel 1 after three blanks.
 bool TVexaForm::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
-    if (hintHandlerInstalled_)
-      StatusPanel[0]->setText("   " + static_cast<QStatusTipEvent*>(e)->tip());
+    if (hintHandlerInstalled_) ShowHint(static_cast<QStatusTipEvent*>(e)->tip());
     return true;
   }
   return QMainWindow::event(e);

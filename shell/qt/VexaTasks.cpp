@@ -4,6 +4,8 @@
 // folder..." changes the folder, "New task..." makes a task from the
 // templates; and the archive commands Write and Delete.
 #include <QDir>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
@@ -143,6 +145,8 @@ bool TVexaForm::OpenWorkDir(const std::filesystem::path& dir) {
   RememberWorkDir();
   ReloadReplacedViewerFile();
   UpdateTitle();
+  WatchWorkDir();
+  ShowHint({});
   return true;
 }
 
@@ -197,10 +201,58 @@ void TVexaForm::NewTaskClick() {
 
 void TVexaForm::pumWriteClick() { ShowingErrors(*dialogs_, [&] { ::pumWriteClick(s_, *dialogs_); }); }
 
-void TVexaForm::pumDeleteClick() { ShowingErrors(*dialogs_, [&] { ::pumDeleteClick(s_, *dialogs_); }); }
+void TVexaForm::pumDeleteClick() {
+  ShowingErrors(*dialogs_, [&] { ::pumDeleteClick(s_, *dialogs_); });
+  DropDeletedViewerFile();
+}
 
 void TVexaForm::pumDelete1Click() {
   ShowingErrors(*dialogs_, [&] { ::pumDelete1Click(s_, *dialogs_); });
+  DropDeletedViewerFile();
+}
+
+void TVexaForm::DropDeletedViewerFile() {
+  std::error_code ec;
+  if (CurFileName.empty() || std::filesystem::exists(CurFileName, ec)) return;
+  if (RichEdit1->document()->isModified()) return;  // Save writes the edits anew
+  RichEdit1->clear();
+  CurFileName.clear();
+  RichEdit1->hide();
+  ShowAboutPanel(true);
+}
+
+// ------------------------------------------------------ folder watching --
+
+void TVexaForm::WatchWorkDir() {
+  if (!watcher_) {
+    watcher_ = new QFileSystemWatcher(this);
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(300);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, refresh_, qOverload<>(&QTimer::start));
+    connect(refresh_, &QTimer::timeout, this, &TVexaForm::RefreshTaskList);
+  }
+  if (const QStringList old = watcher_->directories(); !old.isEmpty()) watcher_->removePaths(old);
+  // The folder and its subfolders: a new task's folder is a task only once
+  // its files are in it.
+  QStringList dirs = {QPath(s_.WorkDir)};
+  for (const QFileInfo& sub : QDir(QPath(s_.WorkDir)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    dirs << sub.absoluteFilePath();
+  watcher_->addPaths(dirs);
+}
+
+void TVexaForm::RefreshTaskList() {
+  if (changingTask_) {
+    refresh_->start();  // after the question
+    return;
+  }
+  const QString typed = ComboBox1->currentText();
+  FillTaskList();
+  if (typed != ComboBox1->currentText()) {  // a name being typed stays
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->setEditText(typed);
+  }
+  WatchWorkDir();
 }
 
 void TVexaForm::AboutClick() {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Workspace.h"
+#include "shell/qt/Contrast.h"
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
 #include "shell/qt/VexaForm.h"
@@ -115,9 +117,11 @@ TEST_F(Desktop, ShortcutsRunTheirCommands) {
   EXPECT_EQ(dialogsShown, 1);
   EXPECT_EQ(form->CurFileName, dir / "Comp.dat");
   QTest::keyClicks(form->RichEdit1, "x");
-  QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);  // save
+  QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);  // save, and stay
   EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "xLUSS Comp.dat\r\n\r\n");
-  EXPECT_TRUE(form->RichEdit1->isHidden());
+  EXPECT_FALSE(form->RichEdit1->isHidden());
+  EXPECT_FALSE(form->isWindowModified());
+  EXPECT_EQ(form->RichEdit1->textCursor().position(), 1);
 
   QTest::keyClick(form.get(), Qt::Key_F5);  // Run: the stand-in plug-in does not load
   ASSERT_FALSE(Said().empty());
@@ -518,6 +522,144 @@ TEST_F(Desktop, NewTaskMakesATaskFromTheTemplatesAndSelectsIt) {
   form->SetProgramDir(dir / "nowhere");
   form->actNewTask->trigger();
   EXPECT_EQ(Said().back().rfind("error: Cannot find the task templates", 0), 0u);
+}
+
+// --------------------------------------------------------------- viewer ----
+
+// Ctrl+S writes the file in its own form: its line ends (CR LF, LF, CR) and
+// a last line with or without one, as it was.
+TEST_F(Desktop, SavingKeepsTheFilesLineEnds) {
+  Open();
+  Activate();
+  for (const char* bytes : {"a\r\nb\r\n", "a\nb\n", "a\nb", "a\rb\r", "a\r\nb", "a\r\nb\r\n\r\n", "a", ""}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    WriteBytes(dir / "x.dat", bytes);
+    Edit(dir / "x.dat", "");
+    form->RichEdit1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(form->RichEdit1, "z");
+    QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);
+    const std::string expected = std::string("z") + bytes + (std::string(bytes).empty() ? "\r\n" : "");
+    EXPECT_EQ(ReadBytes(dir / "x.dat"), expected);
+  }
+}
+
+// The cursor's line and column in the status bar; Find finds as it is typed,
+// Enter and F3 go on round the end, Shift+Enter goes back, a text that is
+// nowhere leaves the cursor and says so, Esc closes the bar.
+TEST_F(Desktop, TheViewerShowsTheCursorsPlaceAndFinds) {
+  Open();
+  Activate();
+  WriteBytes(dir / "x.dat", "alpha\r\nbeta gamma\r\nbeta\r\n");
+  chosen = dir / "x.dat";
+  form->btnData->click();
+  EXPECT_EQ(form->StatusPanel[1]->text(), "  Ln 1, Col 1");
+  auto place = [this] {  // where the found text starts
+    const QTextBlock b = form->RichEdit1->document()->findBlock(form->RichEdit1->textCursor().selectionStart());
+    return std::make_pair(b.blockNumber() + 1, form->RichEdit1->textCursor().selectionStart() - b.position() + 1);
+  };
+  QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(form->FindBar->isVisible());
+  EXPECT_TRUE(form->FindEdit->hasFocus());
+  QTest::keyClicks(form->FindEdit, "bet");
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "bet");
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  EXPECT_EQ(form->StatusPanel[1]->text(), "  Ln 2, Col 4");  // the cursor at its end
+  QTest::keyClicks(form->FindEdit, "a");  // the same place, grown
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "beta");
+  QTest::keyClick(form->FindEdit, Qt::Key_Return);
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  QTest::keyClick(form.get(), Qt::Key_F3);  // round the end
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  QTest::keyClick(form->FindEdit, Qt::Key_Return, Qt::ShiftModifier);  // back, round the start
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  QTest::keyClicks(form->FindEdit, "x");
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  EXPECT_EQ(form->StatusPanel[0]->text(), "   Not found: betax");
+  QTest::keyClick(form->FindEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->FindBar->isVisible());
+  EXPECT_TRUE(form->RichEdit1->hasFocus());
+  form->btnClose->click();
+  EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
+}
+
+// A delete that takes the viewer's file away closes it (Save would bring the
+// file back); edits not saved stay for Save.
+TEST_F(Desktop, DeletingTheViewersFileClosesIt) {
+  Open();
+  Activate();
+  dialogs.SetAnswer(DeleteDataQuestion, Answer::Yes);
+  dialogs.SetAnswer(DeleteResultsQuestion, Answer::Yes);
+  WriteBytes(dir / "Bif1_.rsl", "r\r\n");
+  chosen = dir / "Bif1_.rsl";
+  form->btnRslts->click();
+  form->actDeleteResults->trigger();
+  EXPECT_TRUE(form->RichEdit1->isHidden());
+  EXPECT_EQ(form->CurFileName, fs::path());
+  EXPECT_FALSE(form->Panel4->isHidden());
+
+  Edit(dir / "Comp.dat", "x");
+  form->actDelete->trigger();
+  EXPECT_FALSE(fs::exists(dir / "Comp.dat"));
+  EXPECT_FALSE(form->RichEdit1->isHidden());
+  form->actSave->trigger();
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "LUSS Comp.dat\r\nx\r\n");
+}
+
+// A task folder made while the program runs joins the list once its files
+// are in it, and one that goes leaves it; the selected task stays.
+TEST_F(Desktop, TheTaskListFollowsTheWorkingFolder) {
+  Open();
+  fs::create_directories(dir / "NEWTASK");
+  QTest::qWait(100);
+  MakeTask(dir.path(), "NEWTASK");
+  auto items = [this] {
+    QStringList names;
+    for (int i = 0; i < form->ComboBox1->count(); ++i) names << form->ComboBox1->itemText(i);
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return items().contains("NEWTASK"); }, 5000)) << items().join(",").toStdString();
+  fs::remove_all(dir / "REACTOR");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !items().contains("REACTOR"); }, 5000));
+  EXPECT_EQ(items(), QStringList({"LUSS", "NEWTASK"}));
+  EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
+  EXPECT_TRUE(Said().empty());
+}
+
+// The clock in the status bar goes on; the window comes back at the size it
+// was closed with.
+TEST_F(Desktop, TheClockRunsAndTheSizeIsRemembered) {
+  Open();
+  form->show();
+  const QString time = form->StatusPanel[3]->text();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanel[3]->text() != time; }, 3000));
+  form->resize(1000, 700);
+  QApplication::processEvents();
+  form->close();
+  Open();
+  EXPECT_EQ(form->size(), QSize(1000, 700));
+}
+
+// The help stays readable in a dark theme: its headings are navy on a page
+// that stays white, text black.
+TEST_F(Desktop, TheHelpReadsInADarkTheme) {
+  EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);       // the definition's ends
+  EXPECT_NEAR(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);  // the usual 4.5 grey
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  Open();
+  form->btnHelp->click();
+  ASSERT_NE(form->HelpWindow(), nullptr);
+  const QPalette page = form->HelpWindow()->HelpBrowser->palette();
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), QColor(0x00, 0x00, 0x80)), 4.5);  // h1, h2
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Text)), 4.5);
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Link)), 4.5);
+  QApplication::setPalette(before);
 }
 
 // ------------------------------------------------------------ readable ----

@@ -186,7 +186,7 @@ TEST_F(ShellWindow, HintGoesToStatusPanelOneAfterThreeBlanks) {
   EXPECT_EQ(form->StatusPanel[0]->text(), "   Record of data files in archive ");
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(form->btnRslts, &leave);
-  EXPECT_EQ(form->StatusPanel[0]->text(), "   ");
+  EXPECT_EQ(form->StatusPanel[0]->text(), "   Working folder: " + Q(dir.path()));  // no hint
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
 }
 
