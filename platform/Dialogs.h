@@ -12,6 +12,9 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // A confirmation box with the buttons Yes and No.
   virtual Answer Confirm(const std::string& text) = 0;
+  // The same box for a question whose Yes loses data: No is the button that
+  // Enter presses.
+  virtual Answer ConfirmDefaultNo(const std::string& text) { return Confirm(text); }
   // An information box with one OK button.
   virtual void Message(const std::string& text) = 0;
   // The platform's error box (file and conversion errors).

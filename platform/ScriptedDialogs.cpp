@@ -5,9 +5,14 @@ void ScriptedDialogs::Record(const std::string& line) {
   if (log_) *log_ << line << '\n' << std::flush;
 }
 
-Answer ScriptedDialogs::Confirm(const std::string& text) {
-  const auto it = answers_.find(text);
-  const Answer answer = it == answers_.end() ? Answer::Yes : it->second;
+Answer ScriptedDialogs::Confirm(const std::string& text) { return Answered(text, Answer::Yes); }
+
+Answer ScriptedDialogs::ConfirmDefaultNo(const std::string& text) { return Answered(text, Answer::No); }
+
+Answer ScriptedDialogs::Answered(const std::string& text, Answer preset) {
+  auto it = answers_.find(text);
+  if (it == answers_.end()) it = answers_.find(text.substr(0, text.find('\n')));
+  const Answer answer = it == answers_.end() ? preset : it->second;
   Record("question: " + text + " -> " +
          (answer == Answer::Yes ? "Yes" : answer == Answer::No ? "No" : "Other"));
   return answer;

@@ -15,7 +15,8 @@ class ScriptedDialogs : public Dialogs {
  public:
   explicit ScriptedDialogs(std::ostream* log = nullptr) : log_(log) {}
 
-  // The answer to the confirmation box with this text (Yes when not set).
+  // The answer to the confirmation box with this text, or with this first
+  // line (Yes when not set; No for ConfirmDefaultNo).
   void SetAnswer(const std::string& text, Answer answer) { answers_[text] = answer; }
   // Answers for input boxes with this prompt, used in order; the last one
   // repeats. Without any, the box's default text is returned.
@@ -24,6 +25,7 @@ class ScriptedDialogs : public Dialogs {
   }
 
   Answer Confirm(const std::string& text) override;
+  Answer ConfirmDefaultNo(const std::string& text) override;
   void Message(const std::string& text) override;
   void Error(const std::string& text) override;
   std::string Input(const std::string& caption, const std::string& prompt,
@@ -34,6 +36,7 @@ class ScriptedDialogs : public Dialogs {
 
  private:
   void Record(const std::string& line);
+  Answer Answered(const std::string& text, Answer preset);
 
   std::ostream* log_;
   std::map<std::string, Answer> answers_;

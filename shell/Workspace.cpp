@@ -67,8 +67,10 @@ void CopyTextFile(const std::filesystem::path& source, const std::filesystem::pa
   WriteFileReplacing(destination, CopyText(text), destination.string());
 }
 
-void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  const std::string& fileName, Flush flush) {
+namespace {
+
+// The bytes that copying the data file source (named fileName) writes.
+std::string DataFileCopy(const std::filesystem::path& source, const std::string& fileName) {
   const std::string text = ReadFileBytes(source, source.string());
   std::optional<DataDimensions> dims;
   if (fileName == "Stand.dat" || fileName == "Comp.dat") {
@@ -78,7 +80,14 @@ void CopyDataFile(const std::filesystem::path& source, const std::filesystem::pa
     } catch (const VexaError&) {
     }
   }
-  const std::string copy = CopyText(text, DataFileLineUse(fileName, text, dims));
+  return CopyText(text, DataFileLineUse(fileName, text, dims));
+}
+
+}  // namespace
+
+void CopyDataFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                  const std::string& fileName, Flush flush) {
+  const std::string copy = DataFileCopy(source, fileName);
   if (flush == Flush::None)
     WriteFileUnlessSame(destination, copy, destination.string(), flush);
   else
@@ -97,6 +106,29 @@ void CopyToTask(const ProblemState& s, const std::string& fileName) {
 void LoadTaskData(const ProblemState& s) {
   CheckTaskName(s.TaskName);
   for (const char* name : DataFiles) CopyFromTask(s, name);
+}
+
+std::vector<std::string> ChangedWorkingFiles(const std::filesystem::path& workDir,
+                                             const std::string& task) {
+  std::vector<std::string> changed;
+  for (const char* name : DataFiles) {
+    const std::filesystem::path working = workDir / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(working, ec)) continue;
+    try {
+      if (DataFileCopy(TaskFile(workDir, task, name), name) !=
+          ReadFileBytes(working, working.string()))
+        changed.push_back(name);
+    } catch (const VexaError&) {
+    }
+  }
+  return changed;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
 }
 
 namespace {
@@ -140,19 +172,24 @@ void ReportDeletion(Dialogs& dialogs, const std::vector<std::string>& left) {
     dialogs.Message("The files are REMOVED");
     return;
   }
-  std::string list;
-  for (const std::string& item : left) list += (list.empty() ? "" : ", ") + item;
-  dialogs.Error("The files were NOT all removed; still there: " + list);
+  dialogs.Error("The files were NOT all removed; still there: " + JoinNames(left));
 }
 
 }  // namespace
+
+std::string DeleteDataQuestionFor(const ProblemState& s) {
+  std::vector<std::string> present;
+  for (const char* name : DataFiles)
+    if (Exists(s.WorkDir / name)) present.push_back(name);
+  return std::string(DeleteDataQuestion) + "\n\n" + JoinNames(present) + "\n(in " + s.WorkDir.string() + ")";
+}
 
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs) {
   if (!Exists(s.WorkDir / "Comp.dat")) {
     dialogs.Message("The files do NOT EXIST");
     return;
   }
-  if (dialogs.Confirm(DeleteDataQuestion) == Answer::No) return;
+  if (dialogs.ConfirmDefaultNo(DeleteDataQuestionFor(s)) != Answer::Yes) return;
   ReportDeletion(dialogs, DeleteAll(s, DataFiles));
 }
 

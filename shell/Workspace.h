@@ -56,15 +56,26 @@ void CopyFromTask(const ProblemState& s, const std::string& fileName);
 void CopyToTask(const ProblemState& s, const std::string& fileName);
 // CopyFromTask for the six data files in their order.
 void LoadTaskData(const ProblemState& s);
+// The working data files that copying task's files would change: those
+// present in workDir whose bytes differ from the copy of the task's file, in
+// the order of DataFiles. A task file that cannot be read counts as no
+// difference (LoadTaskData reports it).
+std::vector<std::string> ChangedWorkingFiles(const std::filesystem::path& workDir,
+                                             const std::string& task);
+// names joined by ", ".
+std::string JoinNames(const std::vector<std::string>& names);
 
 // "Write" of the Data menu: archive the working data files, after asking.
 void pumWriteClick(const ProblemState& s, Dialogs& dialogs);
-// The confirmations before the deletes.
+// The confirmations before the deletes; the data files' question is followed
+// by the list of the files it would delete (DeleteDataQuestionFor).
 inline constexpr const char* DeleteDataQuestion = "Delete the data files from the working directory?";
+std::string DeleteDataQuestionFor(const ProblemState& s);
 inline constexpr const char* DeleteResultsQuestion =
     "Delete the results files from the working directory?";
 
-// "Delete" of the Data menu: delete the working data files, after asking.
+// "Delete" of the Data menu: delete the working data files, after asking
+// (the answer preset to No, the files named).
 void pumDeleteClick(const ProblemState& s, Dialogs& dialogs);
 // "Delete" of the Rslts menu: delete the result files, after asking.
 void pumDelete1Click(const ProblemState& s, Dialogs& dialogs);

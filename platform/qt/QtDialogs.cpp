@@ -10,12 +10,20 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QWidget* QtDialogs::Owner() const { return parent_ ? parent_ : QApplication::activeWindow(); }
 
-Answer QtDialogs::Confirm(const std::string& text) {
-  const auto button = QMessageBox::question(Owner(), "Confirm", Q(text),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+namespace {
+Answer Ask(QWidget* owner, const std::string& text, QMessageBox::StandardButton preset) {
+  const auto button = QMessageBox::question(owner, "Confirm", Q(text),
+                                            QMessageBox::Yes | QMessageBox::No, preset);
   if (button == QMessageBox::Yes) return Answer::Yes;
   if (button == QMessageBox::No) return Answer::No;
   return Answer::Other;  // the box was closed by Esc or its close box
+}
+}  // namespace
+
+Answer QtDialogs::Confirm(const std::string& text) { return Ask(Owner(), text, QMessageBox::Yes); }
+
+Answer QtDialogs::ConfirmDefaultNo(const std::string& text) {
+  return Ask(Owner(), text, QMessageBox::No);
 }
 
 void QtDialogs::Message(const std::string& text) {

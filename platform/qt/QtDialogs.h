@@ -14,6 +14,7 @@ class QtDialogs : public Dialogs {
   explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
   Answer Confirm(const std::string& text) override;
+  Answer ConfirmDefaultNo(const std::string& text) override;
   void Message(const std::string& text) override;
   void Error(const std::string& text) override;
   std::string Input(const std::string& caption, const std::string& prompt,

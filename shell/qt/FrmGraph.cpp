@@ -105,14 +105,38 @@ void TFrmGraph::resizeEvent(QResizeEvent* e) {
   status_->setGeometry(6, y, std::max(0, x - 6), bh);
 }
 
+QPoint PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area) {
+  const int top = std::max(area.top(), std::min(mainFrame.top(), area.bottom() + 1 - frame.height()));
+  const int roomRight = area.right() - mainFrame.right();
+  const int roomLeft = mainFrame.left() - area.left();
+  if (roomRight >= frame.width()) return {mainFrame.right() + 1, top};
+  if (roomLeft >= frame.width()) return {mainFrame.left() - frame.width(), top};
+  if (roomRight >= roomLeft) return {std::max(area.left(), area.right() + 1 - frame.width()), top};
+  return {area.left(), top};
+}
+
+// The first showing places the window beside its owner (centred on the
+// screen when it has none); a window the user has moved keeps its place.
 void TFrmGraph::setVisible(bool visible) {
   if (visible && !shownBefore_) {
     shownBefore_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
       const QRect area = screen->availableGeometry();
-      QRect frame = frameGeometry();
-      frame.moveCenter(area.center());
-      move(frame.topLeft());
+      // Before the first showing the frame is not known yet: the decoration
+      // of the owner stands for it.
+      const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+      const QSize decoration = owner ? owner->frameGeometry().size() - owner->size() : QSize();
+      const QSize frame = size() + decoration;
+      QPoint topLeft;
+      if (owner && owner->isVisible()) {
+        topLeft = PlaceBeside(owner->frameGeometry(), frame, area);
+      } else {
+        QRect centred(QPoint(0, 0), frame);
+        centred.moveCenter(area.center());
+        topLeft = centred.topLeft();
+      }
+      move(topLeft);
     }
   }
   QDialog::setVisible(visible);
@@ -146,7 +170,7 @@ void TFrmGraph::StartRun(Dialogs& dialogs) {
                     " is going on in the plot window: stop it there (Stop, or Esc) before the next one");
     return;
   }
-  dialogs_ = &dialogs;
+  dialogs_ = runDialogs_ ? runDialogs_ : &dialogs;
   // The last run's picture goes when the next run starts.
   plotBitmap_ = std::make_unique<QtCanvas>();
   ops_.clear();
@@ -154,20 +178,21 @@ void TFrmGraph::StartRun(Dialogs& dialogs) {
   visible_.clear();
   visibleDirty_ = false;
   closeAfterRun_ = false;
+  stopAsked_ = false;
   lastStatus_.clear();
   FormShow();
   show();
   raise();
   activateWindow();
   delete run_;
-  run_ = new RunProcess(dialogs, this);
+  run_ = new RunProcess(*dialogs_, this);
   connect(run_, &RunProcess::drawn, this, &TFrmGraph::Received);
   connect(run_, &RunProcess::progress, this, &TFrmGraph::Progressed);
   connect(run_, &RunProcess::ended, this, &TFrmGraph::Ended);
   ++runsStarted_;
   std::string why;
   if (!run_->Start(worker_, s_.WorkDir, s_.TaskName, why)) {
-    dialogs.Error(why);
+    dialogs_->Error(why);
     Ended(false, QString::fromStdString(why));
     return;
   }
@@ -179,6 +204,7 @@ void TFrmGraph::StartRun(Dialogs& dialogs) {
 
 void TFrmGraph::btnStopClick() {
   if (!RunInProgress()) return;
+  stopAsked_ = true;
   run_->Stop();
   ShowStatus();
 }
@@ -223,7 +249,10 @@ void TFrmGraph::ShowStatus() {
     }
     text += QString("   %1 s").arg(run_->ElapsedMs() / 1000.0, 0, 'f', 1);
     if (run_->Running() && run_->Stopping()) text += "   stopping...";
-    if (!run_->Running()) text += lastRun_.outcome == RunOutcome::Finished ? "   finished" : "   ended";
+    if (!run_->Running())
+      text += lastRun_.outcome != RunOutcome::Finished ? "   ended"
+              : stopAsked_                             ? "   stopped"
+                                                       : "   finished";
   }
   lastStatus_ = text;
   status_->setText(text);
@@ -363,10 +392,18 @@ void TFrmGraph::closeEvent(QCloseEvent* e) {
     return;
   }
   e->ignore();
-  if (!dialogs_ || closeAfterRun_) return;
-  if (dialogs_->Confirm("A run of " + s_.TaskName + " is going on. Stop it and close the window?") ==
-      Answer::Yes) {
-    closeAfterRun_ = true;
-    btnStopClick();
-  }
+  if (!closeAfterRun_) AskToStopForClose();
+}
+
+bool TFrmGraph::AskToStopForClose() {
+  if (!RunInProgress()) return true;
+  if (closeAfterRun_) return true;  // asked already: the run is stopping
+  if (!dialogs_) return false;
+  raise();
+  if (dialogs_->Confirm("A run of " + s_.TaskName + " is going on. Stop it and close the window?") !=
+      Answer::Yes)
+    return false;
+  closeAfterRun_ = true;
+  btnStopClick();
+  return true;
 }

@@ -31,6 +31,13 @@ class QPushButton;
 class RunProcess;
 class TPlotView;
 
+// Where a window of frame size goes beside the main window's frame inside
+// the screen's available area: to its right, else to its left, with the
+// same top (moved up where the bottom would leave the area). Where neither
+// side has room, the side with more room, against the area's edge, so that
+// as much as possible of the main window stays uncovered.
+QPoint PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area);
+
 class TFrmGraph : public QDialog {
   Q_OBJECT
  public:
@@ -43,6 +50,13 @@ class TFrmGraph : public QDialog {
   // Refused with a message while a run goes on.
   void StartRun(Dialogs& dialogs);
   bool RunInProgress() const;
+  // The boxes of the run (its questions, its errors) go to dialogs, owned
+  // by this window, instead of those StartRun is given; none: those.
+  void SetRunDialogs(Dialogs* dialogs) { runDialogs_ = dialogs; }
+  // The question before the program ends during a run: "Stop it and close
+  // the window?". Yes stops the run and closes the window when it has
+  // ended; returns whether the answer was Yes.
+  bool AskToStopForClose();
   // Asks the run to end at its next accepted point (Stop).
   void btnStopClick();
   void btnSavePictureClick();
@@ -92,6 +106,7 @@ class TFrmGraph : public QDialog {
 
   ProblemState& s_;
   Dialogs* dialogs_ = nullptr;
+  Dialogs* runDialogs_ = nullptr;
   std::filesystem::path worker_;
   std::unique_ptr<QtCanvas> plotBitmap_;
   std::string ops_;          // the run's canvas operations
@@ -108,6 +123,7 @@ class TFrmGraph : public QDialog {
   QString lastStatus_;
   bool shownBefore_ = false;
   bool closeAfterRun_ = false;
+  bool stopAsked_ = false;  // Stop was pressed during this run
   int runsStarted_ = 0;
   RunResult lastRun_;
 };

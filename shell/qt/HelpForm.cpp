@@ -24,6 +24,16 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   HelpBrowser = new QTextBrowser(this);
   HelpBrowser->setObjectName("HelpBrowser");
   HelpBrowser->setOpenExternalLinks(true);
+  // The help file sets its own colours for a light page (navy headings):
+  // the page stays light in a dark theme, where they would not read.
+  QPalette page = HelpBrowser->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    page.setColor(group, QPalette::Base, Qt::white);
+    page.setColor(group, QPalette::Text, Qt::black);
+    page.setColor(group, QPalette::Link, QColor(0, 0, 238));
+    page.setColor(group, QPalette::LinkVisited, QColor(85, 26, 139));
+  }
+  HelpBrowser->setPalette(page);
 
   HelpToolBar = new QToolBar(this);
   HelpToolBar->setObjectName("HelpToolBar");

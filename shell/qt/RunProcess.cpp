@@ -1,5 +1,7 @@
 #include "shell/qt/RunProcess.h"
 
+#include <cstring>
+
 #include "worker/Cbor.h"
 
 RunProcess::RunProcess(Dialogs& dialogs, QObject* parent) : QObject(parent), dialogs_(dialogs) {
@@ -90,6 +92,17 @@ void RunProcess::Finished(int exitCode, QProcess::ExitStatus status) {
     finished = session_->ExitCode() == 0 || session_->ExitCode() == 3;
     if (!finished) message = QString::fromStdString(errors_).trimmed();
   }
-  if (broken_ || killed_ || !session_->Done()) dialogs_.Error(message.toStdString());
+  message = WithoutProgramNames(message);
+  // The window shows the end first, so that nothing reads "running" or
+  // "finished" while the box about the end is up.
   emit ended(finished, message);
+  if (broken_ || killed_ || !session_->Done()) dialogs_.Error(message.toStdString());
+}
+
+QString WithoutProgramNames(const QString& message) {
+  QStringList lines = message.split('\n');
+  for (QString& line : lines)
+    for (const char* name : {"vexa-batch: ", "vexa-worker: "})
+      if (line.startsWith(QLatin1String(name))) line.remove(0, static_cast<int>(std::strlen(name)));
+  return lines.join('\n');
 }

@@ -56,3 +56,7 @@ class RunProcess : public QObject {
   std::string errors_;  // the worker's error output (stream 2)
   bool handling_ = false, stopping_ = false, killed_ = false, broken_ = false;
 };
+
+// message without the programs' own names that start its lines
+// ("vexa-batch: ", "vexa-worker: "): the window says whose message it is.
+QString WithoutProgramNames(const QString& message);

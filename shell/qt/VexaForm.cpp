@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QStatusTipEvent>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Error.h"
@@ -24,6 +25,7 @@
 #include "shell/qt/FrmGraph.h"
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
+#include "shell/qt/QtPath.h"
 #include "shell/qt/ViewerText.h"
 
 namespace {
@@ -32,6 +34,7 @@ constexpr int kToolBarHeight = 46;
 constexpr int kStatusBarHeight = 19;
 constexpr int kClientWidth = 792;
 constexpr int kViewerHeight = 508;
+constexpr const char* kGeometryKey = "mainWindowGeometry";
 
 
 // The fonts of the form, with their nearest equivalents where the Windows
@@ -99,7 +102,10 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
   RichEdit1->hide();
   connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
           &TVexaForm::UpdateTitle);
+  connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this, &TVexaForm::ShowCursorPlace);
   layout->addWidget(RichEdit1);
+  CreateFindBar(client);
+  layout->addWidget(FindBar);
   CreateAboutPanel(client);
   setCentralWidget(client);
 
@@ -113,6 +119,8 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
+  // The size and place the window had when it was last closed.
+  restoreGeometry(settings_->value(kGeometryKey).toByteArray());
 
   FormCreate(workDir);
 }
@@ -213,14 +221,30 @@ void TVexaForm::CreateToolBar() {
   panelLayout->addWidget(ComboBox1);
   ToolBar2->addWidget(Panel1);
   // The name is taken when the user confirms it: choosing an item, or Enter
-  // (caught before the list's own handling, so that it counts once).
+  // (caught before the list's own handling, so that it counts once). The
+  // list would also "activate" the typed name whenever its text loses the
+  // focus (to a question box, to the viewer): that is no user's choice, so
+  // the line edit's end of editing is not passed on to the list.
   connect(ComboBox1, &QComboBox::activated, this, &TVexaForm::ComboBox1Change);
+  QObject::disconnect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, ComboBox1, nullptr);
   ComboBox1->installEventFilter(this);
   ComboBox1->lineEdit()->installEventFilter(this);
 }
 
 bool TVexaForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == client_ && e->type() == QEvent::Resize) PlaceAboutPanel();
+  if (watched == FindEdit && e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      FindInViewer(key->modifiers() & Qt::ShiftModifier);
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+      FindBar->hide();
+      RichEdit1->setFocus();
+      return true;
+    }
+  }
   if ((watched == ComboBox1 || watched == ComboBox1->lineEdit()) && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -319,12 +343,8 @@ void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
   SelectStartTask();
   if (ComboBox1->count() > 0) RememberWorkDir();
   UpdateTitle();
-  const QLocale locale = QLocale::system();
-  StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
-  // The long time format without the time zone that some systems add ("t").
-  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-  timeFormat.remove(QLatin1Char('t'));
-  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+  WatchWorkDir();
+  ShowClock();
   // The panels are as wide as the form gives them, or wider where the date
   // or the time would be cut.
   for (QLabel* panel : {StatusPanel[2], StatusPanel[3]}) {
@@ -332,6 +352,29 @@ void TVexaForm::FormCreate(const std::filesystem::path& workDir) {
                        2 * panel->frameWidth() + 2 * panel->margin() + 4;
     panel->setFixedWidth(std::max(panel->width(), needed));
   }
+  clock_ = new QTimer(this);
+  clock_->setInterval(1000);
+  connect(clock_, &QTimer::timeout, this, &TVexaForm::ShowClock);
+  clock_->start();
+  ShowHint({});
+}
+
+// Status panels 3 and 4: six blanks and the date in the system's short
+// format, six blanks and the time in its long one.
+void TVexaForm::ShowClock() {
+  const QLocale locale = QLocale::system();
+  StatusPanel[2]->setText("      " + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+  // The long time format without the time zone that some systems add ("t").
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+  timeFormat.remove(QLatin1Char('t'));
+  StatusPanel[3]->setText("      " + locale.toString(QTime::currentTime(), timeFormat.trimmed()));
+}
+
+// Status panel 1: three blanks and the hint; with no hint, the working
+// folder.
+void TVexaForm::ShowHint(const QString& hint) {
+  StatusPanel[0]->setText("   " + (hint.isEmpty() ? "Working folder: " + QPath(s_.WorkDir) : hint));
+  StatusPanel[0]->setToolTip(QPath(s_.WorkDir));
 }
 
 void TVexaForm::FormShow() { hintHandlerInstalled_ = true; }
@@ -345,8 +388,7 @@ void TVexaForm::showEvent(QShowEvent* e) {
 // goes to status panel 1 after three blanks.
 bool TVexaForm::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
-    if (hintHandlerInstalled_)
-      StatusPanel[0]->setText("   " + static_cast<QStatusTipEvent*>(e)->tip());
+    if (hintHandlerInstalled_) ShowHint(static_cast<QStatusTipEvent*>(e)->tip());
     return true;
   }
   return QMainWindow::event(e);
@@ -362,6 +404,8 @@ void TVexaForm::btnRunClick() {
     FrmGraph->StartRun(*dialogs_);  // refused, with its message
     return;
   }
+  // The run reads the files on disk: edits still in the viewer are asked about.
+  if (!MayDropEdits()) return;
   if (!LoadPlugin(s_, loader_, *dialogs_)) return;
   UnloadPlugin(s_, loader_);
   FrmGraph->StartRun(*dialogs_);
@@ -386,12 +430,28 @@ void TVexaForm::btnHelpClick() {
 
 void TVexaForm::btnExitClick() { close(); }
 
-// Exit, Ctrl+Q and the window's close button: unsaved edits are asked about
-// first, and Cancel keeps the program running.
+// Exit, Ctrl+Q and the window's close button: a run going on is asked about
+// once (No keeps it and every window; Yes stops it, and the program ends
+// when it has), unsaved edits are asked about, and Cancel keeps the program
+// running. Otherwise every window closes and the program ends.
 void TVexaForm::closeEvent(QCloseEvent* e) {
+  if (FrmGraph && FrmGraph->RunInProgress()) {
+    e->ignore();
+    if (!closeAfterRun_ && FrmGraph->AskToStopForClose()) {
+      closeAfterRun_ = true;
+      connect(FrmGraph, &TFrmGraph::runFinished, this, &QWidget::close,
+              Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return;
+  }
+  closeAfterRun_ = false;
   if (!MayDropEdits()) {
     e->ignore();
     return;
   }
+  settings_->setValue(kGeometryKey, saveGeometry());
   QMainWindow::closeEvent(e);
+  if (FrmGraph) FrmGraph->close();
+  if (HelpForm) HelpForm->close();
+  QCoreApplication::quit();  // no window of the program stays behind
 }

@@ -31,10 +31,14 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "shell/qt/ViewerText.h"
 #include "shell/TaskFolders.h"
 #include "state/ProblemState.h"
 
+class QFileSystemWatcher;
+class QLineEdit;
 class QSettings;
+class QTimer;
 class TFrmGraph;
 class THelpForm;
 
@@ -97,12 +101,18 @@ class TVexaForm : public QMainWindow {
   QAction *actNewTask, *actOpenWorkDir, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
   QAction *actOpenResults, *actDeleteResults, *actRun, *actHelp, *actEquations, *actAbout;
+  // The find bar below the viewer (Data > Find, Ctrl+F): the text to find;
+  // Enter the next place, Shift+Enter the one before, Esc closes the bar.
+  QWidget* FindBar;
+  QLineEdit* FindEdit;
+  QAction *actFind, *actFindNext;
   // The file whose text the viewer shows (empty at start), by its full path.
   std::filesystem::path CurFileName;
 
  public slots:
   void btnDataClick();
   void pumSaveClick();
+  void SaveAndStayClick();
   void pumWriteClick();
   void pumDeleteClick();
   void btnRunClick();
@@ -121,6 +131,12 @@ class TVexaForm : public QMainWindow {
   void EquationsFileClick();
   // Help > About VEXA.
   void AboutClick();
+  // Data > Find...: the find bar shown, its text selected.
+  void FindClick();
+  // Finds FindEdit's text after the cursor (before it: backward), going
+  // round the end; from the start of the selection while typing. False,
+  // with "not found" in the status, when the text holds it nowhere.
+  bool FindInViewer(bool backward, bool again = true);
 
  public:
   // Makes dir the working folder: its task list, its remembered (else first)
@@ -144,6 +160,18 @@ class TVexaForm : public QMainWindow {
   void CreateAboutPanel(QWidget* client);
   void PlaceAboutPanel();
   void CreateStatusBar();
+  void CreateFindBar(QWidget* client);
+  void ShowClock();
+  void ShowHint(const QString& hint);
+  // Status panel 2: line and column of the viewer's cursor while it is shown.
+  void ShowCursorPlace();
+  // The task list follows the working folder: its task folders appearing or
+  // going are taken in shortly after.
+  void WatchWorkDir();
+  void RefreshTaskList();
+  // After a delete: a viewer showing a file that is gone, without edits,
+  // goes back to the about panel.
+  void DropDeletedViewerFile();
   void InstallDefaultHooks();
   QToolButton* AddButton(const char* name, const char* caption, const char* hint, int icon,
                          QMenu* menu, void (TVexaForm::*handler)());
@@ -160,11 +188,19 @@ class TVexaForm : public QMainWindow {
   void ReloadReplacedViewerFile();
   void ShowAboutPanel(bool visible);
   void UpdateTitle();
+  QString ViewerFileRole() const;
   // The task list: the task folders of WorkDir, plus TaskName when it is none.
   void FillTaskList();
   // TaskName = the remembered task when WorkDir holds it, else the first
   // task, else none; its data files copied.
   void SelectStartTask();
+  // The task list showing TaskName again (text and item) after a refused
+  // choice.
+  void RestoreTaskList();
+  // True when the working data files may be replaced by those of task: they
+  // hold nothing beyond the copies of TaskName's (atStart: of any task's of
+  // the folder), or the user said so.
+  bool MayReplaceWorkingData(const std::string& task, bool atStart = false);
   // LoadTaskData with its error shown; the task remembered when it worked.
   void LoadSelectedTask();
   void RememberWorkDir();
@@ -180,4 +216,10 @@ class TVexaForm : public QMainWindow {
   QSettings* settings_ = nullptr;
   std::filesystem::path programDir_;
   bool hintHandlerInstalled_ = false;
+  LineEnds viewerEnds_;  // how the lines of the viewer's file end
+  bool changingTask_ = false;  // ComboBox1Change is asking or copying
+  bool closeAfterRun_ = false;
+  QTimer* clock_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* refresh_ = nullptr;  // the task list taken in again, once the folder is quiet  // the user chose to end the program once the run has stopped
 };

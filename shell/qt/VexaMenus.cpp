@@ -4,6 +4,7 @@
 // spelt out so that they do not depend on the platform theme.
 #include <QDir>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 
@@ -50,6 +51,15 @@ void TVexaForm::CreateMenuBar() {
   actEquationsFile = Command(mnuData, "actEquationsFile", "&Equations",
                              "Equations file Model.eqn of the chosen task");
   actClose = Command(mnuData, "actClose", "&Close", "Close Text Window");
+  actFind = Command(mnuData, "actFind", "&Find...", "Find a text in the viewer",
+                    QKeySequence(Qt::CTRL | Qt::Key_F));
+  actFindNext = Command(mnuData, "actFindNext", "Find &next", "Find the text again",
+                        QKeySequence(Qt::Key_F3));
+  connect(actFind, &QAction::triggered, this, &TVexaForm::FindClick);
+  connect(actFindNext, &QAction::triggered, this, [this] {
+    if (FindEdit->text().isEmpty()) FindClick();
+    else FindInViewer(false);
+  });
   mnuData->addSeparator();
   actWrite = Command(mnuData, "actWrite", "&Write", "Record of data files in archive ");
   actDelete = Command(mnuData, "actDelete", "&Delete",
@@ -57,7 +67,7 @@ void TVexaForm::CreateMenuBar() {
   connect(actWrite, &QAction::triggered, this, &TVexaForm::pumWriteClick);
   connect(actDelete, &QAction::triggered, this, &TVexaForm::pumDeleteClick);
   connect(actOpenData, &QAction::triggered, this, &TVexaForm::btnDataClick);
-  connect(actSave, &QAction::triggered, this, &TVexaForm::pumSaveClick);
+  connect(actSave, &QAction::triggered, this, &TVexaForm::SaveAndStayClick);
   connect(actEquationsFile, &QAction::triggered, this, &TVexaForm::EquationsFileClick);
   connect(actClose, &QAction::triggered, this, &TVexaForm::btnCloseClick);
 

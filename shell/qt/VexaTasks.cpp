@@ -4,9 +4,12 @@
 // folder..." changes the folder, "New task..." makes a task from the
 // templates; and the archive commands Write and Delete.
 #include <QDir>
+#include <QFileSystemWatcher>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -65,20 +68,48 @@ void TVexaForm::SelectStartTask() {
   else if (!tasks.empty())
     s_.TaskName = tasks.front();
   FillTaskList();
-  if (!s_.TaskName.empty()) LoadSelectedTask();
+  // Working data files edited since they came from the task stay unless the
+  // user lets them go.
+  if (!s_.TaskName.empty() && MayReplaceWorkingData(s_.TaskName, true)) LoadSelectedTask();
+}
+
+void TVexaForm::RestoreTaskList() {
+  const QString current = QString::fromStdString(s_.TaskName);
+  const QSignalBlocker quiet(ComboBox1);
+  ComboBox1->setCurrentIndex(ComboBox1->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  ComboBox1->setEditText(current);
+}
+
+bool TVexaForm::MayReplaceWorkingData(const std::string& task, bool atStart) {
+  if (s_.TaskName.empty()) return true;
+  const std::vector<std::string> changed = ChangedWorkingFiles(s_.WorkDir, s_.TaskName);
+  if (changed.empty()) return true;
+  // At the start the copies may be of any task of the folder: unedited
+  // copies of one of them hold nothing to lose.
+  if (atStart)
+    for (const std::string& other : ListTasks(s_.WorkDir))
+      if (ChangedWorkingFiles(s_.WorkDir, other).empty()) return true;
+  return dialogs_->ConfirmDefaultNo(
+             "The working data files " + JoinNames(changed) + " in " + s_.WorkDir.string() +
+             " differ from those of the task " + s_.TaskName + " (Data > Write keeps them there)." +
+             "\n\nReplace them with the data files of " + task + "?") == Answer::Yes;
 }
 
 void TVexaForm::ComboBox1Change() {
+  // A box below has the list's text lose the focus; nothing it sends while
+  // this choice is being asked about is a choice of its own.
+  if (changingTask_) return;
+  const QScopedValueRollback busy(changingTask_, true);
   const std::string name = ComboBox1->currentText().toStdString();
   try {
     CheckTaskName(name);
   } catch (const VexaError& e) {
     dialogs_->Message(e.what());
-    ComboBox1->setEditText(QString::fromStdString(s_.TaskName));
+    RestoreTaskList();
     return;
   }
-  if (!MayDropEdits()) {
-    ComboBox1->setEditText(QString::fromStdString(s_.TaskName));
+  if (!MayDropEdits() || !MayReplaceWorkingData(name)) {
+    RestoreTaskList();
     return;
   }
   s_.TaskName = name;
@@ -114,6 +145,8 @@ bool TVexaForm::OpenWorkDir(const std::filesystem::path& dir) {
   RememberWorkDir();
   ReloadReplacedViewerFile();
   UpdateTitle();
+  WatchWorkDir();
+  ShowHint({});
   return true;
 }
 
@@ -168,10 +201,58 @@ void TVexaForm::NewTaskClick() {
 
 void TVexaForm::pumWriteClick() { ShowingErrors(*dialogs_, [&] { ::pumWriteClick(s_, *dialogs_); }); }
 
-void TVexaForm::pumDeleteClick() { ShowingErrors(*dialogs_, [&] { ::pumDeleteClick(s_, *dialogs_); }); }
+void TVexaForm::pumDeleteClick() {
+  ShowingErrors(*dialogs_, [&] { ::pumDeleteClick(s_, *dialogs_); });
+  DropDeletedViewerFile();
+}
 
 void TVexaForm::pumDelete1Click() {
   ShowingErrors(*dialogs_, [&] { ::pumDelete1Click(s_, *dialogs_); });
+  DropDeletedViewerFile();
+}
+
+void TVexaForm::DropDeletedViewerFile() {
+  std::error_code ec;
+  if (CurFileName.empty() || std::filesystem::exists(CurFileName, ec)) return;
+  if (RichEdit1->document()->isModified()) return;  // Save writes the edits anew
+  RichEdit1->clear();
+  CurFileName.clear();
+  RichEdit1->hide();
+  ShowAboutPanel(true);
+}
+
+// ------------------------------------------------------ folder watching --
+
+void TVexaForm::WatchWorkDir() {
+  if (!watcher_) {
+    watcher_ = new QFileSystemWatcher(this);
+    refresh_ = new QTimer(this);
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(300);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, refresh_, qOverload<>(&QTimer::start));
+    connect(refresh_, &QTimer::timeout, this, &TVexaForm::RefreshTaskList);
+  }
+  if (const QStringList old = watcher_->directories(); !old.isEmpty()) watcher_->removePaths(old);
+  // The folder and its subfolders: a new task's folder is a task only once
+  // its files are in it.
+  QStringList dirs = {QPath(s_.WorkDir)};
+  for (const QFileInfo& sub : QDir(QPath(s_.WorkDir)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    dirs << sub.absoluteFilePath();
+  watcher_->addPaths(dirs);
+}
+
+void TVexaForm::RefreshTaskList() {
+  if (changingTask_) {
+    refresh_->start();  // after the question
+    return;
+  }
+  const QString typed = ComboBox1->currentText();
+  FillTaskList();
+  if (typed != ComboBox1->currentText()) {  // a name being typed stays
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->setEditText(typed);
+  }
+  WatchWorkDir();
 }
 
 void TVexaForm::AboutClick() {

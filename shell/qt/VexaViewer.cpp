@@ -3,6 +3,8 @@
 // modified mark, and the question about unsaved edits that every command
 // replacing the viewer's text, the task or the working folder asks first.
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -74,16 +76,85 @@ int TVexaForm::ViewerLineCount() const {
 void TVexaForm::ShowAboutPanel(bool visible) {
   Panel3->setVisible(visible);
   Panel4->setVisible(visible);
+  if (visible) FindBar->hide();
   UpdateTitle();
+  ShowCursorPlace();
 }
 
-// "   ---   Program VEXA   ---   TASK   FILE*": the task, and the viewer's
-// file with the modified mark while the viewer is shown.
+void TVexaForm::ShowCursorPlace() {
+  if (RichEdit1->isHidden()) {
+    StatusPanel[1]->clear();
+    return;
+  }
+  const QTextCursor cursor = RichEdit1->textCursor();
+  StatusPanel[1]->setText(QString("  Ln %1, Col %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
+}
+
+// ----------------------------------------------------------------- find --
+
+void TVexaForm::CreateFindBar(QWidget* client) {
+  FindBar = new QWidget(client);
+  FindBar->setObjectName("FindBar");
+  auto* row = new QHBoxLayout(FindBar);
+  row->setContentsMargins(4, 2, 4, 2);
+  row->addWidget(new QLabel("Find:", FindBar));
+  FindEdit = new QLineEdit(FindBar);
+  FindEdit->setObjectName("FindEdit");
+  FindEdit->setClearButtonEnabled(true);
+  FindEdit->setToolTip("Enter: next   Shift+Enter: previous   Esc: close");
+  row->addWidget(FindEdit, 1);
+  FindBar->hide();
+  connect(FindEdit, &QLineEdit::textEdited, this, [this] { FindInViewer(false, false); });
+  FindEdit->installEventFilter(this);
+}
+
+void TVexaForm::FindClick() {
+  if (RichEdit1->isHidden()) return;
+  FindBar->show();
+  FindEdit->setFocus(Qt::ShortcutFocusReason);
+  FindEdit->selectAll();
+}
+
+bool TVexaForm::FindInViewer(bool backward, bool again) {
+  const QString text = FindEdit->text();
+  if (text.isEmpty() || RichEdit1->isHidden()) return false;
+  QTextDocument::FindFlags flags;
+  if (backward) flags |= QTextDocument::FindBackward;
+  if (!again) {  // typing: the place found so far may grow
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    RichEdit1->setTextCursor(cursor);
+  }
+  if (RichEdit1->find(text, flags)) return true;
+  // Round the end of the text, keeping the cursor where it was on failure.
+  const QTextCursor before = RichEdit1->textCursor();
+  RichEdit1->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+  if (RichEdit1->find(text, flags)) return true;
+  RichEdit1->setTextCursor(before);
+  StatusPanel[0]->setText("   Not found: " + text);
+  return false;
+}
+
+// What a data file in the viewer is to a run: the working copy that the run
+// reads, or the task's stored file that it does not (until the task is
+// chosen again); nothing for other files.
+QString TVexaForm::ViewerFileRole() const {
+  const std::string name = CurFileName.filename().string();
+  if (std::find(DataFiles.begin(), DataFiles.end(), name) == DataFiles.end()) return {};
+  if (CurFileName.parent_path() == s_.WorkDir) return " (working copy: the run reads it)";
+  if (!s_.TaskName.empty() && CurFileName.parent_path() == s_.WorkDir / PathOf(s_.TaskName))
+    return " (the task's file: the run reads the working copy)";
+  return {};
+}
+
+// "   ---   Program VEXA   ---   TASK   FILE (ROLE)*": the task, and the
+// viewer's file with what it is to a run and the modified mark while the
+// viewer is shown.
 void TVexaForm::UpdateTitle() {
   QString title = Caption;
   if (!s_.TaskName.empty()) title += "   " + QString::fromStdString(s_.TaskName);
   const bool showsFile = !RichEdit1->isHidden() && !CurFileName.empty();
-  if (showsFile) title += "   " + ShownName(CurFileName, s_.WorkDir) + "[*]";
+  if (showsFile) title += "   " + ShownName(CurFileName, s_.WorkDir) + ViewerFileRole() + "[*]";
   setWindowTitle(title);
   if (showsFile) setWindowModified(RichEdit1->document()->isModified());
 }
@@ -100,16 +171,17 @@ bool TVexaForm::MayDropEdits() {
 
 bool TVexaForm::LoadIntoViewer(const std::filesystem::path& file, bool focus) {
   if (!MayDropEdits()) return false;
-  QStringList lines;
+  ViewerFile text;
   try {
-    lines = LoadViewerLines(file);
+    text = LoadViewerFile(file);
   } catch (const VexaError& e) {
     dialogs_->Error(e.what());
     return false;
   }
   RichEdit1->show();
   CurFileName = std::filesystem::absolute(file).lexically_normal();
-  RichEdit1->setPlainText(lines.join('\n'));
+  viewerEnds_ = text.ends;
+  RichEdit1->setPlainText(text.lines.join('\n'));
   RichEdit1->document()->setModified(false);
   if (focus) RichEdit1->setFocus();
   ShowAboutPanel(false);
@@ -121,7 +193,9 @@ void TVexaForm::ReloadReplacedViewerFile() {
   const std::string name = CurFileName.filename().string();
   if (std::find(DataFiles.begin(), DataFiles.end(), name) == DataFiles.end()) return;
   try {
-    RichEdit1->setPlainText(LoadViewerLines(CurFileName).join('\n'));
+    const ViewerFile text = LoadViewerFile(CurFileName);
+    viewerEnds_ = text.ends;
+    RichEdit1->setPlainText(text.lines.join('\n'));
   } catch (const VexaError&) {
     RichEdit1->clear();  // the file is gone: nothing left that Save could write back
     CurFileName.clear();
@@ -186,7 +260,7 @@ bool TVexaForm::SaveViewer() {
   QStringList lines;
   for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
   try {
-    SaveViewerLines(CurFileName, lines);
+    SaveViewerLines(CurFileName, lines, viewerEnds_);
   } catch (const VexaError& e) {
     dialogs_->Error(e.what());
     return false;
@@ -200,4 +274,11 @@ void TVexaForm::pumSaveClick() {
   if (!SaveViewer()) return;
   RichEdit1->hide();
   ShowAboutPanel(true);
+}
+
+// Data > Save (Ctrl+S): as Save of the Data button, except that the viewer
+// stays, with the cursor where it was.
+void TVexaForm::SaveAndStayClick() {
+  if (ViewerLineCount() < 1 || CurFileName.empty() || RichEdit1->isHidden()) return;
+  SaveViewer();
 }

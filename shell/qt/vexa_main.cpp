@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
   form.show();
   auto* plot = new TFrmGraph(state, &form);  // hidden; destroyed with the main window
   form.SetPlotWindow(plot);
+  QtDialogs runDialogs(plot);  // a run's questions come up over the plot window
+  plot->SetRunDialogs(&runDialogs);
 
   splash->hide();  // 5
   splash.reset();

@@ -5,14 +5,20 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
+#include "platform/qt/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 #include "plot/qt/QtCanvas.h"
 #include "shell/qt/FrmGraph.h"
@@ -22,6 +28,17 @@
 namespace {
 
 const std::string kPlugin = std::string("Special") + LibrarySuffix();
+
+// Scripted dialogs that also call OnError as an error box comes up (to look
+// at the windows while it is up).
+class WatchedDialogs : public ScriptedDialogs {
+ public:
+  void Error(const std::string& text) override {
+    if (OnError) OnError();
+    ScriptedDialogs::Error(text);
+  }
+  std::function<void()> OnError;
+};
 
 // The main window on LUSS with the fault plug-in (fault >= 0) or its own.
 class PlotWindow : public ::testing::Test {
@@ -60,7 +77,7 @@ class PlotWindow : public ::testing::Test {
 
   TempDir dir;
   ProblemState s;
-  ScriptedDialogs dialogs;
+  WatchedDialogs dialogs;
   std::unique_ptr<TVexaForm> form;
   TFrmGraph* graph = nullptr;
 };
@@ -86,7 +103,8 @@ TEST_F(PlotWindow, StopEndsTheRunWithItsFinalReportAndASecondRunIsRefused) {
   EXPECT_TRUE(graph->isVisible());
   EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
   EXPECT_NE(ReadBytes(dir / "Cont_.rsl").find(" QSOLV = "), std::string::npos);
-  EXPECT_TRUE(graph->StatusText().contains("finished"));
+  EXPECT_TRUE(graph->StatusText().contains("stopped")) << graph->StatusText().toStdString();
+  EXPECT_FALSE(graph->StatusText().contains("finished"));
 }
 
 TEST_F(PlotWindow, TheCloseBoxDuringARunAsksWhetherToStop) {
@@ -107,6 +125,66 @@ TEST_F(PlotWindow, TheCloseBoxDuringARunAsksWhetherToStop) {
   EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
 }
 
+// Ending the program during a run asks one question, whichever window is
+// closed and however often: No keeps both windows and the run, Yes stops
+// the run and closes every window once it has stopped.
+TEST_F(PlotWindow, QuittingDuringARunAsksOnceAndYesStopsTheRun) {
+  Open(6);
+  const std::string question = "A run of LUSS is going on. Stop it and close the window?";
+  auto asked = [&] {
+    return std::count(dialogs.Transcript().begin(), dialogs.Transcript().end(), "question: " + question + " -> No") +
+           std::count(dialogs.Transcript().begin(), dialogs.Transcript().end(), "question: " + question + " -> Yes");
+  };
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  form->btnRun->click();
+  ASSERT_TRUE(WaitForStatus("step 1 "));
+  dialogs.SetAnswer(question, Answer::No);
+  for (int i = 1; i <= 2; ++i) {
+    form->actExit->trigger();  // Ctrl+Q
+    QTest::qWait(50);
+    EXPECT_EQ(asked(), i);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_TRUE(graph->RunInProgress());
+  }
+  dialogs.SetAnswer(question, Answer::Yes);
+  form->close();
+  WaitForEnd(ended);
+  QTest::qWait(50);
+  EXPECT_EQ(asked(), 3);
+  EXPECT_FALSE(graph->RunInProgress());
+  EXPECT_FALSE(graph->isVisible());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
+}
+
+// The run's questions come up over the plot window (their owner while it
+// is shown), and the plot window is raised for them.
+TEST_F(PlotWindow, TheRunsQuestionsBelongToThePlotWindow) {
+  Open(-1);
+  QtDialogs runDialogs(graph);
+  graph->SetRunDialogs(&runDialogs);
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  QWidget* owner = nullptr;
+  QString text;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    owner = box->parentWidget();
+    text = box->text();
+    box->button(QMessageBox::No)->click();
+    answer.stop();
+  });
+  answer.start();
+  form->btnRun->click();
+  WaitForEnd(ended);
+  EXPECT_EQ(text, "Start the program?");
+  EXPECT_EQ(owner, graph);
+  EXPECT_TRUE(dialogs.Transcript().empty());  // none went to the main window's dialogs
+}
+
 TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
   struct Case {
     int fault;
@@ -119,9 +197,12 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
       {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob at step 3;"},
   };
   Open(0);
+  QString statusAtBox;
+  dialogs.OnError = [&] { statusAtBox = graph->StatusText(); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     SetFault(c.fault);
+    statusAtBox.clear();
     QSignalSpy ended(graph, &TFrmGraph::runFinished);
     QElapsedTimer clock;
     clock.start();
@@ -137,10 +218,35 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
     EXPECT_TRUE(Said(c.message)) << dialogs.Transcript().back();
     EXPECT_TRUE(graph->StatusText().contains("in Jacob at step 3")) << graph->StatusText().toStdString();
+    // While the box is up the status line tells the end already.
+    EXPECT_TRUE(statusAtBox.contains("in Jacob at step 3")) << statusAtBox.toStdString();
+    EXPECT_FALSE(statusAtBox.contains("finished"));
     EXPECT_TRUE(form->isVisible());  // the main window lives on
     EXPECT_NE(ReadBytes(dir / "Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
   }
   EXPECT_EQ(graph->RunsStarted(), 3);
+}
+
+// The plot window goes beside the main window where the screen has room,
+// on the side with more room where it has not, and never leaves the screen.
+TEST(PlotWindowPlace, BesideTheMainWindowWhereTheScreenAllows) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize plot(800, 640);
+  struct Case {
+    QRect main;
+    QPoint expected;
+  } cases[] = {
+      {QRect(100, 50, 800, 600), QPoint(900, 50)},     // right of it
+      {QRect(1000, 50, 800, 600), QPoint(200, 50)},    // no room on the right: left
+      {QRect(100, 700, 800, 600), QPoint(900, 440)},   // moved up to stay on the screen
+      {QRect(560, 240, 800, 600), QPoint(1120, 240)},  // centred: no room either side; the right edge
+      {QRect(600, 240, 800, 600), QPoint(0, 240)},     // more room on the left: the left edge
+  };
+  for (const Case& c : cases) {
+    const QPoint p = PlaceBeside(c.main, plot, screen);
+    EXPECT_EQ(p, c.expected) << c.main.x() << "," << c.main.y();
+    EXPECT_TRUE(screen.contains(QRect(p, plot))) << p.x() << "," << p.y();
+  }
 }
 
 // The share of sample points where two pictures agree.

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/Workspace.h"
+#include "shell/qt/Contrast.h"
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
 #include "shell/qt/VexaForm.h"
@@ -115,9 +117,11 @@ TEST_F(Desktop, ShortcutsRunTheirCommands) {
   EXPECT_EQ(dialogsShown, 1);
   EXPECT_EQ(form->CurFileName, dir / "Comp.dat");
   QTest::keyClicks(form->RichEdit1, "x");
-  QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);  // save
+  QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);  // save, and stay
   EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "xLUSS Comp.dat\r\n\r\n");
-  EXPECT_TRUE(form->RichEdit1->isHidden());
+  EXPECT_FALSE(form->RichEdit1->isHidden());
+  EXPECT_FALSE(form->isWindowModified());
+  EXPECT_EQ(form->RichEdit1->textCursor().position(), 1);
 
   QTest::keyClick(form.get(), Qt::Key_F5);  // Run: the stand-in plug-in does not load
   ASSERT_FALSE(Said().empty());
@@ -279,6 +283,7 @@ TEST_F(Desktop, EditsAreNeverDroppedWithoutAsking) {
     for (Choice choice : {Choice::Cancel, Choice::Discard, Choice::Save}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(choice)));
       WriteBytes(dir / "LUSS" / "Equat.txt", original);
+      for (const char* name : DataFiles) fs::remove(dir / name);  // the next start copies LUSS's
       QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").clear();
       Open();
       form->show();
@@ -298,6 +303,121 @@ TEST_F(Desktop, EditsAreNeverDroppedWithoutAsking) {
     }
   }
   EXPECT_TRUE(Said().empty());
+}
+
+// Typing another task's name and Enter while the viewer holds edits: the
+// question comes once, though its box takes the focus from the list's text
+// (which makes the list report the typed name again); Cancel puts the list
+// back, text and item, and later focus changes ask nothing; Save writes the
+// edit and nothing then copies over it without a word.
+TEST_F(Desktop, OneEnterInTheTaskListAsksOnceAndSavedEditsStay) {
+  Open();
+  Activate();
+  Edit(dir / "Methd.dat", "more");
+  form->AskUnsaved = [this](const QString& file) {
+    asked << file;
+    form->RichEdit1->setFocus(Qt::ActiveWindowFocusReason);  // as the box does
+    return answer;
+  };
+  auto typeTask = [this](const QString& name) {
+    form->ComboBox1->setFocus(Qt::MouseFocusReason);
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1->lineEdit(), name);
+    QTest::keyClick(form->ComboBox1->lineEdit(), Qt::Key_Return);
+  };
+  const QString edited = form->RichEdit1->toPlainText();
+
+  answer = Choice::Cancel;
+  typeTask("REACTOR");
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+  // Into the text and back: no question.
+  QTest::mouseClick(form->RichEdit1->viewport(), Qt::LeftButton);
+  form->ComboBox1->setFocus(Qt::MouseFocusReason);
+  form->RichEdit1->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(form->RichEdit1->toPlainText(), edited);
+
+  answer = Choice::Save;
+  typeTask("REACTOR");
+  EXPECT_EQ(asked.size(), 2);
+  // The saved working copy differs from LUSS's: the switch asks (No preset).
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0].rfind("question: The working data files Methd.dat in ", 0), 0u) << Said()[0];
+  EXPECT_NE(Said()[0].find("Replace them with the data files of REACTOR? -> No"), std::string::npos) << Said()[0];
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(ReadBytes(dir / "Methd.dat"), "LUSS Methd.dat\r\nmore\r\n");
+  EXPECT_EQ(form->RichEdit1->toPlainText(), edited);
+  QTest::mouseClick(form->RichEdit1->viewport(), Qt::LeftButton);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(Said().size(), 1u);
+}
+
+// Saved edits of the working copies are not replaced without asking, by
+// another task or by the same one chosen again; Yes replaces them, and
+// unedited copies are replaced without a question. The start in a folder
+// whose working copies were edited keeps them unless the user lets them go.
+TEST_F(Desktop, ChoosingATaskAsksBeforeReplacingEditedWorkingCopies) {
+  Open();
+  auto choose = [this](int index) {
+    form->ComboBox1->setCurrentIndex(index);
+    emit form->ComboBox1->activated(index);
+  };
+  WriteBytes(dir / "Stand.dat", "mine\r\n");
+  const std::string question = "The working data files Stand.dat in " + dir.path().string() +
+                               " differ from those of the task LUSS (Data > Write keeps them there).";
+  for (int index : {0, 1}) {
+    choose(index);
+    EXPECT_EQ(s.TaskName, "LUSS");
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(ReadBytes(dir / "Stand.dat"), "mine\r\n");
+  }
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[1].rfind("question: " + question + "\n\nReplace them with the data files of REACTOR? -> No", 0), 0u)
+      << Said()[1];
+
+  dialogs.SetAnswer(question, Answer::Yes);
+  choose(1);
+  EXPECT_EQ(s.TaskName, "REACTOR");
+  EXPECT_EQ(ReadBytes(dir / "Stand.dat"), "REACTOR Stand.dat\r\n\r\n");
+  choose(0);  // copies of REACTOR's, unedited: no question
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(Said().size(), 3u);
+
+  WriteBytes(dir / "Comp.dat", "mine\r\n");
+  Open();
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "mine\r\n");
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_NE(Said().back().find("Replace them with the data files of LUSS? -> No"), std::string::npos) << Said().back();
+}
+
+// The title tells a working copy (what a run reads) from the task's own data
+// file (what it does not), and F5 asks about the viewer's edits before the
+// run reads the files on disk.
+TEST_F(Desktop, TheTitleTellsTheWorkingCopyAndRunAsksAboutEdits) {
+  Open();
+  Activate();
+  chosen = dir / "Methd.dat";
+  form->btnData->click();
+  EXPECT_TRUE(form->windowTitle().endsWith("Methd.dat (working copy: the run reads it)[*]"))
+      << form->windowTitle().toStdString();
+  Edit(dir / "LUSS" / "Methd.dat", "x");
+  EXPECT_TRUE(form->windowTitle().endsWith(
+      Q(fs::path("LUSS") / "Methd.dat") + " (the task's file: the run reads the working copy)[*]"))
+      << form->windowTitle().toStdString();
+
+  answer = Choice::Cancel;
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(asked, QStringList({Q(fs::path("LUSS") / "Methd.dat")}));
+  EXPECT_TRUE(Said().empty());  // no run was tried
+  answer = Choice::Save;
+  QTest::keyClick(form.get(), Qt::Key_F5);
+  EXPECT_EQ(ReadBytes(dir / "LUSS" / "Methd.dat"), "LUSS Methd.datx\r\n");
+  ASSERT_EQ(Said().size(), 1u);
+  EXPECT_EQ(Said()[0].rfind("message: Не загружается DLL", 0), 0u) << Said()[0];  // the run went on
 }
 
 // A working data file in the viewer is shown anew when a task switch
@@ -402,6 +522,144 @@ TEST_F(Desktop, NewTaskMakesATaskFromTheTemplatesAndSelectsIt) {
   form->SetProgramDir(dir / "nowhere");
   form->actNewTask->trigger();
   EXPECT_EQ(Said().back().rfind("error: Cannot find the task templates", 0), 0u);
+}
+
+// --------------------------------------------------------------- viewer ----
+
+// Ctrl+S writes the file in its own form: its line ends (CR LF, LF, CR) and
+// a last line with or without one, as it was.
+TEST_F(Desktop, SavingKeepsTheFilesLineEnds) {
+  Open();
+  Activate();
+  for (const char* bytes : {"a\r\nb\r\n", "a\nb\n", "a\nb", "a\rb\r", "a\r\nb", "a\r\nb\r\n\r\n", "a", ""}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    WriteBytes(dir / "x.dat", bytes);
+    Edit(dir / "x.dat", "");
+    form->RichEdit1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(form->RichEdit1, "z");
+    QTest::keyClick(form->RichEdit1, Qt::Key_S, Qt::ControlModifier);
+    const std::string expected = std::string("z") + bytes + (std::string(bytes).empty() ? "\r\n" : "");
+    EXPECT_EQ(ReadBytes(dir / "x.dat"), expected);
+  }
+}
+
+// The cursor's line and column in the status bar; Find finds as it is typed,
+// Enter and F3 go on round the end, Shift+Enter goes back, a text that is
+// nowhere leaves the cursor and says so, Esc closes the bar.
+TEST_F(Desktop, TheViewerShowsTheCursorsPlaceAndFinds) {
+  Open();
+  Activate();
+  WriteBytes(dir / "x.dat", "alpha\r\nbeta gamma\r\nbeta\r\n");
+  chosen = dir / "x.dat";
+  form->btnData->click();
+  EXPECT_EQ(form->StatusPanel[1]->text(), "  Ln 1, Col 1");
+  auto place = [this] {  // where the found text starts
+    const QTextBlock b = form->RichEdit1->document()->findBlock(form->RichEdit1->textCursor().selectionStart());
+    return std::make_pair(b.blockNumber() + 1, form->RichEdit1->textCursor().selectionStart() - b.position() + 1);
+  };
+  QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(form->FindBar->isVisible());
+  EXPECT_TRUE(form->FindEdit->hasFocus());
+  QTest::keyClicks(form->FindEdit, "bet");
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "bet");
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  EXPECT_EQ(form->StatusPanel[1]->text(), "  Ln 2, Col 4");  // the cursor at its end
+  QTest::keyClicks(form->FindEdit, "a");  // the same place, grown
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "beta");
+  QTest::keyClick(form->FindEdit, Qt::Key_Return);
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  QTest::keyClick(form.get(), Qt::Key_F3);  // round the end
+  EXPECT_EQ(place(), std::make_pair(2, 1));
+  QTest::keyClick(form->FindEdit, Qt::Key_Return, Qt::ShiftModifier);  // back, round the start
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  QTest::keyClicks(form->FindEdit, "x");
+  EXPECT_EQ(place(), std::make_pair(3, 1));
+  EXPECT_EQ(form->StatusPanel[0]->text(), "   Not found: betax");
+  QTest::keyClick(form->FindEdit, Qt::Key_Escape);
+  EXPECT_FALSE(form->FindBar->isVisible());
+  EXPECT_TRUE(form->RichEdit1->hasFocus());
+  form->btnClose->click();
+  EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
+}
+
+// A delete that takes the viewer's file away closes it (Save would bring the
+// file back); edits not saved stay for Save.
+TEST_F(Desktop, DeletingTheViewersFileClosesIt) {
+  Open();
+  Activate();
+  dialogs.SetAnswer(DeleteDataQuestion, Answer::Yes);
+  dialogs.SetAnswer(DeleteResultsQuestion, Answer::Yes);
+  WriteBytes(dir / "Bif1_.rsl", "r\r\n");
+  chosen = dir / "Bif1_.rsl";
+  form->btnRslts->click();
+  form->actDeleteResults->trigger();
+  EXPECT_TRUE(form->RichEdit1->isHidden());
+  EXPECT_EQ(form->CurFileName, fs::path());
+  EXPECT_FALSE(form->Panel4->isHidden());
+
+  Edit(dir / "Comp.dat", "x");
+  form->actDelete->trigger();
+  EXPECT_FALSE(fs::exists(dir / "Comp.dat"));
+  EXPECT_FALSE(form->RichEdit1->isHidden());
+  form->actSave->trigger();
+  EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "LUSS Comp.dat\r\nx\r\n");
+}
+
+// A task folder made while the program runs joins the list once its files
+// are in it, and one that goes leaves it; the selected task stays.
+TEST_F(Desktop, TheTaskListFollowsTheWorkingFolder) {
+  Open();
+  fs::create_directories(dir / "NEWTASK");
+  QTest::qWait(100);
+  MakeTask(dir.path(), "NEWTASK");
+  auto items = [this] {
+    QStringList names;
+    for (int i = 0; i < form->ComboBox1->count(); ++i) names << form->ComboBox1->itemText(i);
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return items().contains("NEWTASK"); }, 5000)) << items().join(",").toStdString();
+  fs::remove_all(dir / "REACTOR");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !items().contains("REACTOR"); }, 5000));
+  EXPECT_EQ(items(), QStringList({"LUSS", "NEWTASK"}));
+  EXPECT_EQ(form->ComboBox1->currentText(), "LUSS");
+  EXPECT_TRUE(Said().empty());
+}
+
+// The clock in the status bar goes on; the window comes back at the size it
+// was closed with.
+TEST_F(Desktop, TheClockRunsAndTheSizeIsRemembered) {
+  Open();
+  form->show();
+  const QString time = form->StatusPanel[3]->text();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanel[3]->text() != time; }, 3000));
+  form->resize(1000, 700);
+  QApplication::processEvents();
+  form->close();
+  Open();
+  EXPECT_EQ(form->size(), QSize(1000, 700));
+}
+
+// The help stays readable in a dark theme: its headings are navy on a page
+// that stays white, text black.
+TEST_F(Desktop, TheHelpReadsInADarkTheme) {
+  EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);       // the definition's ends
+  EXPECT_NEAR(ContrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);  // the usual 4.5 grey
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  Open();
+  form->btnHelp->click();
+  ASSERT_NE(form->HelpWindow(), nullptr);
+  const QPalette page = form->HelpWindow()->HelpBrowser->palette();
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), QColor(0x00, 0x00, 0x80)), 4.5);  // h1, h2
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Text)), 4.5);
+  EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Link)), 4.5);
+  QApplication::setPalette(before);
 }
 
 // ------------------------------------------------------------ readable ----

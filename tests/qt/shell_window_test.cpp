@@ -186,7 +186,7 @@ TEST_F(ShellWindow, HintGoesToStatusPanelOneAfterThreeBlanks) {
   EXPECT_EQ(form->StatusPanel[0]->text(), "   Record of data files in archive ");
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(form->btnRslts, &leave);
-  EXPECT_EQ(form->StatusPanel[0]->text(), "   ");
+  EXPECT_EQ(form->StatusPanel[0]->text(), "   Working folder: " + Q(dir.path()));  // no hint
   EXPECT_TRUE(form->StatusPanel[1]->text().isEmpty());
 }
 
@@ -220,11 +220,17 @@ TEST_F(ShellWindow, ChoosingATaskCopiesItsDataFiles) {
   for (const char* name : DataFiles)
     EXPECT_EQ(ReadBytes(dir / name), DataCopy((dir / "REACTOR" / name))) << name;
 
-  // Choosing the selected task again discards edits of the working files.
+  EXPECT_TRUE(Said().empty());
+
+  // Choosing the selected task again discards edits of the working files,
+  // once the user has agreed.
   WriteBytes(dir / "Comp.dat", "edited\r\n");
+  dialogs.SetAnswer("The working data files Comp.dat in " + dir.path().string() +
+                        " differ from those of the task REACTOR (Data > Write keeps them there).",
+                    Answer::Yes);
   Select(1);
   EXPECT_EQ(ReadBytes(dir / "Comp.dat"), DataCopy((dir / "REACTOR" / "Comp.dat")));
-  EXPECT_TRUE(Said().empty());
+  EXPECT_EQ(Said().size(), 1u);
 }
 
 TEST_F(ShellWindow, ATypedTaskNameIsTakenOnEnter) {
@@ -305,6 +311,7 @@ TEST_F(ShellWindow, DeleteRemovesTheWorkingDataFiles) {
   Open();
   fs::remove(dir / "Model.dat");  // a missing one is passed over
   WriteBytes(dir / "Global.dat", "colours\r\n");
+  dialogs.SetAnswer(DeleteDataQuestion, Answer::Yes);
   form->pumDelete->trigger();
   EXPECT_EQ(LastSaid(), "message: The files are REMOVED");
   for (const char* name : DataFiles) EXPECT_FALSE(fs::exists(dir / name)) << name;

@@ -96,6 +96,7 @@ TEST(Workspace, DeleteCommandsTestTheirMarkerFile) {
   EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files are REMOVED");
 
   fs::remove(w.dir / "Stand.dat");  // a missing one is passed over
+  w.dialogs.SetAnswer(DeleteDataQuestion, Answer::Yes);
   pumDeleteClick(w.s, w.dialogs);
   for (const char* name : DataFiles) EXPECT_FALSE(fs::exists(w.dir / name));
   EXPECT_EQ(w.dialogs.Transcript().back(), "message: The files are REMOVED");
@@ -118,6 +119,7 @@ TEST(Workspace, DeleteNamesTheFilesThatWereNotRemoved) {
 
   fs::remove(w.dir / "Model.dat");
   fs::create_directories(w.dir / "Model.dat" / "inside");
+  w.dialogs.SetAnswer(DeleteDataQuestion, Answer::Yes);
   pumDeleteClick(w.s, w.dialogs);
   EXPECT_EQ(w.dialogs.Transcript().back().rfind("error: The files were NOT all removed; still there: Model.dat (", 0), 0u);
 }
@@ -139,18 +141,22 @@ TEST(Workspace, ASourceThatIsNotAFileIsAnError) {
 }
 
 // Both deletes ask first, once there is something to delete; No keeps every
-// file and shows nothing more.
+// file and shows nothing more. The data files' question names the files it
+// would delete, and its answer is No unless the user says otherwise.
 TEST(Workspace, DeleteCommandsAskBeforeDeleting) {
   Work w;
   LoadTaskData(w.s);
+  fs::remove(w.dir / "Graph.dat");
   WriteBytes(w.dir / "Bif1_.rsl", "x");
-  w.dialogs.SetAnswer(DeleteDataQuestion, Answer::No);
   w.dialogs.SetAnswer(DeleteResultsQuestion, Answer::No);
   pumDeleteClick(w.s, w.dialogs);
   pumDelete1Click(w.s, w.dialogs);
   EXPECT_EQ(w.dialogs.Transcript(),
-            (std::vector<std::string>{std::string("question: ") + DeleteDataQuestion + " -> No",
+            (std::vector<std::string>{std::string("question: ") + DeleteDataQuestion +
+                                          "\n\nComp.dat, Dimns.dat, Methd.dat, Model.dat, Stand.dat\n(in " +
+                                          w.dir.path().string() + ") -> No",
                                       std::string("question: ") + DeleteResultsQuestion + " -> No"}));
+  fs::copy_file(w.dir / "Comp.dat", w.dir / "Graph.dat");
   for (const char* name : DataFiles) EXPECT_TRUE(fs::exists(w.dir / name)) << name;
   EXPECT_TRUE(fs::exists(w.dir / "Bif1_.rsl"));
 }
