@@ -15,6 +15,7 @@
 
 struct ProblemState;
 struct EventEstimate;
+struct EventCorrection;
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -61,6 +62,15 @@ struct RunContext {
   std::function<void(const char* kind, double q)> onEvent;
   // Asked after each accepted point: true ends the run there (ISTOP 8).
   std::function<bool()> stopRequested;
+
+  // ------------------------------------------ event corrections
+  // Turning points are reported at the discrete fold of the run's mesh
+  // (CorrectTurningPoint), not where the interpolant locates them; the run
+  // driver sets it from RunServices. Crossings are always corrected.
+  bool correctTurningPoints = false;
+  // Called for every event right after onEvent: where it was located and
+  // whether it was corrected.
+  std::function<void(const EventCorrection&)> onCorrection;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)
