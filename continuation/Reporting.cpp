@@ -41,12 +41,13 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
   const double t = FindCrossing(s, ds);
   ++s.ISOLV;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
-  CorrectCrossing(s);
+  const EventCorrection c = CorrectCrossing(s);
   WriteSolvRecord(s);
   if (s.NDop != 0) WriteSoldRecord(s);
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
-  ReportEstimate(s, rc, "crossing");
+  if (rc.onCorrection) rc.onCorrection(c);
+  ReportEstimate(s, rc, c);
   // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
   // sets ISTOP = 8, which ends the run after this point has been completed.
   DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
@@ -55,17 +56,30 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // The turning point on the step, when the dead-zone signs of the parameter's
 // derivative differ at its ends (z = ParameterSlopeScale):
 //   DeadZoneSign(TQ, z) + DeadZoneSign(QLastDot, z) != 0
-// (TQ is the raw tangent, minus that derivative). Written to Bif1_.
+// (TQ is the raw tangent, minus that derivative). Located on the
+// interpolant, corrected to the discrete fold of the run's mesh when
+// rc.correctTurningPoints (CorrectTurningPoint; the located point stays when
+// that fails), written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   const double z = ParameterSlopeScale(s);
-  const double c = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
-  if (c == 0) return;
+  const double sign = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
+  if (sign == 0) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
+  EventCorrection c;
+  if (rc.correctTurningPoints) {
+    c = CorrectTurningPoint(s, rc.QOldDot);
+  } else {
+    c.kind = "turning point";
+    c.number = s.IBIF;
+    c.located = c.q = s.QOld;
+    c.failure = "not corrected";
+  }
   WriteBifRecord(s);
   if (rc.onEvent) rc.onEvent("turning point", s.QOld);
-  ReportEstimate(s, rc, "turning point");
+  if (rc.onCorrection) rc.onCorrection(c);
+  ReportEstimate(s, rc, c);
 }
 
 // The answer to "Add number of steps" as an integer; a text that is not one

@@ -9,6 +9,7 @@
 #include "plot/EstimateLog.h"
 #include "plugin/Calls.h"
 #include "report/Func.h"
+#include "state/ScratchSlots.h"
 
 namespace {
 
@@ -64,17 +65,70 @@ void HeldUnknown(const ProblemState& s, int& I, int& J) {
 
 }  // namespace
 
-void CorrectCrossing(ProblemState& s) {
+EventCorrection CorrectCrossing(ProblemState& s) {
+  EventCorrection c;
+  c.kind = "crossing";
+  c.number = s.ISOLV;
+  c.located = c.q = s.QOld;
   try {
     ProblemState w = MakeScratch(s, s.Ndel);
     CopyMesh(s, s.Y, s.Qsolv, w);
-    if (!SolveAtFixedUnknown(w, 0, 0, false).converged) return;
+    const FixedSolveResult r = SolveAtFixedUnknown(w, 0, 0, false);
+    if (!r.converged) {
+      c.failure = r.failure;
+      return c;  // the interpolated point stays
+    }
     for (int i = 1; i <= s.N5; ++i)
       for (int j = 1; j <= s.NDIM; ++j) s.Y[i][j] = w.V[i][j];
-    s.QOld = s.Qsolv;
-  } catch (const VexaError&) {
-    // The interpolated point stays.
+    s.QOld = c.q = s.Qsolv;
+    c.corrected = true;
+  } catch (const VexaError& x) {
+    c.failure = x.what();
   }
+  return c;
+}
+
+namespace {
+
+// The first probe of a fold's Newton steps along V[I][J]: 1/100 of the step's
+// increment of that unknown, or 1e-6 max(1, |Y[I][J]|) when it did not move.
+double FoldProbe(const ProblemState& s, int I, int J) {
+  const double probe = 1e-2 * std::fabs(s.V[I][J] - s.Y[s.N5 + I][J]);
+  return probe > 0 ? probe : 1e-6 * std::max(1.0, std::fabs(s.Y[I][J]));
+}
+
+}  // namespace
+
+EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
+  EventCorrection c;
+  c.kind = "turning point";
+  c.number = s.IBIF;
+  c.located = c.q = s.QOld;
+  try {
+    int I = 1, J = 1;
+    HeldUnknown(s, I, J);
+    ProblemState w = MakeScratch(s, s.Ndel);
+    CopyMesh(s, s.Y, s.QOld, w);
+    const FoldResult f = SolveFold(w, I, J, 0, FoldProbe(s, I, J));
+    if (!f.converged) {
+      c.failure = f.failure;
+      return c;  // the interpolated point stays
+    }
+    // dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent of the last solve.
+    const double duds = s.YDot[I][J];
+    for (int i = 1; i <= s.N5; ++i)
+      for (int j = 1; j <= s.NDIM; ++j) {
+        s.Y[i][j] = w.V[i][j];
+        s.YDot[i][j] = -w.RhsSets[w.N6 + i][j] * duds;
+      }
+    s.QOld = c.q = f.Q;
+    QOldDot = -RawParameterTangent(w) * duds;
+    c.corrected = true;
+    c.curvature = f.curvature;
+  } catch (const VexaError& x) {
+    c.failure = x.what();
+  }
+  return c;
 }
 
 EventEstimate EstimateCrossing(const ProblemState& s) {
@@ -119,17 +173,16 @@ EventEstimate EstimateCrossing(const ProblemState& s) {
   return e;
 }
 
-EventEstimate EstimateTurningPoint(const ProblemState& s) {
+EventEstimate EstimateTurningPoint(const ProblemState& s, double curvature) {
   EventEstimate e;
   e.kind = "turning point";
   try {
     int I = 1, J = 1;
     HeldUnknown(s, I, J);
-    double probe = 1e-2 * std::fabs(s.V[I][J] - s.Y[s.N5 + I][J]);
-    if (!(probe > 0)) probe = 1e-6 * std::max(1.0, std::fabs(s.Y[I][J]));
+    const double probe = FoldProbe(s, I, J);
     ProblemState w = MakeScratch(s, s.Ndel);
     CopyMesh(s, s.Y, s.QOld, w);
-    const FoldResult c = SolveFold(w, I, J, 0, probe);
+    const FoldResult c = SolveFold(w, I, J, curvature, probe);
     if (!c.converged) {
       e.failure = "the run's mesh: " + c.failure;
       return e;
@@ -190,9 +243,9 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
   file.Flush();
 }
 
-void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind) {
+void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
   if (!rc.estimates) return;
-  EventEstimate e = std::string(kind) == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s);
+  EventEstimate e = c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
   e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
   e.q = s.QOld;
   WriteEstimRecord(s, e);

@@ -2,6 +2,8 @@
 //
 //   CorrectCrossing       the crossing of Qsolv in the event slot becomes the
 //                         discrete solution at QMOD = Qsolv (same mesh)
+//   CorrectTurningPoint   the turning point in the event slot becomes the
+//                         discrete fold of the same mesh
 //   EstimateCrossing      the crossing again on the refined (and coarsened) mesh
 //   EstimateTurningPoint  the turning point solved on the run's mesh, the
 //                         refined and the coarsened one
@@ -26,7 +28,23 @@
 // mesh from the interpolated solution (Y rows 1..N5); when they converge, Y
 // rows 1..N5 = the discrete solution and QOld = Qsolv. Otherwise the
 // interpolated point stays. The branch's state is not touched otherwise.
-void CorrectCrossing(ProblemState& s);
+// Returns located = the QOld it found, q = the QOld it leaves.
+EventCorrection CorrectCrossing(ProblemState& s);
+
+// After HermitePoint at a turning point (event slot Y, YDot rows 1..N5, QOld,
+// QOldDot): the discrete fold of the run's mesh,
+//   F(u) = dQMOD/du = 0 along the discrete branch, u = V[I][J] held,
+// by SolveFold from the interpolated point, (I, J) the node value of the
+// largest |YDot[i][j]|/Ys[j] (odd i when Ndel is even, as the estimate
+// holds it), the first probe 1/100 of the step's increment of V[I][J]. When
+// it converges the event slot becomes the fold: Y = its solution, QOld its
+// parameter, YDot = dV/du * YDot[I][J] and QOldDot = F * YDot[I][J] (still
+// derivatives along the step's continuation unknown; YDot is then the
+// fold's null vector). Otherwise the interpolated point stays and failure
+// says why. The branch's state is not touched otherwise. Usable on any state
+// whose event slot holds a point near a fold of its mesh (a fold curve's
+// cusps included).
+EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot);
 
 // The estimate of the crossing in the event slot (Y rows 1..N5 at QOld),
 // solved at QMOD = QOld on the run's mesh, the refined and the coarsened one;
@@ -37,8 +55,9 @@ EventEstimate EstimateCrossing(const ProblemState& s);
 // of the largest |YDot[i][j]|/Ys[j] held (odd i when Ndel is even), then on
 // the refined mesh (node 2I-1) from that fold interpolated, and on the
 // coarsened one (node (I+1)/2); its value is the parameter at the fold. The
-// first probe is 1/100 of the step's increment of V[I][J].
-EventEstimate EstimateTurningPoint(const ProblemState& s);
+// first probe is 1/100 of the step's increment of V[I][J]; a curvature d2QMOD/du2
+// known from the correction (not 0) replaces the probe.
+EventEstimate EstimateTurningPoint(const ProblemState& s, double curvature = 0);
 
 // The record of e in EstimFile: "ISOLV = n" or "IBIF = n", "Оценка при "
 // ImyaQ " = " FormatExp(q, 6, 2) "    (" I9 "," J9 ")", then a heading line
@@ -48,9 +67,10 @@ EventEstimate EstimateTurningPoint(const ProblemState& s);
 // solution's estimate; an unavailable estimate is one line with the reason.
 void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
 
-// When rc.estimates is set: the estimate of the event just reported (kind
-// "crossing" or "turning point"), its record, and rc.onEstimate.
-void ReportEstimate(ProblemState& s, RunContext& rc, const char* kind);
+// When rc.estimates is set: the estimate of the event just reported (c.kind
+// "crossing" or "turning point", corrected as c says), its record, and
+// rc.onEstimate.
+void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c);
 
 // One line of text for e: the values with 12 significant digits
 // ("turning point 1: lam = 3.51395295615E+00  estimate 1.14609749999E-04

@@ -1,6 +1,7 @@
-// The error estimate of one event (a crossing of Qsolv or a turning point),
-// as the run hands it to its callers (RunServices::onEstimate) and writes it
-// to Estim_.rsl.
+// What the run tells its callers of one event (a crossing of Qsolv or a
+// turning point) beyond the point itself: how the located point was
+// corrected to the discrete solution (RunServices::onCorrection), and its
+// error estimate (RunServices::onEstimate, Estim_.rsl).
 #pragma once
 
 #include <array>
@@ -26,4 +27,17 @@ struct EventEstimate {
   int count = 0;                      // values[0..count-1] are used
   std::array<EstimatedValue, 3> values;
   double solutionEstimate = 0;        // max |V - V_fine| over the run's nodes
+};
+
+// The correction of one event: the point located on the branch's cubic
+// interpolant becomes, by Newton's method on the event's condition on the
+// run's own mesh, the discrete solution (CorrectCrossing, CorrectTurningPoint).
+struct EventCorrection {
+  std::string kind;         // "crossing" or "turning point"
+  int number = 0;           // ISOLV or IBIF of the event
+  double located = 0;       // the parameter on the interpolant
+  double q = 0;             // the parameter reported: corrected, or located when not
+  bool corrected = false;   // false: see failure; the located point is reported
+  std::string failure;      // why the correction failed
+  double curvature = 0;     // turning point: d2QMOD/du2 at the discrete fold (0: unknown)
 };

@@ -140,6 +140,8 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.onEvent = services.onEvent;
   rc.stopRequested = services.stopRequested;
   rc.onEstimate = services.onEstimate;
+  rc.onCorrection = services.onCorrection;
+  rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
   RunResult result;
   std::optional<FolderLock> lock;

@@ -52,6 +52,11 @@ struct RunServices {
   // Take the working folder's lock (FolderLock) for the run; false when the
   // caller already holds it, for the run and what it does around it.
   bool lockFolder = true;
+  // Called for every event after onEvent: its located and corrected
+  // parameter (EventCorrection); may be empty.
+  std::function<void(const EventCorrection&)> onCorrection = {};
+  // False: turning points are reported where the interpolant locates them.
+  bool correctTurningPoints = true;
   // Called for every event's error estimate, after onEvent; may be empty.
   std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).

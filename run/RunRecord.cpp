@@ -185,6 +185,11 @@ void AddEstimate(JsonObject& event, const EventEstimate& e) {
                                .str());
 }
 
+void AddCorrection(JsonObject& event, const EventCorrection& c) {
+  event.Add("q_located", c.located).AddBool("corrected", c.corrected);
+  if (!c.corrected) event.Add("correction_failure", c.failure);
+}
+
 void RunRecord::Attach(ProblemState& s, RunServices& services) {
   auto point = services.onAcceptedPoint;
   services.onAcceptedPoint = [this, point](const ProblemState& st, const RunContext& rc) {
@@ -197,7 +202,16 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
     events_.push_back({kind, crossing ? s.ISOLV : s.IBIF, EventObject(s, kind, q)});
     if (event) event(kind, q);
   };
-  // The estimate of an event follows right after it.
+  // The correction and the estimate of an event follow right after it.
+  auto correction = services.onCorrection;
+  services.onCorrection = [this, correction](const EventCorrection& c) {
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+      if (it->kind == c.kind && it->number == c.number) {
+        AddCorrection(it->object, c);
+        break;
+      }
+    if (correction) correction(c);
+  };
   auto estimate = services.onEstimate;
   services.onEstimate = [this, estimate](const EventEstimate& e) {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it)

@@ -16,7 +16,8 @@
 //     "components": [oboz], "diagram_names": [NameB 1..MGrB], "SPar": [...],
 //     "points": [ {"ISTEP", "q", "diagram", "I9", "J9", "iterations",
 //                  "mesh": [D 1..N5], "solution": [[V[i][1..NDIM]] i = 1..N5]} ],
-//     "events": [ EventObject, with "estimate" (AddEstimate) when made ],
+//     "events": [ EventObject, with "q_located", "corrected" (AddCorrection)
+//                 and "estimate" (AddEstimate) when made ],
 //     "outcome": "finished" | "failed", "error", "ISTOP", "message", "detail",
 //     "ISTEP", "files": {"Check.rsl": path, ...} }
 #pragma once
@@ -64,6 +65,11 @@ std::string JsonRows(const ProblemState& s, const TV& rows);
 // step, and the event slot (D, Y rows 1..N5). Further facts of an event join
 // here.
 JsonObject EventObject(ProblemState& s, const char* kind, double q);
+
+// Adds how the event was corrected: "q_located" (the parameter on the
+// interpolant; "q" is the one reported), "corrected" (true/false) and, when
+// false, "correction_failure".
+void AddCorrection(JsonObject& event, const EventCorrection& c);
 
 // Adds the event's error estimate as "estimate": {"available", "failure",
 // "values": [{"name", "value", "fine", "estimate", "improved", "order"}],

@@ -15,6 +15,7 @@
 
 struct ProblemState;
 struct EventEstimate;
+struct EventCorrection;
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -66,6 +67,15 @@ struct RunContext {
   // step would go back along the branch already followed; H7 is then
   // reversed. May be empty (a normal run: the direction indicator decides).
   std::function<bool(const ProblemState&, const RunContext&)> goesBack;
+
+  // ------------------------------------------ event corrections
+  // Turning points are reported at the discrete fold of the run's mesh
+  // (CorrectTurningPoint), not where the interpolant locates them; the run
+  // driver sets it from RunServices. Crossings are always corrected.
+  bool correctTurningPoints = false;
+  // Called for every event right after onEvent: where it was located and
+  // whether it was corrected.
+  std::function<void(const EventCorrection&)> onCorrection;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)
