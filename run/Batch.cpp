@@ -11,6 +11,7 @@
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
+#include "platform/Version.h"
 #include "platform/ScriptedDialogs.h"
 #include "model/ModelChoice.h"
 #include "plugin/PluginLoader.h"
@@ -76,6 +77,7 @@ Options:
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
   --help             show this text
+  --version          show the version of VEXA
 
 Every question and message of the run is printed with its answer.
 
@@ -100,6 +102,10 @@ Answer YesNo(const std::string& option, const std::string& value) {
 
 }  // namespace
 
+std::string VersionLine(const std::string& program) {
+  return program + " (VEXA) " VEXA_VERSION "\n";
+}
+
 BatchDialogs::BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedDialogs(&out) {
   SetAnswer("Start the program?", o.start);
   SetAnswer("Continue calculations?", o.cont);
@@ -116,6 +122,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     };
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-C") {
       o.workDir = PathOf(next());
     } else if (a == "--keep-data") {
@@ -186,15 +194,19 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       throw BatchUsageError("only one task can be run, not '" + o.task + "' and '" + a + "'");
     }
   }
-  if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
+  if (o.help || o.version) return o;
+  if (o.task.empty()) throw BatchUsageError("no task given");
   if ((o.foldAt || o.foldFrom) && !o.fold)
     throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
-  // A folder that cannot even be looked at (a loop of symbolic links, a path
-  // too long) is a usage error; one that does not exist is found later.
+  // A working folder that is missing, not a folder, or cannot even be looked
+  // at (a loop of symbolic links, a path too long) is a usage error.
   std::error_code ec;
-  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  const auto status = std::filesystem::status(o.workDir, ec);
   if (ec && ec != std::errc::no_such_file_or_directory)
     throw BatchUsageError("-C " + o.workDir.string() + ": " + ec.message());
+  if (!std::filesystem::is_directory(status))
+    throw BatchUsageError("-C " + o.workDir.string() + ": the working folder " +
+                          (std::filesystem::exists(status) ? "is not a folder" : "does not exist"));
   // Relative picture paths are in the working folder, like the result files.
   if (o.png && o.png->is_relative()) *o.png = o.workDir / *o.png;
   if (o.pngEach && o.pngEach->is_relative()) *o.pngEach = o.workDir / *o.pngEach;
@@ -222,8 +234,8 @@ bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::o
     status = ExitUsage;
     return false;
   }
-  if (o.help) {
-    out << kUsage;
+  if (o.help || o.version) {
+    out << (o.help ? kUsage : VersionLine("vexa-batch"));
     status = ExitNormal;
     return false;
   }
@@ -344,5 +356,10 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     PrintFoldSummary(out, s, *fold->curve);
     if (o.png) SaveFoldPicture(s, *fold->curve, o.png->parent_path() / "Fold.png", out, err);
   }
-  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
+  if (NormalEnd(s.ISTOP)) return ExitNormal;
+  // The reason of exit status 3 also where a script reads its errors.
+  err << "vexa-batch: the run of " << s.TaskName << " ended with ISTOP = " << s.ISTOP;
+  if (!message.empty()) err << " (" << message << ")";
+  err << '\n';
+  return ExitStopCode;
 }

@@ -40,6 +40,10 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
     std::cerr << "vexa-worker: " << e.what() << '\n';
     return ExitUsage;
   }
+  if (o.version) {
+    std::cout << VersionLine("vexa-worker");
+    return ExitNormal;
+  }
   if (!ParsePipeEnds(o.frames, ends)) {
     std::cerr << "vexa-worker: runs only under vexa-batch or vexa (no --frames R,W)\n";
     return ExitUsage;
