@@ -3,7 +3,7 @@
 #   vexa-<version>-win64/
 #     bin/vexa-batch.exe            (the C++ runtime linked in: no DLL needed)
 #     examples/                     Global.dat, the four tasks with Special.dll
-#     doc/VEXAHELP.html, doc/README-Windows.txt
+#     doc/VEXAHELP.html with its picture, doc/README-Windows.txt
 #     include/vexa_plugin.h         the plug-in interface
 #
 # The runtime DLLs of MinGW-w64 (libstdc++-6, libgcc_s_seh-1, libwinpthread-1)
@@ -19,7 +19,7 @@ install(DIRECTORY ${VEXA_EXAMPLES_DIR}/ DESTINATION examples
 # The example plug-ins' sources, to start a plug-in of one's own from.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples
         FILES_MATCHING PATTERN "model_plugin.cpp")
-install(FILES ${CMAKE_SOURCE_DIR}/examples/VEXAHELP.html DESTINATION doc)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/VEXAHELP.html ${CMAKE_SOURCE_DIR}/docs/ZERNO_P-sweep.png DESTINATION doc)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/README-Windows.txt DESTINATION doc)
 install(FILES ${CMAKE_SOURCE_DIR}/plugin/vexa_plugin.h DESTINATION include)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -11,6 +11,7 @@
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
+#include "platform/Version.h"
 #include "platform/ScriptedDialogs.h"
 #include "model/ModelChoice.h"
 #include "plugin/PluginLoader.h"
@@ -76,6 +77,7 @@ Options:
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
   --help             show this text
+  --version          show the version of VEXA
   --                 end of the options: what follows is the task (a task
                      whose name starts with '-')
 
@@ -117,6 +119,10 @@ void CheckOutputs(const BatchOptions& o) {
 
 }  // namespace
 
+std::string VersionLine(const std::string& program) {
+  return program + " (VEXA) " VEXA_VERSION "\n";
+}
+
 BatchDialogs::BatchDialogs(const BatchOptions& o, std::ostream& out) : ScriptedDialogs(&out) {
   SetAnswer("Start the program?", o.start);
   SetAnswer("Continue calculations?", o.cont);
@@ -151,6 +157,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-C") {
       o.workDir = PathOf(next());
     } else if (a == "--keep-data") {
@@ -217,7 +225,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       throw BatchUsageError("unknown option " + Escaped(a));
     }
   }
-  if (!o.help && o.task.empty()) throw BatchUsageError("no task given");
+  if (o.help || o.version) return o;
+  if (o.task.empty()) throw BatchUsageError("no task given");
   // The name is the first line of every result file: a line break or another
   // control character in it would break that line.
   if (HasControlCharacter(o.task))
@@ -234,20 +243,23 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       throw BatchUsageError("--fold-at " + ShortReal(*o.foldAt) + " lies outside the range of --fold " +
                             *o.fold);
   }
-  // A folder that cannot even be looked at (a loop of symbolic links, a path
-  // too long) is a usage error; one that does not exist is found later.
+  // A working folder that is missing, not a folder, or cannot even be looked
+  // at (a loop of symbolic links, a path too long) is a usage error.
   std::error_code ec;
-  [[maybe_unused]] const auto status = std::filesystem::status(o.workDir, ec);
+  const auto status = std::filesystem::status(o.workDir, ec);
   if (ec && ec != std::errc::no_such_file_or_directory)
     throw BatchUsageError("-C " + o.workDir.string() + ": " + ec.message());
+  if (!std::filesystem::is_directory(status))
+    throw BatchUsageError("-C " + o.workDir.string() + ": the working folder " +
+                          (std::filesystem::exists(status) ? "is not a folder" : "does not exist"));
   // Relative output paths are in the working folder, like the result files;
   // "-" is standard output.
   for (std::optional<std::filesystem::path>* file : {&o.png, &o.pngEach, &o.svg, &o.json})
     if (*file && (*file)->is_relative() && !IsStandardOutput(**file)) **file = o.workDir / **file;
   if (o.pngEach) {
     std::error_code ignored;
-    const auto status = std::filesystem::status(*o.pngEach, ignored);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+    const auto folder = std::filesystem::status(*o.pngEach, ignored);
+    if (std::filesystem::exists(folder) && !std::filesystem::is_directory(folder))
       throw BatchUsageError("--png-each takes a folder; " + o.pngEach->string() + " is a file");
   }
   return o;
@@ -276,8 +288,8 @@ bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::o
     status = ExitUsage;
     return false;
   }
-  if (o.help) {
-    out << kUsage;
+  if (o.help || o.version) {
+    out << (o.help ? kUsage : VersionLine("vexa-batch"));
     status = ExitNormal;
     return false;
   }
@@ -405,5 +417,10 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     PrintFoldSummary(out, s, *fold->curve);
     if (o.png) SaveFoldPicture(s, *fold->curve, o.png->parent_path() / "Fold.png", out, err);
   }
-  return NormalEnd(s.ISTOP) ? ExitNormal : ExitStopCode;
+  if (NormalEnd(s.ISTOP)) return ExitNormal;
+  // The reason of exit status 3 also where a script reads its errors.
+  err << "vexa-batch: the run of " << s.TaskName << " ended with ISTOP = " << s.ISTOP;
+  if (!message.empty()) err << " (" << message << ")";
+  err << '\n';
+  return ExitStopCode;
 }

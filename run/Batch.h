@@ -52,6 +52,7 @@ struct BatchOptions {
   bool quiet = false;
   bool estimates = true;
   bool help = false;
+  bool version = false;  // --version
   // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
   // the fold curve after the branch (fold/FoldBatch.h).
   std::optional<std::string> fold;
@@ -59,6 +60,9 @@ struct BatchOptions {
   std::optional<std::filesystem::path> foldFrom;
   int foldFromIndex = 1;
 };
+
+// "PROGRAM (VEXA) VERSION\n": the line that --version prints.
+std::string VersionLine(const std::string& program);
 
 struct BatchUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -40,6 +40,20 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
     std::cerr << "vexa-worker: " << e.what() << '\n';
     return ExitUsage;
   }
+  if (o.version) {
+    std::cout << VersionLine("vexa-worker");
+    return ExitNormal;
+  }
+  if (o.help) {
+    std::cout << "Usage: vexa-worker [vexa-batch options] --frames R,W TASK\n\n"
+                 "The process a run of VEXA goes on in, started by vexa-batch or by the plot\n"
+                 "window of vexa, which read its frames on the pipe ends R,W. It is not\n"
+                 "meant to be started by hand: run tasks with vexa-batch.\n\n"
+                 "Options:\n"
+                 "  --help     show this text\n"
+                 "  --version  show the version of VEXA\n";
+    return ExitNormal;
+  }
   if (!ParsePipeEnds(o.frames, ends)) {
     std::cerr << "vexa-worker: runs only under vexa-batch or vexa (no --frames R,W)\n";
     return ExitUsage;

@@ -3,6 +3,7 @@
 import argparse
 import sys
 
+from . import __version__
 from ._errors import VexaError
 from ._sweep import parse_values, sweep
 
@@ -38,6 +39,7 @@ def main(argv=None):
         description="Runs one continuation of TASK per value of the swept data-file "
                     "values, in parallel on Dask, and writes a CSV table and a picture "
                     "of the turning points.", epilog=EPILOG)
+    p.add_argument("--version", action="version", version=f"vexa-sweep (VEXA) {__version__}")
     p.add_argument("task", help="the task folder (TASK/Methd.dat, TASK/Special.so, ...)")
     p.add_argument("--over", action="append", type=_assignment, required=True,
                    metavar="NAME=VALUES",

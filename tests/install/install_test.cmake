@@ -1,9 +1,14 @@
-# The installed program: installs the build into a temporary prefix, makes a
-# task from the installed templates in a fresh working folder, builds its
-# plug-in there against the installed package (find_package(Vexa)), and runs
-# it with the installed vexa-batch; then runs an installed example task.
-#   cmake -DBUILD_DIR=<build> -DWORK=<scratch> -DGENERATOR=<gen> -DWITH_QT=ON|OFF -P install_test.cmake
-foreach(var BUILD_DIR WORK GENERATOR)
+# The installed program: installs the build into a temporary prefix (a
+# Python virtual environment), makes a task from the installed templates in a
+# fresh working folder, builds its plug-in there against the installed
+# package (find_package(Vexa)), and runs it with the installed vexa-batch;
+# then runs an installed example task. The Python package: imported with the
+# prefix's interpreter after the install into the environment and into a user
+# base (~/.local), and after pip install of the source tree; every program
+# and the package tell the project's one version.
+#   cmake -DBUILD_DIR=<build> -DWORK=<scratch> -DGENERATOR=<gen> -DWITH_QT=ON|OFF
+#         -DPYTHON=<python3> -DSOURCE_DIR=<source> -DVERSION=<version> -P install_test.cmake
+foreach(var BUILD_DIR WORK GENERATOR PYTHON SOURCE_DIR VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_test: ${var} is not set")
   endif()
@@ -16,9 +21,49 @@ function(run)
   endif()
 endfunction()
 
+# Runs a command that must print exactly `expected` on its standard output.
+function(expect_output expected)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "install_test: ${ARGN}\n  printed '${out}' (status ${rc}), not '${expected}'\n${err}")
+  endif()
+endfunction()
+
+# The version of the package, of its metadata and where it was imported from.
+set(py_probe "import importlib.metadata as m, os, vexa\nprint(vexa.__version__, m.version('vexa'), \
+os.path.dirname(vexa.__file__).startswith(os.environ['WANT']), os.path.isfile(vexa.find_batch()))")
+
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
+run(${PYTHON} -m venv --system-site-packages --without-pip ${prefix})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(program vexa-batch vexa-worker vexa-sweep)
+  expect_output("${program} (VEXA) ${VERSION}" ${prefix}/bin/${program} --version)
+endforeach()
+if(WITH_QT)
+  expect_output("vexa (VEXA) ${VERSION}" ${prefix}/bin/vexa --version)
+endif()
+expect_output("${VERSION} ${VERSION} True True"
+              ${CMAKE_COMMAND} -E env WANT=${prefix}/lib ${prefix}/bin/python3 -c ${py_probe})
+
+# Into a user base, found by the system's interpreter with no PYTHONPATH.
+set(userbase ${WORK}/userbase)
+run(${CMAKE_COMMAND} -E env PYTHONUSERBASE=${userbase} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${userbase})
+expect_output("${VERSION} ${VERSION} True True"
+              ${CMAKE_COMMAND} -E env PYTHONUSERBASE=${userbase} WANT=${userbase}/lib ${PYTHON} -c ${py_probe})
+
+# pip from the source tree (no network: the build backend and the
+# dependencies are the system's), with vexa-sweep as its entry point.
+# (From a copy: setuptools builds inside the folder it installs.)
+set(venv ${WORK}/pip-venv)
+run(${PYTHON} -m venv --system-site-packages ${venv})
+file(COPY ${SOURCE_DIR}/python DESTINATION ${WORK}/source PATTERN __pycache__ EXCLUDE)
+run(${venv}/bin/python3 -m pip install -q --no-index --no-build-isolation ${WORK}/source/python)
+expect_output("vexa-sweep (VEXA) ${VERSION}" ${venv}/bin/vexa-sweep --version)
+expect_output("${VERSION} ${VERSION} True True"
+              ${CMAKE_COMMAND} -E env WANT=${venv}/lib VEXA_BATCH=${prefix}/bin/vexa-batch
+              ${venv}/bin/python3 -c ${py_probe})
 
 set(expected bin/vexa-batch bin/vexa-worker share/vexa/VEXAHELP.html share/vexa/templates/Comp.dat
     share/vexa/templates/CMakeLists.txt share/vexa/examples/Global.dat
@@ -53,8 +98,28 @@ foreach(f Solv_.rsl Bif1_.rsl Check.rsl)
   endif()
 endforeach()
 
-# An installed example runs from a copy of the installed working folder.
-file(COPY ${prefix}/share/vexa/examples/ DESTINATION ${WORK}/examples)
+# Every picture that an installed help shows is installed beside it.
+foreach(help share/vexa/VEXAHELP.html share/vexa/examples/VEXAHELP.html)
+  file(STRINGS ${prefix}/${help} images REGEX "<img ")
+  string(REGEX MATCHALL "src=\"[^\"]+\"" sources "${images}")
+  get_filename_component(dir ${prefix}/${help} DIRECTORY)
+  foreach(src IN LISTS sources)
+    string(REGEX REPLACE "^src=\"(.*)\"$" "\\1" src "${src}")
+    if(NOT EXISTS ${dir}/${src})
+      message(FATAL_ERROR "install_test: ${help} shows ${src}, which is not installed beside it")
+    endif()
+  endforeach()
+endforeach()
+
+# The example plug-ins are machine code: under lib/, linked from the working folder.
+if(NOT IS_SYMLINK ${prefix}/share/vexa/examples/LUSS/Special.so
+   OR NOT EXISTS ${prefix}/lib/vexa/examples/LUSS/Special.so)
+  message(FATAL_ERROR "install_test: LUSS's plug-in is not in lib/vexa/examples, linked from share/vexa/examples")
+endif()
+
+# An installed example runs from a copy of the installed working folder (the
+# links followed, as the README's cp -rL does).
+run(cp -rL ${prefix}/share/vexa/examples ${WORK}/examples)
 execute_process(COMMAND ${prefix}/bin/vexa-batch -C ${WORK}/examples --no-png --quiet LUSS
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT (rc EQUAL 0 OR rc EQUAL 3))

@@ -69,7 +69,6 @@ TEST(Batch, ErrorsExitWithOne) {
   } cases[] = {
       {{"-C", work, "../LUSS"}, "Invalid task name"},
       {{"-C", work, "NOSUCH"}, "File not found"},
-      {{"-C", work + "/missing", "LUSS"}, "does not exist"},
   };
   for (const Case& c : cases) {
     Batch b;
@@ -96,14 +95,17 @@ TEST(Batch, AnswersTheStartQuestionAndCopiesTheTaskData) {
   EXPECT_NE(again.err.str().find("File not found: Methd.dat"), std::string::npos) << again.err.str();
 }
 
-// -C to a folder that cannot be looked at is a usage error.
+// -C to a folder that is missing, is a file or cannot be looked at is a
+// usage error.
 TEST(Batch, AnUnusableWorkingFolderIsAUsageError) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "symbolic links need a privilege on Windows";
-#endif
   TempDir dir;
+  WriteBytes(dir / "file", "");
+  std::vector<std::string> cases = {(dir / "missing").string(), (dir / "file").string(),
+                                    dir.path().string() + "/" + std::string(5000, 'x')};
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows
   fs::create_symlink(dir / "loop", dir / "loop");
-  const std::string cases[] = {(dir / "loop").string(), dir.path().string() + "/" + std::string(5000, 'x')};
+  cases.push_back((dir / "loop").string());
+#endif
   for (const std::string& folder : cases) {
     Batch b;
     EXPECT_EQ(b.Run({"-C", folder, "LUSS"}), ExitUsage) << folder.substr(0, 80);
@@ -231,6 +233,10 @@ TEST(Batch, ExitStatusFollowsTheStopCode) {
     EXPECT_EQ(b.Run({"-C", f.dir.path().string(), "--quiet", "--no-png", c.option, "LUSS"}), c.status)
         << b.out.str() << b.err.str();
     EXPECT_NE(b.out.str().find(c.istop), std::string::npos) << b.out.str();
+    // The reason of a 3 is on stderr too, where a script looks for failures.
+    const bool told = b.err.str().find("vexa-batch: the run of LUSS ended with " + std::string(c.istop)) !=
+                      std::string::npos;
+    EXPECT_EQ(told, c.status == ExitStopCode) << b.err.str();
   }
 }
 
