@@ -123,6 +123,22 @@ double CallBoList(ProblemState& s, int r, TD& X) {
   });
 }
 
+namespace {
+
+// Raises NonFiniteValue for the first of Jacob's values, in the order
+// RhsValues[k], RhsParDerivs[k], RhsJacobian[k][1..NDIM+1] for k = 1..NDIM,
+// that is not finite.
+void CheckJacobValues(const ProblemState& s, const Model& m) {
+  for (int k = 1; k <= s.NDIM; ++k) {
+    RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
+    RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
+    for (int j = 1; j <= s.NDIM + 1; ++j)
+      RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j);
+  }
+}
+
+}  // namespace
+
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   WithModel(s, [&](Model& m) {
     Guarded(m, "Jacob", [&] {
@@ -141,13 +157,36 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
     }
     if (probe == 0) [[likely]]
       return;
-    for (int k = 1; k <= s.NDIM; ++k) {
-      RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k);
-      RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k);
-      for (int j = 1; j <= s.NDIM + 1; ++j)
-        RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j);
-    }
+    CheckJacobValues(s, m);
   });
+}
+
+JacobCall::JacobCall(ProblemState& s, TD& Y, Path path) : s_(&s), y_(&Y) {
+  if (path == Path::Plain) return;
+  fn_ = s.LoadedModel ? s.LoadedModel->DirectJacob() : s.Jacob;
+  if (!fn_) return;
+  yView_ = ViewOf(Y);
+  sparView_ = ViewOf(s.SPar);
+  values_ = ViewOf(s.RhsValues);
+  parDerivs_ = ViewOf(s.RhsParDerivs);
+  jacobian_ = s.RhsJacobian.View();
+}
+
+// The views are passed as copies, as PluginModel::Jacob makes them anew for
+// every call: what the plug-in does to them stays with the call.
+void JacobCall::Invoke(double t, double ta, double tb) const {
+  VexaTD values = values_, parDerivs = parDerivs_;
+  VexaTV jacobian = jacobian_;
+  try {
+    fn_(s_->NDIM, yView_, sparView_, t, ta, tb, s_->QMOD, &values, &parDerivs, &jacobian);
+  } catch (...) {
+    // Rethrown inside Guarded, which turns it into CallJacob's error.
+    WithModel(*s_, [](Model& m) { Guarded(m, "Jacob", [] { throw; }); });
+  }
+}
+
+void JacobCall::CheckEachValue() const {
+  WithModel(*s_, [&](Model& m) { CheckJacobValues(*s_, m); });
 }
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {
