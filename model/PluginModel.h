@@ -22,7 +22,7 @@ struct PluginEntries {
   VexaSecondDerivativesFn SecondDerivatives = nullptr;  // optional
 };
 
-class PluginModel final : public Model {
+class PluginModel : public Model {
  public:
   explicit PluginModel(const PluginEntries& entries, std::string name = "Special")
       : e_(entries), name_(std::move(name)) {}
