@@ -87,6 +87,11 @@ class Model {
   virtual void Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb, double QMOD,
                      TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) = 0;
 
+  // The compiled C entry point that Jacob above calls with views of its
+  // arrays, for a caller that binds the views once and calls it itself
+  // (JacobCall, plugin/Calls.h); nullptr when Jacob is not such a call.
+  virtual VexaJacobFn DirectJacob() const { return nullptr; }
+
   // f_k(t, X): y = X[1..NDIM], the parameter X[NDIM+1].
   virtual double JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) = 0;
 

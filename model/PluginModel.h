@@ -22,7 +22,7 @@ struct PluginEntries {
   VexaSecondDerivativesFn SecondDerivatives = nullptr;  // optional
 };
 
-class PluginModel final : public Model {
+class PluginModel : public Model {
  public:
   explicit PluginModel(const PluginEntries& entries, std::string name = "Special")
       : e_(entries), name_(std::move(name)) {}
@@ -38,6 +38,7 @@ class PluginModel final : public Model {
   double BoList(int32_t r, TD& X, TD& SPar) override;
   void Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb, double QMOD,
              TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) override;
+  VexaJacobFn DirectJacob() const override { return e_.Jacob; }
   double JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) override;
   void VYCHVD(int32_t N5, TV& Y, TD& SPar, double QMOD, TV& Sdop) override;
   void VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD& SPar, TD& BifQ, TD& BifY1,

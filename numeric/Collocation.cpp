@@ -69,10 +69,11 @@ void AssembleIntervals(ProblemState& s) {
   const auto& D = s.D;
   const auto& V = s.V;
   auto& W = s.WorkVector;
+  const JacobCall jacob(s, W);
 
   // Node 1 is the left end of interval 1.
   for (int k = 1; k <= N; ++k) W[k] = V[1][k];
-  if (!EvaluateRhs(s, D[1], D[1], D[2])) return;
+  if (!EvaluateRhs<N>(s, jacob, D[1], D[1], D[2])) return;
   for (int k = 1; k <= N; ++k) {
     s.EndValues[k][1] = s.RhsValues[k];
     s.EndValues[k][3] = s.RhsParDerivs[k];
@@ -86,12 +87,12 @@ void AssembleIntervals(ProblemState& s) {
     const double c = 0.25 * a;
     // Right node y_(i+1).
     for (int k = 1; k <= N; ++k) W[k] = V[i + 1][k];
-    if (!EvaluateRhs(s, D[i + 1], D[i], D[i + 1])) return;
+    if (!EvaluateRhs<N>(s, jacob, D[i + 1], D[i], D[i + 1])) return;
     KeepRightEnd<N>(s);
     // Midpoint y_M = (y_i + y_(i+1))/2 + (h/8)(f_L - f_R).
     for (int k = 1; k <= N; ++k)
       W[k] = (V[i][k] + W[k]) * 0.5 + (s.EndValues[k][1] - s.EndValues[k][2]) * c;
-    if (!EvaluateRhs(s, (D[i + 1] + D[i]) * 0.5, D[i], D[i + 1])) return;
+    if (!EvaluateRhs<N>(s, jacob, (D[i + 1] + D[i]) * 0.5, D[i], D[i + 1])) return;
     AssembleInterval<N>(s, i, a, b);
     StoreBlocksAndShift<N>(s, i);
   }

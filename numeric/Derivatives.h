@@ -13,6 +13,7 @@
 // once, leaving the entries not yet computed as they were.
 #pragma once
 
+#include "plugin/Calls.h"
 #include "state/ProblemState.h"
 
 // True when JN takes the boundary rows numerically (JN other than 0 and 1),
@@ -34,3 +35,11 @@ void DifferentiateRhs(ProblemState& s, double t, double ta, double tb);
 // interval [ta, tb], from the source JN selects: RhsValues, RhsParDerivs,
 // RhsJacobian. Returns false when numerical differentiation set ISTOP.
 bool EvaluateRhs(ProblemState& s, double t, double ta, double tb);
+// The same, with the analytic Jacobian through jacob (bound to WorkVector;
+// N = NDIM): for the nodes of one assembly.
+template <int N>
+bool EvaluateRhs(ProblemState& s, const JacobCall& jacob, double t, double ta, double tb) {
+  if (NumericRhs(s.JN)) return EvaluateRhs(s, t, ta, tb);
+  jacob.Call<N>(t, ta, tb);
+  return true;
+}

@@ -12,13 +12,16 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 #include "plot/Mapping.h"
 #include "plot/Panel.h"
 #include "report/Func.h"
+#include "report/Tables.h"
 
 namespace {
 
@@ -32,27 +35,43 @@ void EnsureProfileCapacity(RunContext& rc, int nodes) {
     rc.ProfValues.Resize(MaxProfiles + 1, std::max(rc.ProfValues.Cols(), nodes + 1));
 }
 
+// The snapshot's node count n, read at line of file: 1..NM5 (Nmax+1), so that
+// a damaged snapshot cannot make the arrays grow beyond the mesh capacity.
+int CheckedNodeCount(const ProblemState& s, const std::string& file, int line, int n) {
+  if (n < 1 || n > s.NM5)
+    throw VexaError(file + ", line " + std::to_string(line) + ": the profile snapshot has " +
+                        std::to_string(n) + " mesh nodes; expected 1.." + std::to_string(s.NM5) +
+                        " (Nmax+1)",
+                    file, line);
+  return n;
+}
+
 // Reads the mesh part of the snapshot: line 1 ("MST") skipped, n from line 2,
 // line 3 ("XS") skipped, n abscissae into ProfNodes[1..n]. Returns n.
 int ReadProfileMesh(TextReader& r, const ProblemState& s, RunContext& rc) {
   r.SkipLines(1);
-  const int n = r.ReadInteger();
-  // A damaged snapshot must not make the arrays grow beyond the mesh capacity.
-  if (n < 1 || n > s.NM5)
-    throw VexaError(r.Name() + ", line " + std::to_string(r.LastLine()) +
-                        ": the profile snapshot has " + std::to_string(n) +
-                        " mesh nodes; expected 1.." + std::to_string(s.NM5) + " (Nmax+1)",
-                    r.Name(), r.LastLine());
+  const int read = r.ReadInteger();
+  const int n = CheckedNodeCount(s, r.Name(), r.LastLine(), read);
   EnsureProfileCapacity(rc, std::max(n, s.N5));
   r.SkipLines(1);
   for (int i = 1; i <= n; ++i) rc.ProfNodes[i] = r.ReadReal();
   return n;
 }
 
-// ProfScaleX = (ProfRight - ProfLeft)/(ProfNodes[n] - ProfNodes[1]),
-// ProfOffsetX = ProfLeft - ProfScaleX*ProfNodes[1].
-void SetProfileScaleX(ProblemState& s, const RunContext& rc, const std::string& file, int n) {
-  const double first = rc.ProfNodes[1], last = rc.ProfNodes[n];
+// x as the snapshot's reader gets it back: FormatReal's 15 digits read as a
+// real (x is one that ProfileSnapshotReadsBack lets through).
+double AsWritten(double x) {
+  const std::string text = FormatReal(x);
+  double value = 0;
+  ParseReal(std::string_view(text).substr(text.front() == ' ' ? 1 : 0), value);
+  return value;
+}
+
+// ProfScaleX = (ProfRight - ProfLeft)/(last - first),
+// ProfOffsetX = ProfLeft - ProfScaleX*first, with first and last the
+// abscissae of nodes 1 and n.
+void SetProfileScaleX(ProblemState& s, const std::string& file, int n, double first,
+                      double last) {
   if (!(last != first))
     throw VexaError(file + ": the profile mesh has D[1] = D[" + std::to_string(n) +
                     "] = " + FormatReal(first) + ": its axis is empty", file);
@@ -164,33 +183,51 @@ void WriteContinuationData(ProblemState& s, double q, const TV& rows) {
 }  // namespace
 
 void DrawProfiles(ProblemState& s, RunContext& rc) {
+  const bool memory = !CanvasOf(rc).Draws() && ProfileSnapshotReadsBack(s);
+  DrawProfilesFrom(s, rc, memory ? ProfileSource::Memory : ProfileSource::Snapshot);
+}
+
+void DrawProfilesFrom(ProblemState& s, RunContext& rc, ProfileSource source) {
   Canvas& canvas = CanvasOf(rc);
   SetPen(canvas, PaletteColor(s.SNCol), 2, PenStyle::Solid);  // 1 clear the panel
   canvas.Rectangle(s.ProfLeft, rc.PlotTop, s.ProfRight, rc.PlotBottom);
   DrawGrid(canvas, s, rc, {0});  // 2
 
+  // 3, 4: the mesh from the file, or what its reader would get from it
   const std::string file = s.GrafFile.Path().filename().string();
-  TextReader r = TextReader::FromBytes(s.GrafFile.ReadBack(), file);
-  const int n = ReadProfileMesh(r, s, rc);  // 3
-  SetProfileScaleX(s, rc, file, n);         // 4
+  std::optional<TextReader> r;
+  int n = 0;
+  if (source == ProfileSource::Snapshot) {
+    r.emplace(TextReader::FromBytes(s.GrafFile.ReadBack(), file));
+    n = ReadProfileMesh(*r, s, rc);
+    SetProfileScaleX(s, file, n, rc.ProfNodes[1], rc.ProfNodes[n]);
+  } else {
+    n = CheckedNodeCount(s, file, 2, s.N5);
+    SetProfileScaleX(s, file, n, AsWritten(s.D[1]), AsWritten(s.D[n]));
+  }
+  // A curve's values and polyline from the snapshot; from memory its scale only.
+  auto curve = [&](int c, const CurveBounds& b) {
+    if (r)
+      DrawProfileCurve(*r, s, rc, c, n, b);
+    else
+      SetProfileScaleY(s, rc, c, b);
+  };
 
   int c = 0;  // 5: component curves, in the order the snapshot holds them
   for (int L = 1; L <= s.MGr1; ++L)
     for (int j = 1; j <= s.NDIM; ++j) {
       if (s.Ncr1[L] != j || c == MaxProfiles) continue;
       SetPen(canvas, PaletteColor(L), 2, PenStyle::Solid);
-      DrawProfileCurve(r, s, rc, ++c, n,
-                       {"profile curve " + std::to_string(L), "Ymin1", "Ymax1", L, s.Ymin1[L],
-                        s.Ymax1[L]});
+      curve(++c, {"profile curve " + std::to_string(L), "Ymin1", "Ymax1", L, s.Ymin1[L],
+                  s.Ymax1[L]});
     }
   for (int L = 1; L <= s.MGrD; ++L)  // 6: additional functions; the pen width stays
     for (int j = 1; j <= s.NDIM; ++j) {
       if (s.Ndr1[L] != j || c == MaxProfiles) continue;
       canvas.SetPenStyle(PenStyle::Solid);
       canvas.SetPenColor(PaletteColor(s.MGr1 + L));
-      DrawProfileCurve(r, s, rc, ++c, n,
-                       {"additional-function curve " + std::to_string(L), "YminD", "YmaxD", L,
-                        s.YminD[L], s.YmaxD[L]});
+      curve(++c, {"additional-function curve " + std::to_string(L), "YminD", "YmaxD", L,
+                  s.YminD[L], s.YmaxD[L]});
     }
   PresentPlot(rc);  // 7
 }

@@ -12,7 +12,21 @@
 // presents the picture. Raises VexaError for a bound that is not a number,
 // for equal bounds of a drawn curve and for a mesh whose first and last
 // abscissae coincide (before dividing), and for read errors of the file.
+//
+// A canvas that draws nothing needs only the scales and the checks: then,
+// unless a value of the snapshot might not read back from its text
+// (ProfileSnapshotReadsBack), they come from the values in memory as the
+// file would give them (n = N5, the abscissae rounded to FormatReal's
+// digits), with the same errors in the same order, and the file is not read.
 void DrawProfiles(ProblemState& s, RunContext& rc);
+
+// Where DrawProfilesFrom takes the profiles from.
+enum class ProfileSource {
+  Snapshot,  // GrafFile read back: the curves drawn from the file
+  Memory,    // D, V and Sdop: the scales and checks only, no curve drawn
+};
+// DrawProfiles with the source given (DrawProfiles picks it).
+void DrawProfilesFrom(ProblemState& s, RunContext& rc, ProfileSource source);
 
 // How DrawDiagramPoint ends.
 enum class DiagramPointMode {

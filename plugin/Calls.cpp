@@ -149,6 +149,22 @@ double CallBoList(ProblemState& s, int r, TD& X) {
   });
 }
 
+namespace {
+
+// Raises NonFiniteValue for the first of Jacob's values, in the order
+// RhsValues[k], RhsParDerivs[k], RhsJacobian[k][1..NDIM+1] for k = 1..NDIM,
+// that is not finite; at is where the call was made.
+void CheckJacobValues(const ProblemState& s, const Model& m, const Abscissa& at) {
+  for (int k = 1; k <= s.NDIM; ++k) {
+    RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k, -1, at);
+    RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k, -1, at);
+    for (int j = 1; j <= s.NDIM + 1; ++j)
+      RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j, at);
+  }
+}
+
+}  // namespace
+
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
   WithModel(s, [&](Model& m) {
     Guarded(m, "Jacob", [&] {
@@ -167,14 +183,36 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
     }
     if (probe == 0) [[likely]]
       return;
-    const Abscissa at{&s, t, ta, tb};
-    for (int k = 1; k <= s.NDIM; ++k) {
-      RequireFinite(s.RhsValues[k], m, "Jacob", "RhsValues", k, -1, at);
-      RequireFinite(s.RhsParDerivs[k], m, "Jacob", "RhsParDerivs", k, -1, at);
-      for (int j = 1; j <= s.NDIM + 1; ++j)
-        RequireFinite(s.RhsJacobian[k][j], m, "Jacob", "RhsJacobian", k, j, at);
-    }
+    CheckJacobValues(s, m, Abscissa{&s, t, ta, tb});
   });
+}
+
+JacobCall::JacobCall(ProblemState& s, TD& Y, Path path) : s_(&s), y_(&Y) {
+  if (path == Path::Plain) return;
+  fn_ = s.LoadedModel ? s.LoadedModel->DirectJacob() : s.Jacob;
+  if (!fn_) return;
+  yView_ = ViewOf(Y);
+  sparView_ = ViewOf(s.SPar);
+  values_ = ViewOf(s.RhsValues);
+  parDerivs_ = ViewOf(s.RhsParDerivs);
+  jacobian_ = s.RhsJacobian.View();
+}
+
+// The views are passed as copies, as PluginModel::Jacob makes them anew for
+// every call: what the plug-in does to them stays with the call.
+void JacobCall::Invoke(double t, double ta, double tb) const {
+  VexaTD values = values_, parDerivs = parDerivs_;
+  VexaTV jacobian = jacobian_;
+  try {
+    fn_(s_->NDIM, yView_, sparView_, t, ta, tb, s_->QMOD, &values, &parDerivs, &jacobian);
+  } catch (...) {
+    // Rethrown inside Guarded, which turns it into CallJacob's error.
+    WithModel(*s_, [](Model& m) { Guarded(m, "Jacob", [] { throw; }); });
+  }
+}
+
+void JacobCall::CheckEachValue(double t, double ta, double tb) const {
+  WithModel(*s_, [&](Model& m) { CheckJacobValues(*s_, m, Abscissa{s_, t, ta, tb}); });
 }
 
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb) {

@@ -20,6 +20,55 @@ void CallBond(ProblemState& s);
 double CallBoList(ProblemState& s, int r, TD& X);
 // Jacob(NDIM, Y, SPar, t, ta, tb, QMOD, RhsValues, RhsParDerivs, RhsJacobian).
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb);
+
+// CallJacob at y = Y for the nodes of one assembly, bound once to the arrays
+// of s (valid while they keep their sizes). When the model is a compiled
+// plug-in (Model::DirectJacob, or the entry-point slot of a state without a
+// loaded model) and the path is Direct, each call goes straight to its C
+// entry point with views made at the binding, and whether all of its
+// N + N + N(N+1) values are finite is one sum
+//   sum_k (f_k - f_k) + (fq_k - fq_k) + sum_j (A_kj - A_kj) = 0,
+// with N = NDIM a constant; only when it is not are they named one by one.
+// Otherwise each call is CallJacob. The values, the errors and their texts
+// are the same either way.
+class JacobCall {
+ public:
+  enum class Path { Direct, Plain };
+  JacobCall(ProblemState& s, TD& Y, Path path = Path::Direct);
+  // Whether the calls go straight to the plug-in's entry point.
+  bool Direct() const { return fn_ != nullptr; }
+  // Jacob at abscissa t of [ta, tb]; N must be s.NDIM.
+  template <int N>
+  void Call(double t, double ta, double tb) const;
+
+ private:
+  void Invoke(double t, double ta, double tb) const;  // the entry point, guarded as CallJacob's
+  // Raises NonFiniteValue for the first value of the call at t that is not finite.
+  void CheckEachValue(double t, double ta, double tb) const;
+
+  ProblemState* s_;
+  TD* y_;
+  VexaJacobFn fn_ = nullptr;
+  VexaTD yView_{}, sparView_{}, values_{}, parDerivs_{};
+  VexaTV jacobian_{};
+};
+
+template <int N>
+void JacobCall::Call(double t, double ta, double tb) const {
+  if (!fn_) return CallJacob(*s_, *y_, t, ta, tb);
+  Invoke(t, ta, tb);
+  const double* f = values_.at;
+  const double* fq = parDerivs_.at;
+  double probe = 0;
+  for (int k = 1; k <= N; ++k) {
+    const double* row = jacobian_.at[k];
+    probe += (f[k] - f[k]) + (fq[k] - fq[k]);
+    for (int j = 1; j <= N + 1; ++j) probe += row[j] - row[j];
+  }
+  if (probe != 0) [[unlikely]]
+    CheckEachValue(t, ta, tb);
+}
+
 // JaList(k, X, SPar, t, ta, tb, fk): returns f_k(t, X).
 double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb);
 // VYCHVD(N5, Y, SPar, q, Sdop).

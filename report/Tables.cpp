@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -139,28 +140,55 @@ void ComputeAdditional(ProblemState& s, int mode) {
     CallVYCHVD(s, s.Y, s.QOld);
 }
 
-// GrafFile from its start: "MST", N5, "XS", D[1..N5], then one block per
-// component profile (Ncr1[m] in 1..NDIM) and per additional-function profile
-// (Ndr1[m] in 1..NDIM). An additional function numbered above NDop has no
-// column in Sdop; its block is written with zeros, so that the block sequence
-// stays the one the profile drawing reads back.
+namespace {
+
+// The blocks of the profile snapshot in their order, each as
+// block(heading, j, value) with value(i) for i = 1..N5: the mesh (no heading),
+// one block per component profile (Ncr1[m] in 1..NDIM) and per
+// additional-function profile (Ndr1[m] in 1..NDIM). An additional function
+// numbered above NDop has no column in Sdop; its block holds zeros, so that
+// the block sequence stays the one the profile drawing reads back.
+template <class Block>
+void ForEachProfileBlock(const ProblemState& s, Block&& block) {
+  block(static_cast<const char*>(nullptr), 0, [&](int i) { return s.D[i]; });
+  for (int m = 1; m <= s.MGr1; ++m) {
+    const int j = s.Ncr1[m];
+    if (j >= 1 && j <= s.NDIM) block("YS,  NCR =", j, [&](int i) { return s.V[i][j]; });
+  }
+  for (int m = 1; m <= s.MGrD; ++m) {
+    const int j = s.Ndr1[m];
+    if (j >= 1 && j <= s.NDIM)
+      block("YS,  NDR =", j, [&](int i) { return j <= s.NDop ? s.Sdop[i][j] : 0.0; });
+  }
+}
+
+}  // namespace
+
+// GrafFile from its start: "MST", N5, "XS", then the blocks of
+// ForEachProfileBlock.
 void WriteProfileSnapshot(ProblemState& s) {
   auto& f = s.GrafFile;
   f.Rewrite();
   f.WriteLine("MST");
   f.WriteLine(std::to_string(s.N5));
   f.WriteLine("XS");
-  WriteProfileBlock(s, nullptr, 0, [&](int i) { return s.D[i]; });
-  for (int m = 1; m <= s.MGr1; ++m) {
-    const int j = s.Ncr1[m];
-    if (j >= 1 && j <= s.NDIM)
-      WriteProfileBlock(s, "YS,  NCR =", j, [&](int i) { return s.V[i][j]; });
-  }
-  for (int m = 1; m <= s.MGrD; ++m) {
-    const int j = s.Ndr1[m];
-    if (j >= 1 && j <= s.NDIM)
-      WriteProfileBlock(s, "YS,  NDR =", j,
-                        [&](int i) { return j <= s.NDop ? s.Sdop[i][j] : 0.0; });
-  }
+  ForEachProfileBlock(s, [&](const char* heading, int j, auto value) {
+    WriteProfileBlock(s, heading, j, value);
+  });
   f.Flush();
+}
+
+// Every value x of the blocks with x = 0 or 1E-300 < |x| < 1E+300: FormatReal
+// writes it with 15 digits that read back as a finite real. Outside (a NaN,
+// an infinity, a value whose rounding overflows or underflows) the text may
+// not read back, so only the file tells what a reader makes of it.
+bool ProfileSnapshotReadsBack(const ProblemState& s) {
+  bool readable = true;
+  ForEachProfileBlock(s, [&](const char*, int, auto value) {
+    for (int i = 1; i <= s.N5 && readable; ++i) {
+      const double a = std::fabs(value(i));
+      readable = a == 0 || (a > 1e-300 && a < 1e300);
+    }
+  });
+  return readable;
 }

@@ -11,6 +11,9 @@ void WriteSoldRecord(ProblemState& s);  // SoldFile, additional functions of the
 void WriteBifRecord(ProblemState& s);   // Bif1File, the event slot
 void WriteSdopRecord(ProblemState& s);  // SdopFile, additional functions of (V, QMOD) (NDop > 0)
 void WriteProfileSnapshot(ProblemState& s);  // GrafFile rewritten from its start
+// Whether every number the snapshot of s holds reads back from its text as a
+// finite real (then the snapshot's reader fails on nothing but its mesh count).
+bool ProfileSnapshotReadsBack(const ProblemState& s);
 
 // mode 0: the accepted point (V, QMOD); mode 1: the event slot (Y, QOld).
 void WriteSolutionTable(ProblemState& s, int mode, TextWriter& file);

@@ -1,5 +1,5 @@
 // Fuzz target: reading the profile snapshot Graf_.rsl back to draw the
-// profiles. The first bytes choose the task's dimensions and profile lists,
+// profiles (the file's reader, whatever the canvas). The first bytes choose the task's dimensions and profile lists,
 // the rest is the file. Any input must end in a drawing or a VexaError.
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.GrafFile.CloseQuietly();
     std::ofstream(GrafPath(), std::ios::binary | std::ios::trunc)
         .write(file.data(), static_cast<std::streamsize>(file.size()));
-    DrawProfiles(s, rc);
+    DrawProfilesFrom(s, rc, ProfileSource::Snapshot);
   } catch (const VexaError&) {
   }
   return 0;

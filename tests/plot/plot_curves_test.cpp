@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <sstream>
 
 #include "PlotFixture.h"
 #include "platform/Error.h"
 #include "platform/RecordingCanvas.h"
 #include "plot/Curves.h"
+#include "report/Tables.h"
 
 namespace {
 
@@ -179,6 +184,103 @@ TEST_F(ProfilesTest, BoundThatIsNotANumberFailsItsConversion) {
     FAIL() << "no error";
   } catch (const VexaError& e) {
     EXPECT_STREQ(e.what(), "Graph.dat, Ymax1[1]: 'five' is not a valid floating point value");
+  }
+}
+
+// ------------------------------------------- profiles on a canvas that draws nothing
+
+// The state's own solution written as the run writes it (WriteProfileSnapshot),
+// with profiles u (component 1), v (component 2) and the additional function
+// w (1) of FillPlotSettings; N5 nodes on [0, 1].
+struct MemoryProfilesTest : CurvesTest {
+  MemoryProfilesTest() { rc.canvas = &blank; }
+  void Fill(int nodes) {
+    s.N5 = nodes;
+    SizeHistories(s, rc, 10, nodes);
+    Resize(s.D, nodes + 1);
+    s.V.Resize(nodes + 1, s.NDIM + 1);
+    s.Sdop.Resize(nodes + 1, s.NDop + 1);
+    for (int i = 1; i <= nodes; ++i) {
+      s.D[i] = (i - 1) / 3.0 / (nodes - 1);  // 1/3 has more digits than the file keeps
+      s.V[i][1] = std::sin(i), s.V[i][2] = 2 + std::cos(i), s.Sdop[i][1] = 0.1 * i;
+    }
+    if (!s.GrafFile.IsOpen()) s.GrafFile.Open(dir.path() / "Graf_.rsl", "Graf_.rsl");
+  }
+  // What DrawProfilesFrom(source) leaves (no source: DrawProfiles): the
+  // scales, or the error's text.
+  std::string Outcome(std::optional<ProfileSource> source = std::nullopt) {
+    s.ProfScaleX = s.ProfOffsetX = 0;
+    s.ProfScaleY.fill(0);
+    s.ProfOffsetY.fill(0);
+    try {
+      if (source)
+        DrawProfilesFrom(s, rc, *source);
+      else
+        DrawProfiles(s, rc);
+    } catch (const VexaError& e) {
+      return e.what();
+    }
+    std::ostringstream scales;
+    scales.precision(17);
+    scales << s.ProfScaleX << ' ' << s.ProfOffsetX;
+    for (int c = 1; c <= 6; ++c) scales << ' ' << s.ProfScaleY[c] << ' ' << s.ProfOffsetY[c];
+    return scales.str();
+  }
+  NullCanvas blank;
+};
+
+TEST_F(MemoryProfilesTest, ScalesAndErrorsAreThoseOfTheSnapshotReadBack) {
+  const struct {
+    const char* name;
+    std::function<void(ProblemState&)> change;
+    const char* error;  // part of the error's text, or nullptr
+  } cases[] = {
+      {"three curves", [](ProblemState&) {}, nullptr},
+      {"curve 2 on component 0 gives its slot away",
+       [](ProblemState& s) { s.Ncr1[2] = 0; }, nullptr},
+      {"an additional function above NDop", [](ProblemState& s) { s.Ndr1[1] = 2; }, nullptr},
+      {"mesh ends equal", [](ProblemState& s) { s.D[s.N5] = s.D[1]; }, "D[1] = D[9]"},
+      {"mesh ends equal in the file's digits",
+       [](ProblemState& s) { s.D[1] = 1.0, s.D[s.N5] = 1.0 + 4e-16; }, "D[1] = D[9]"},
+      {"empty axis of curve 2", [](ProblemState& s) { s.Ymax1[2] = s.Ymin1[2]; },
+       "profile curve 2 has Ymin1[2] = Ymax1[2]"},
+      {"additional bound not a number", [](ProblemState& s) { s.YmaxD[1] = "two"; },
+       "YmaxD[1]: 'two'"},
+      {"more nodes than the mesh holds", [](ProblemState& s) { s.NM5 = s.N5 - 1; },
+       "Graf_.rsl, line 2: the profile snapshot has 9 mesh nodes; expected 1..8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillPlotSettings(s);
+    Fill(9);
+    c.change(s);
+    WriteProfileSnapshot(s);
+    const std::string memory = Outcome(ProfileSource::Memory);
+    EXPECT_EQ(memory, Outcome(ProfileSource::Snapshot));
+    if (c.error) {
+      EXPECT_NE(memory.find(c.error), std::string::npos) << memory;
+    }
+  }
+}
+
+TEST_F(MemoryProfilesTest, ReadsTheFileOnlyWhenAValueMightNotReadBack) {
+  Fill(5);
+  WriteProfileSnapshot(s);
+  const std::string scales = Outcome(ProfileSource::Snapshot);
+  // A snapshot that no longer holds the state: DrawProfiles does not read it.
+  s.GrafFile.Rewrite();
+  s.GrafFile.WriteLine("MST");
+  s.GrafFile.Flush();
+  EXPECT_NE(Outcome(ProfileSource::Snapshot), scales);
+  EXPECT_EQ(Outcome(), scales);
+
+  // Values whose text might not read back (as an error, or rounded past the
+  // range of a double): the file's reader decides.
+  for (double bad : {std::nan(""), HUGE_VAL, 1.7976931348623157e308, 4e-320}) {
+    SCOPED_TRACE(bad);
+    s.V[3][2] = bad;
+    WriteProfileSnapshot(s);
+    EXPECT_EQ(Outcome(), Outcome(ProfileSource::Snapshot));
   }
 }
 
