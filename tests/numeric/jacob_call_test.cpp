@@ -120,9 +120,9 @@ struct JacobCallTest : ::testing::Test {
 TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
   const char* const expected[] = {
       nullptr,
-      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsJacobian[2][3] = nan",
-      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsParDerivs[1] = inf",
-      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsValues[2] = nan",
+      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsJacobian[2][3] = nan at t = 0.25 (node 2)",
+      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsParDerivs[1] = inf at t = 0.25 (node 2)",
+      "NonFiniteValue: The plug-in's Jacob returned a value that is not finite: RhsValues[2] = nan at t = 0.25 (node 2)",
       "PluginFault: The plug-in's Jacob ended with a C++ exception: no exp here",
       "VexaError: the host's own error",
   };
