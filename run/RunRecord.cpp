@@ -211,6 +211,11 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
       }
     if (correction) correction(c);
   };
+  auto warning = services.onWarning;
+  services.onWarning = [this, warning](const std::string& text) {
+    warnings_.push_back(text);
+    if (warning) warning(text);
+  };
   auto estimate = services.onEstimate;
   services.onEstimate = [this, estimate](const EventEstimate& e) {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it)
@@ -271,6 +276,8 @@ void RunRecord::Write(const ProblemState& s, const RunResult& result,
           .Add("message", StopMessage(s.ISTOP))
           .Add("detail", s.StopDetail)
           .Add("ISTEP", s.ISTEP)
+          .Add("stop_reason", StopReason(s))
+          .Add("warnings", warnings_)
           .AddRaw("files", Files(s))
           .str() +
       "\n";
