@@ -27,7 +27,6 @@
 #include "continuation/StepProcessing.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "continuation/Reporting.h"
@@ -222,19 +221,8 @@ bool InsideRegion(const ProblemState& s) {
   return !(s.QMOD < s.Qmin || s.QMOD > s.Qmax);
 }
 
-// x with nine significant digits ("25", "25.0000012", "1.93253857e-08").
-std::string Number(double x) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.9g", x);
-  return b;
-}
-
-// A name as stored, without the blanks that pad it.
-std::string Trimmed(std::string t) {
-  t.erase(t.find_last_not_of(' ') + 1);
-  t.erase(0, t.find_first_not_of(' '));
-  return t;
-}
+// A value of a region test's message.
+std::string Digits9(double x) { return Digits(x, 9); }
 
 // The first bound of the region that V, QMOD cross (the order of
 // InsideRegion): "u at node 11 (x = 0.5) = 25.0001 is above its upper bound
@@ -246,16 +234,16 @@ std::string RegionExitText(const ProblemState& s) {
       const double v = s.V[i][j];
       if (!(v < s.Ql[j] || v > s.Qr[j])) continue;
       const bool low = v < s.Ql[j];
-      return Trimmed(s.oboz[j].str()) + " at node " + std::to_string(i) + " (x = " +
-             Number(s.D[i]) + ") = " + Number(v) + " is " + (low ? "below its lower" : "above its upper") +
-             " bound " + Number(low ? s.Ql[j] : s.Qr[j]) + " (" +
+      return Unpadded(s.oboz[j].str()) + " at node " + std::to_string(i) + " (x = " +
+             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " + (low ? "below its lower" : "above its upper") +
+             " bound " + Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" +
              (low ? "Lower" : "Upper") + " bounds of Stand.dat)";
     }
-  const std::string q = Trimmed(s.ImyaQ.str());
+  const std::string q = Unpadded(s.ImyaQ.str());
   if (s.QMOD < s.Qmin)
-    return q + " = " + Number(s.QMOD) + " is below its lower bound Qmin = " + Number(s.Qmin);
+    return q + " = " + Digits9(s.QMOD) + " is below its lower bound Qmin = " + Digits9(s.Qmin);
   if (s.QMOD > s.Qmax)
-    return q + " = " + Number(s.QMOD) + " is above its upper bound Qmax = " + Number(s.Qmax);
+    return q + " = " + Digits9(s.QMOD) + " is above its upper bound Qmax = " + Digits9(s.Qmax);
   return {};
 }
 

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "numeric/MeshAdaptation.h"
+#include "report/Func.h"
 
 namespace {
 
-// x with three significant digits ("1.23e-05").
-std::string Short(double x) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.3g", x);
-  return b;
-}
-
-// A name as stored, without the blanks that pad it.
-std::string Trimmed(std::string t) {
-  t.erase(t.find_last_not_of(' ') + 1);
-  t.erase(0, t.find_first_not_of(' '));
-  return t;
-}
+std::string Short(double x) { return Digits(x, 3); }
 
 }  // namespace
 
@@ -60,9 +48,9 @@ void WatchAccuracy(ProblemState& s, RunContext& rc) {
   const bool over = p.value > tol && !canGrow;
   if (over && !rc.InaccurateStretch) {
     const double x = 0.5 * (s.D[p.interval] + s.D[p.interval + 1]);
-    Warn(rc, "step " + std::to_string(s.ISTEP) + " (" + Trimmed(s.ImyaQ.str()) + " = " +
+    Warn(rc, "step " + std::to_string(s.ISTEP) + " (" + Unpadded(s.ImyaQ.str()) + " = " +
                  Short(s.QMOD) + "): the discretization indicator " + Short(p.value) + " of " +
-                 Trimmed(s.oboz[p.component].str()) + " near x = " + Short(x) +
+                 Unpadded(s.oboz[p.component].str()) + " near x = " + Short(x) +
                  " exceeds the tolerance " + Short(tol) + " (Ndel = " + std::to_string(s.Ndel) +
                  ")");
   }
