@@ -65,6 +65,7 @@ set(VEXA_CORE_SOURCES
   # estimate/: error estimates of the events on refined meshes
   estimate/DiscreteSolve.cpp
   estimate/Estimate.cpp
+  estimate/Accuracy.cpp
   # worker/: the worker process and its frame protocol
   worker/BatchSupervisor.cpp
   worker/CanvasOps.cpp

@@ -7,7 +7,8 @@
 //                        record;
 //   CompleteStep         after the next step is set and the history shifted:
 //                        Sdop_ and Graf_ records, profiles, diagram values and
-//                        point, then the step budget (EStep, MSTEP).
+//                        point, the accuracy watch (WatchAccuracy), then the
+//                        step budget (EStep, MSTEP).
 // Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot).
 #include "continuation/Reporting.h"
 
@@ -17,6 +18,7 @@
 
 #include "continuation/Scales.h"
 #include "continuation/Spline.h"
+#include "estimate/Accuracy.h"
 #include "estimate/Estimate.h"
 #include "platform/TextFile.h"
 #include "plot/Curves.h"
@@ -47,6 +49,9 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
   CallVychBi(s, s.QOld, s.Y);
   if (rc.onEvent) rc.onEvent("crossing", s.QOld);
   if (rc.onCorrection) rc.onCorrection(c);
+  if (!c.corrected)
+    Warn(rc, EventLabel(c.kind, c.number) + ": not corrected to the discrete solution at " +
+                 "Qsolv (" + c.failure + "); reported where the interpolant located it");
   ReportEstimate(s, rc, c);
   // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
   // sets ISTOP = 8, which ends the run after this point has been completed.
@@ -56,7 +61,8 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // The turning point on the step, when the dead-zone signs of the parameter's
 // derivative differ at its ends (z = ParameterSlopeScale):
 //   DeadZoneSign(TQ, z) + DeadZoneSign(QLastDot, z) != 0
-// (TQ is the raw tangent, minus that derivative). Located on the
+// (TQ is the raw tangent, minus that derivative); with a Tolerance the
+// derivatives themselves must also have opposite signs. Located on the
 // interpolant, corrected to the discrete fold of the run's mesh when
 // rc.correctTurningPoints (CorrectTurningPoint; the located point stays when
 // that fails), written to Bif1_.
@@ -64,6 +70,10 @@ void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   const double z = ParameterSlopeScale(s);
   const double sign = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
   if (sign == 0) return;
+  // With a Tolerance, a derivative that only enters or leaves the dead zone
+  // (a branch whose parameter flattens out, as LUSS's upper branch towards
+  // lam = 0) is no turning point: the derivative must change its sign.
+  if (s.Tolerance > 0 && !(s.QLastDot * -RawParameterTangent(s) < 0)) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
@@ -79,6 +89,9 @@ void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   WriteBifRecord(s);
   if (rc.onEvent) rc.onEvent("turning point", s.QOld);
   if (rc.onCorrection) rc.onCorrection(c);
+  if (rc.correctTurningPoints && !c.corrected)
+    Warn(rc, EventLabel(c.kind, c.number) + ": not corrected to the discrete fold (" +
+                 c.failure + "); reported where the interpolant located it");
   ReportEstimate(s, rc, c);
 }
 
@@ -138,6 +151,7 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   CallVychBi(s, s.QMOD, s.V);
   rc.CompletedPoints = s.ISTEP + 1;
   DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
+  WatchAccuracy(s, rc);
   if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
   if (rc.stopRequested && rc.stopRequested()) {  // Stop of the window or of vexa-batch
     StopAtAcceptedPoint(s);

@@ -9,7 +9,8 @@
 //   E  AcceptPoint          ReportAcceptedPoint, tangent sign, choice F, normalisation
 //   G  StartBranch          first point of a branch: reference step and direction
 //   H  LaterPoint           history shift and the next step
-//   I  RestartTest          new direction indicator; restart (NextAction 5)
+//   I  RestartTest          new direction indicator; restart (NextAction 5),
+//                           also when the mesh is too coarse for a Tolerance
 //   J  FinishStep           CompleteStep, then C for the next point
 //
 // A pass that meets a NaN or an infinity (from the plug-in while assembling,
@@ -30,6 +31,7 @@
 
 #include "continuation/Reporting.h"
 #include "continuation/Scales.h"
+#include "numeric/MeshAdaptation.h"
 #include "platform/Error.h"
 #include "plot/Frame.h"
 #include "report/Func.h"
@@ -219,19 +221,48 @@ bool InsideRegion(const ProblemState& s) {
   return !(s.QMOD < s.Qmin || s.QMOD > s.Qmax);
 }
 
+// A value of a region test's message.
+std::string Digits9(double x) { return Digits(x, 9); }
+
+// The first bound of the region that V, QMOD cross (the order of
+// InsideRegion): "u at node 11 (x = 0.5) = 25.0001 is above its upper bound
+// 25 (Upper bounds of Stand.dat)", "lam = -0.002 is below its lower bound
+// Qmin = 0"; empty inside.
+std::string RegionExitText(const ProblemState& s) {
+  for (int i = 1; i <= s.N5; ++i)
+    for (int j = 1; j <= s.NDIM; ++j) {
+      const double v = s.V[i][j];
+      if (!(v < s.Ql[j] || v > s.Qr[j])) continue;
+      const bool low = v < s.Ql[j];
+      return Unpadded(s.oboz[j].str()) + " at node " + std::to_string(i) + " (x = " +
+             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " + (low ? "below its lower" : "above its upper") +
+             " bound " + Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" +
+             (low ? "Lower" : "Upper") + " bounds of Stand.dat)";
+    }
+  const std::string q = Unpadded(s.ImyaQ.str());
+  if (s.QMOD < s.Qmin)
+    return q + " = " + Digits9(s.QMOD) + " is below its lower bound Qmin = " + Digits9(s.Qmin);
+  if (s.QMOD > s.Qmax)
+    return q + " = " + Digits9(s.QMOD) + " is above its upper bound Qmax = " + Digits9(s.Qmax);
+  return {};
+}
+
 // Outside: stop 5 at a starting point, else halve H7 and predict again while
-// |H7| > E1*H5 (stop 7 when not). Inside: a new prediction is handed to the
-// run loop (NextAction 4), a confirmed iterate is accepted.
+// |H7| > E1*H5 (stop 7 when not); either stop keeps the bound crossed in
+// RegionExit. Inside: a new prediction is handed to the run loop
+// (NextAction 4), a confirmed iterate is accepted.
 Stage RegionTest(ProblemState& s, RunContext& rc) {
   if (!InsideRegion(s)) {
     if (s.I1 == 0) {
       s.ISTOP = StopStartOutside;
+      s.RegionExit = RegionExitText(s);
       return Stage::Done;
     }
     rc.H7 /= 2;
     s.SolutionCount = 1;
     if (std::fabs(rc.H7) > s.E1 * rc.H5) return Stage::Predict;
     s.ISTOP = StopStepRegion;
+    s.RegionExit = RegionExitText(s);
     return Stage::Done;
   }
   if (s.SolutionCount != 2) {
@@ -434,7 +465,7 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
   s.QLastDot = NormalisedParameterTangent(s);
   rc.H7 = s.E2 * rc.DeltaLast;
   if (std::fabs(rc.H7) >= s.E3 * rc.H5) rc.H7 = s.E3 * rc.H5 * (rc.DeltaLast < 0 ? -1.0 : 1.0);
-  return s.I1 >= s.N7 ? RestartTest(s, rc) : FinishStep(s, rc);
+  return s.I1 >= s.N7 || MeshTooCoarse(s) ? RestartTest(s, rc) : FinishStep(s, rc);
 }
 
 // ------------------------------------------------- I: restart test
@@ -443,7 +474,10 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
 // nodes (i = 1, then N5; ties to the later) or QMOD when |QLastDot| is at
 // least that, with H8 = DeadZoneSign(H7 * its tangent) on the scale of that
 // unknown (H7 times its tangent is its increment over the step). When that largest
-// entry m >= E4 the branch restarts from this point (NextAction 5).
+// entry m >= E4 the branch restarts from this point (NextAction 5). With a
+// Tolerance it also restarts when the mesh is too coarse for the point
+// (MeshTooCoarse, also before N7 points): the restart's mesh adaptation
+// then halves the intervals that exceed it.
 Stage RestartTest(ProblemState& s, RunContext& rc) {
   const auto& YDot = s.YDot;
   const int ends[2] = {1, s.N5};
@@ -465,7 +499,7 @@ Stage RestartTest(ProblemState& s, RunContext& rc) {
     m = std::fabs(s.QLastDot);
     s.H8 = DeadZoneSign(rc.H7 * s.QLastDot, UnknownScale(s, 0));
   }
-  if (m < s.E4) return FinishStep(s, rc);
+  if (m < s.E4 && !MeshTooCoarse(s)) return FinishStep(s, rc);
   s.RestartMark = s.N7;
   s.I0 = 0;
   s.I1 = 0;

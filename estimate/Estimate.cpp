@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "estimate/Accuracy.h"
 #include "estimate/DiscreteSolve.h"
 #include "platform/Error.h"
 #include "plot/EstimateLog.h"
@@ -251,6 +252,7 @@ void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
   WriteEstimRecord(s, e);
   DrawEstimateLog(s, rc, e);
   if (rc.onEstimate) rc.onEstimate(e);
+  for (const std::string& text : EstimateWarnings(e, WarningTolerance(s))) Warn(rc, text);
 }
 
 std::string EstimateSummary(const EventEstimate& e) {
@@ -264,5 +266,17 @@ std::string EstimateSummary(const EventEstimate& e) {
     if (k + 1 < e.count) line += ";";
   }
   if (e.kind == "crossing") line += "  solution estimate =" + FormatExp(e.solutionEstimate, 12, 2);
+  return line;
+}
+
+std::string EstimateBrief(const EventEstimate& e) {
+  if (!e.available) return "no estimate (" + e.failure + ")";
+  std::string line;
+  for (int k = 0; k < e.count; ++k) {
+    const EstimatedValue& v = e.values[k];
+    if (k > 0) line += "; ";
+    if (e.count > 1) line += v.name + ": ";
+    line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" + FormatExp(v.improved, 12, 2);
+  }
   return line;
 }

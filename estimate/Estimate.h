@@ -68,11 +68,17 @@ EventEstimate EstimateTurningPoint(const ProblemState& s, double curvature = 0);
 void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
 
 // When rc.estimates is set: the estimate of the event just reported (c.kind
-// "crossing" or "turning point", corrected as c says), its record, and
-// rc.onEstimate.
+// "crossing" or "turning point", corrected as c says), its record,
+// rc.onEstimate, and its warnings (EstimateWarnings).
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c);
 
 // One line of text for e: the values with 12 significant digits
 // ("turning point 1: lam = 3.51395295615E+00  estimate 1.14609749999E-04
 // improved 3.51383070575E+00  order 3.54E+00").
 std::string EstimateSummary(const EventEstimate& e);
+
+// The estimate in brief, for the line below the event's own in a summary:
+// per value "estimate =" FormatExp(estimate, 12, 2) "  improved ="
+// FormatExp(improved, 12, 2) (with the value's name before it when the event
+// has more than one), "; " between values; "no estimate (" failure ")".
+std::string EstimateBrief(const EventEstimate& e);

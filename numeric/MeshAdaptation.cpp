@@ -178,6 +178,67 @@ void SplitLongIntervals(ProblemState& s) {
   }
 }
 
+// The indicator of interval o of the mesh as it stands, all components.
+double IntervalPeak(const ProblemState& s, int o) {
+  double m = 0;
+  for (int k = 1; k <= s.NDIM; ++k) m = std::max(m, IntervalIndicator(s, s.V, o, k));
+  return m;
+}
+
+// Halves the intervals whose indicator exceeds Tolerance (see AdaptMesh).
+// Planned from the left on the mesh as it stands (MeshMonitor(o) = 1 marks
+// interval o, Y[o] its midpoint value, YDot[o] = f at node o), then carried
+// out from the right end, every node moving once to its place.
+void SplitInaccurate(ProblemState& s) {
+  if (!(s.Tolerance > 0)) return;
+  SetMeshCount(s, s.Ndel);  // the count the long intervals' splitting left
+  const int N = s.NDIM, Ndel = s.Ndel, N5 = s.N5;
+  auto& D = s.D;
+  auto& V = s.V;
+  auto& Y = s.Y;
+  auto& YD = s.YDot;
+  auto& W = s.WorkVector;
+  int added = 0;
+  auto split = [&s](int o) -> double& { return MeshMonitor(s, o); };
+  for (int o = 1; o <= Ndel; ++o) {
+    split(o) = 0;
+    if (Ndel + added + 1 <= s.Nmax - 1 && IntervalPeak(s, o) > s.Tolerance) {
+      split(o) = 1;
+      ++added;
+    }
+  }
+  if (added == 0) return;
+  const int total = added;
+  for (int i = 1; i <= N5; ++i) {
+    for (int k = 1; k <= N; ++k) W[k] = V[i][k];
+    const int a = i < N5 ? i : i - 1;
+    if (!EvaluateRhs(s, D[i], D[a], D[a + 1])) return;  // ISTOP is set; the mesh stays
+    for (int k = 1; k <= N; ++k) YD[i][k] = s.RhsValues[k];
+  }
+  for (int o = 1; o <= Ndel; ++o)
+    if (split(o) != 0) {
+      const double h = D[o + 1] - D[o];
+      for (int k = 1; k <= N; ++k)
+        Y[o][k] = 0.5 * (V[o][k] + V[o + 1][k]) + h / 8 * (YD[o][k] - YD[o + 1][k]);
+    }
+  // Node o + 1 goes to o + 1 + (midpoints left of it); from the right end.
+  const auto move = [&](int from, int to) {
+    D[to] = D[from];
+    for (int k = 1; k <= N; ++k) V[to][k] = V[from][k];
+  };
+  move(N5, N5 + added);
+  for (int o = Ndel; o >= 1; --o) {
+    if (split(o) != 0) {
+      const double mid = 0.5 * (D[o] + D[o + 1 + added]);
+      --added;
+      D[o + 1 + added] = mid;
+      for (int k = 1; k <= N; ++k) V[o + 1 + added][k] = Y[o][k];
+    }
+    if (added > 0) move(o, o + added);
+  }
+  s.Ndel = Ndel + total;
+}
+
 // I9 follows its abscissa x9 (or stays 1, or is Ndel+2 for QMOD), N5 and N6
 // follow Ndel, and V is clamped to [Ql, Qr].
 void UpdateBookkeeping(ProblemState& s, bool haveX9, double x9) {
@@ -209,5 +270,39 @@ void AdaptMesh(ProblemState& s) {
   NodeDerivatives(s);
   Redistribute(s);
   SplitLongIntervals(s);
+  SplitInaccurate(s);
   UpdateBookkeeping(s, haveX9, x9);
+}
+
+double IntervalIndicator(const ProblemState& s, const TV& Y, int i, int j) {
+  if (s.N5 < 5) return 0;
+  const auto& D = s.D;
+  const int a = std::min(std::max(i - 2, 1), s.N5 - 4);
+  // Newton's divided differences in place: c[k] = y[t_a, ..., t_(a+k)] at the end.
+  std::array<double, 5> c{};
+  for (int k = 0; k < 5; ++k) c[k] = Y[a + k][j];
+  for (int order = 1; order < 5; ++order)
+    for (int k = 4; k >= order; --k) c[k] = (c[k] - c[k - 1]) / (D[a + k] - D[a + k - order]);
+  const double h = D[i + 1] - D[i];
+  const double scale = s.Ys[j] != 0 ? std::fabs(s.Ys[j]) : 1.0;
+  return h * h * h * h * std::fabs(c[4]) / (16 * scale);
+}
+
+IndicatorPeak MeshIndicator(const ProblemState& s, const TV& Y) {
+  IndicatorPeak p;
+  if (s.N5 < 5) return p;
+  for (int i = 1; i <= s.Ndel; ++i)
+    for (int j = 1; j <= s.NDIM; ++j) {
+      const double x = IntervalIndicator(s, Y, i, j);
+      if (x > p.value || p.interval == 0) {
+        p.value = x;
+        p.interval = i;
+        p.component = j;
+      }
+    }
+  return p;
+}
+
+bool MeshTooCoarse(const ProblemState& s) {
+  return s.Tolerance > 0 && s.Ndel < s.Nmax - 1 && MeshIndicator(s, s.V).value > s.Tolerance;
 }

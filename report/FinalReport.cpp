@@ -4,6 +4,7 @@
 //   WriteFinalReport  stop-code line in Check.rsl, diagram table in Bif2_.rsl,
 //                     stop message
 //   StopMessage       the message of a stop code (also used by vexa-batch)
+//   StopReason        why the run stopped, in words (vexa-batch, the run record)
 #include "report/FinalReport.h"
 
 #include <algorithm>
@@ -58,6 +59,15 @@ std::string StopMessage(int code) {
   for (const StopCodeEntry& entry : StopCodeTable)
     if (entry.code == code) return entry.message;
   return {};  // a code not listed
+}
+
+std::string StopReason(const ProblemState& s) {
+  if (!s.RegionExit.empty()) return s.RegionExit;
+  std::string reason = "stop code " + std::to_string(s.ISTOP);
+  for (const StopCodeEntry& entry : StopCodeTable)
+    if (entry.code == s.ISTOP) reason = entry.cause;
+  if (!s.StopDetail.empty()) reason += ": " + s.StopDetail;
+  return reason;
 }
 
 // Check.rsl: " Infost:   ISTOP = " ISTOP; the diagram table; then the stop

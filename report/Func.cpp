@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/NumberText.h"
@@ -67,4 +68,16 @@ std::string RowLabel(int n) {
   std::string text;
   AppendRowLabel(text, n);
   return text;
+}
+
+std::string Unpadded(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Digits(double x, int p) {
+  char b[48];
+  std::snprintf(b, sizeof b, "%.*g", p, x);
+  return b;
 }

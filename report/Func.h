@@ -24,3 +24,10 @@ void AppendFormatExp(std::string& out, double x, int p, int d);
 // ("%.3d": 7 -> "007", 1234 -> "1234", -5 -> "-005").
 std::string RowLabel(int n);
 void AppendRowLabel(std::string& out, int n);
+
+// text without the blanks before and after it (a stored name's padding).
+std::string Unpadded(const std::string& text);
+
+// x in the shortest of %g's forms with p significant digits, for messages:
+// Digits(25, 9) = "25", Digits(0.00123456, 3) = "0.00123".
+std::string Digits(double x, int p);

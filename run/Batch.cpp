@@ -1,5 +1,6 @@
 #include "run/Batch.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -76,6 +77,12 @@ Options:
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
+  --tol X            the accuracy the run follows: between accepted points
+                     the mesh grows (within Nmax) where the discretization
+                     indicator of a component, on the scale Ys, exceeds X; an
+                     event whose error estimate exceeds X (relative to
+                     max(1, |value|)) is warned about. Without it the mesh
+                     is the task's and the warnings use 1e-3
   --help             show this text
   --version          show the version of VEXA
   --                 end of the options: what follows is the task (a task
@@ -221,6 +228,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (a == "--no-estimates") {
       o.estimates = false;
+    } else if (a == "--tol") {
+      const std::string& v = next();
+      if (!ParseReal(v, o.tolerance) || !(o.tolerance > 0) || !std::isfinite(o.tolerance))
+        throw BatchUsageError("--tol takes a number greater than 0, not '" + v + "'");
     } else {
       throw BatchUsageError("unknown option " + Escaped(a));
     }
@@ -351,7 +362,14 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     return ExitError;
   }
 
-  std::vector<std::pair<std::string, double>> events;
+  // The events as the summary lists them: the line, then the estimate's line.
+  struct SummaryEvent {
+    std::string kind;
+    int number = 0;
+    double q = 0;
+    std::string estimate;
+  };
+  std::vector<SummaryEvent> events;
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
   services.lockFolder = false;
@@ -371,12 +389,27 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   }
   services.onEvent = [&](const char* kind, double q) {
-    events.emplace_back(kind, q);
+    const bool crossing = std::string(kind) == "crossing";
+    events.push_back({kind, crossing ? s.ISOLV : s.IBIF, q, {}});
     if (fold) fold->OnEvent(s, kind);
   };
   std::vector<std::string> estimates;
   services.estimates = o.estimates;
-  services.onEstimate = [&](const EventEstimate& e) { estimates.push_back(EstimateSummary(e)); };
+  services.onEstimate = [&](const EventEstimate& e) {
+    estimates.push_back(EstimateSummary(e));
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+      if (it->kind == e.kind && it->number == e.number) {
+        it->estimate = EstimateBrief(e);
+        break;
+      }
+  };
+  // Each warning on stderr as it comes, and again in the summary.
+  std::vector<std::string> warnings;
+  services.onWarning = [&](const std::string& text) {
+    warnings.push_back(text);
+    err << "warning: " << text << '\n';
+  };
+  services.tolerance = o.tolerance;
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
@@ -409,9 +442,16 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   const std::string message = StopMessage(s.ISTOP);
   if (!message.empty()) out << " (" << message << ")";
   out << "\nAccepted steps: " << s.ISTEP << "\n";
-  for (const auto& [kind, q] : events)
-    out << kind << " at " << s.ImyaQ.str() << " =" << FormatExp(q, 12, 2) << '\n';
+  if (s.ISTOP != StopNone && s.ISTOP != StopUser) {
+    out << "stop reason: " << StopReason(s) << '\n';
+    err << "vexa-batch: stop: " << StopReason(s) << '\n';
+  }
+  for (const SummaryEvent& e : events) {
+    out << e.kind << " at " << s.ImyaQ.str() << " =" << FormatExp(e.q, 12, 2) << '\n';
+    if (!e.estimate.empty()) out << "  " << e.estimate << '\n';
+  }
   for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
+  for (const std::string& text : warnings) out << "warning: " << text << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (fold && fold->curve) {
     PrintFoldSummary(out, s, *fold->curve);

@@ -51,6 +51,7 @@ struct BatchOptions {
   bool answersInWorker = false;
   bool quiet = false;
   bool estimates = true;
+  double tolerance = 0;  // --tol: the accuracy the mesh follows (0: none)
   bool help = false;
   bool version = false;  // --version
   // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:

@@ -94,6 +94,7 @@ void SetStartValues(ProblemState& s) {
   s.IBIF = 0;
   s.ISTOP = 0;
   s.StopDetail.clear();
+  s.RegionExit.clear();
 }
 
 void CheckInpNstResult(const ProblemState& s, const std::string& unknownSource) {
@@ -143,6 +144,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.onCorrection = services.onCorrection;
   rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
+  rc.onWarning = services.onWarning;
   RunResult result;
   std::optional<FolderLock> lock;
   try {
@@ -151,6 +153,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     OpenResultFiles(s);                                       // 1
     for (int i = 1; i <= MaxColHeads; ++i) s.ColHead[i] = "";  // 2
     ReadInput(s);                                             // 3
+    if (services.tolerance > 0) s.Tolerance = services.tolerance;
     CallRenam(s);                                             // 4
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;

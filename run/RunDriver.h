@@ -61,6 +61,11 @@ struct RunServices {
   std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).
   bool estimates = true;
+  // Called with every warning of the run (estimate/Accuracy.h); may be empty.
+  std::function<void(const std::string&)> onWarning = {};
+  // Greater than 0: the run's Tolerance (vexa-batch --tol), which the mesh
+  // follows; 0 keeps the task's own.
+  double tolerance = 0;
 };
 
 enum class RunOutcome {

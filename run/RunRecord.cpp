@@ -12,6 +12,7 @@
 #include "platform/FileIo.h"
 #include "plugin/Calls.h"
 #include "report/FinalReport.h"
+#include "report/Func.h"
 
 std::string JsonNumber(double x) {
   if (!std::isfinite(x)) return "null";
@@ -91,13 +92,6 @@ std::string JsonRows(const ProblemState& s, const TV& rows) {
 }
 
 namespace {
-
-// A name as stored, without the blanks that pad it to its width.
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::vector<double> Mesh(const ProblemState& s) {
   return std::vector<double>(s.D.begin() + 1, s.D.begin() + 1 + s.N5);
@@ -212,6 +206,11 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
       }
     if (correction) correction(c);
   };
+  auto warning = services.onWarning;
+  services.onWarning = [this, warning](const std::string& text) {
+    warnings_.push_back(text);
+    if (warning) warning(text);
+  };
   auto estimate = services.onEstimate;
   services.onEstimate = [this, estimate](const EventEstimate& e) {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it)
@@ -251,16 +250,16 @@ void RunRecord::Write(const ProblemState& s, const RunResult& result,
                       const std::filesystem::path& file) const {
   std::vector<std::string> components, diagramNames;
   for (int j = 1; j <= s.NDIM && j < static_cast<int>(s.oboz.size()); ++j)
-    components.push_back(Trimmed(s.oboz[j].str()));
+    components.push_back(Unpadded(s.oboz[j].str()));
   for (int i = 1; i <= s.MGrB && i < static_cast<int>(s.NameB.size()); ++i)
-    diagramNames.push_back(Trimmed(s.NameB[i].str()));
+    diagramNames.push_back(Unpadded(s.NameB[i].str()));
   const bool failed = result.outcome == RunOutcome::Failed;
   const std::string document =
       JsonObject()
           .Add("format", "vexa-run")
           .Add("version", 1)
           .Add("task", s.TaskName)
-          .Add("parameter", Trimmed(s.ImyaQ.str()))
+          .Add("parameter", Unpadded(s.ImyaQ.str()))
           .Add("components", components)
           .Add("diagram_names", diagramNames)
           .Add("SPar", std::vector<double>(s.SPar.begin(), s.SPar.end()))
@@ -272,6 +271,8 @@ void RunRecord::Write(const ProblemState& s, const RunResult& result,
           .Add("message", StopMessage(s.ISTOP))
           .Add("detail", s.StopDetail)
           .Add("ISTEP", s.ISTEP)
+          .Add("stop_reason", StopReason(s))
+          .Add("warnings", warnings_)
           .AddRaw("files", Files(s))
           .str() +
       "\n";

@@ -19,7 +19,8 @@
 //     "events": [ EventObject, with "q_located", "corrected" (AddCorrection)
 //                 and "estimate" (AddEstimate) when made ],
 //     "outcome": "finished" | "failed", "error", "ISTOP", "message", "detail",
-//     "ISTEP", "files": {"Check.rsl": path, ...} }
+//     "ISTEP", "stop_reason" (StopReason), "warnings": [texts without the
+//     "warning: " of the summary], "files": {"Check.rsl": path, ...} }
 #pragma once
 
 #include <filesystem>
@@ -93,4 +94,5 @@ class RunRecord {
     JsonObject object;
   };
   std::vector<Event> events_;  // the events, open for the facts that follow them
+  std::vector<std::string> warnings_;  // the run's warnings, without "warning: "
 };

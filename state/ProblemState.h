@@ -137,6 +137,8 @@ struct ProblemState {
   double Qmods = 0;     // scale of QMOD in the choice of the continuation unknown
   int32_t IPRD = 0;     // passed to the plug-in's InpNst
   int32_t IPAUS = 0;    // non-zero: ask "Continue calculations?" at every Qsolv crossing
+  double Tolerance = 0; // run option (vexa-batch --tol): accuracy the mesh follows between
+                        // accepted points (IntervalIndicator); 0: none, the mesh as above
 
   // ------------------------------------------- model data, mesh, start data
   TD SPar;  // [NPAR]; 0..NPAR-1: model constants, passed to every plug-in entry
@@ -227,6 +229,7 @@ struct ProblemState {
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
   std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
+  std::string RegionExit;     // stop codes 5, 7: the bound the last prediction crossed (StopReason; not shown)
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -81,4 +82,10 @@ struct RunContext {
   bool estimates = true;  // estimate the error of every event (estimate/)
   // Called with the estimate of every event, right after onEvent.
   std::function<void(const EventEstimate&)> onEstimate;
+
+  // ------------------------------------------------------- warnings
+  // Called with each warning (estimate/Accuracy.h): a result the run cannot
+  // vouch for, as one line of text without the "warning: " prefix.
+  std::function<void(const std::string&)> onWarning;
+  bool InaccurateStretch = false;  // the latest point's indicator exceeded the tolerance
 };

@@ -1,5 +1,6 @@
 // Mesh adaptation: splitting against Dmax within the budget Nmax - 1, the
-// node of the continuation unknown, the clamp to the bounds, and the
+// discretization indicator and the halving of the intervals that exceed a
+// tolerance, the node of the continuation unknown, the clamp to the bounds, and the
 // redistribution of the LUSS solution near its turning point against the
 // continuous equidistribution of its error density.
 #include <gtest/gtest.h>
@@ -103,6 +104,64 @@ TEST_F(Adapt, SplitsIntervalsOfDmaxAndLongerWithinTheBudget) {
     for (int j = 1; j <= s.N5; ++j) {
       EXPECT_NEAR(s.D[j], c.expected[j - 1], 1e-15) << "node " << j;
       EXPECT_NEAR(s.V[j][1], Ramp(1, s.D[j]), 1e-15) << "node " << j;
+    }
+  }
+}
+
+// y = t^4 has the fourth divided difference 1 over any five nodes, so the
+// indicator of interval i is h_i^4 / (16 Ys) exactly; y = t^3 has none.
+TEST_F(Adapt, IndicatorIsTheFourthDerivativeTermOfEachInterval) {
+  const std::vector<double> mesh = {0, 0.1, 0.25, 0.3, 0.5, 0.8, 1.0};
+  Setup(2, 20, mesh, 10.0);
+  s.Ys[1] = 2;
+  s.Ys[2] = 1;
+  for (int j = 1; j <= s.N5; ++j) {
+    s.V[j][1] = std::pow(s.D[j], 4) + 3 * s.D[j];
+    s.V[j][2] = std::pow(s.D[j], 3);
+  }
+  for (int i = 1; i <= s.Ndel; ++i) {
+    const double h = mesh[i] - mesh[i - 1];
+    EXPECT_NEAR(IntervalIndicator(s, s.V, i, 1), std::pow(h, 4) / 32, 1e-12) << i;
+    EXPECT_NEAR(IntervalIndicator(s, s.V, i, 2), 0, 1e-12) << i;
+  }
+  const IndicatorPeak p = MeshIndicator(s, s.V);
+  EXPECT_EQ(p.interval, 5);  // the longest, 0.5..0.8
+  EXPECT_EQ(p.component, 1);
+  Setup(1, 20, {0, 0.5, 0.7, 1}, 10.0);  // fewer than five nodes: no indicator
+  EXPECT_EQ(MeshIndicator(s, s.V).value, 0);
+}
+
+// With a Tolerance between the indicators of the longest interval (0.3^4/16)
+// and the others (at most 0.2^4/16), only that interval is halved, its
+// midpoint on the cubic with the slopes f (here f = t); without a Tolerance,
+// or without room in Nmax - 1, nothing changes.
+TEST_F(Adapt, HalvesOnlyTheIntervalsOverTheTolerance) {
+  const std::vector<double> mesh = {0, 0.1, 0.25, 0.3, 0.5, 0.8, 1.0};
+  const struct {
+    double tolerance;
+    int nmax;
+    bool split;
+  } cases[] = {{2e-4, 20, true}, {0, 20, false}, {2e-4, 7, false}, {1e-3, 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("tolerance " + std::to_string(c.tolerance) + ", Nmax " + std::to_string(c.nmax));
+    Setup(1, c.nmax, mesh, 10.0);
+    s.Ys[1] = 1;
+    for (int j = 1; j <= s.N5; ++j) s.V[j][1] = std::pow(s.D[j], 4);
+    s.Tolerance = c.tolerance;
+    s.I9 = 6;
+    s.J9 = 1;
+    AdaptMesh(s);
+    std::vector<double> expected = mesh;
+    if (c.split) expected.insert(expected.begin() + 5, 0.65);
+    ASSERT_EQ(Mesh().size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(Mesh()[k], expected[k], 1e-15) << k;
+    EXPECT_EQ(s.N5, static_cast<int>(expected.size()));
+    EXPECT_EQ(s.I9, c.split ? 7 : 6);  // the node at x = 0.8 follows its abscissa
+    for (int j = 1; j <= s.N5; ++j) {
+      const double x = s.D[j];
+      const double y = x == 0.65 ? (std::pow(0.5, 4) + std::pow(0.8, 4)) / 2 + 0.3 / 8 * (0.5 - 0.8)
+                                 : std::pow(x, 4);
+      EXPECT_NEAR(s.V[j][1], y, 1e-15) << j;
     }
   }
 }
