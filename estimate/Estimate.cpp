@@ -30,7 +30,8 @@ double SolutionDifference(const ProblemState& w, const ProblemState& fine) {
   return d;
 }
 
-// estimate = c - f, improved = (16 f - c)/15, order = log2(|h - c| / |c - f|).
+}  // namespace
+
 EstimatedValue Combine(std::string name, double c, double f, bool haveHalf, double h) {
   EstimatedValue v;
   name.erase(name.find_last_not_of(' ') + 1);
@@ -45,8 +46,6 @@ EstimatedValue Combine(std::string name, double c, double f, bool haveHalf, doub
 
 bool HalfMeshExists(const ProblemState& s) { return s.Ndel % 2 == 0 && s.Ndel >= 2; }
 
-// The node value (I, J) of the event slot whose tangent |YDot[i][j]|/Ys[j] is
-// largest, among the nodes that the coarsened mesh keeps (odd i) when it exists.
 void HeldUnknown(const ProblemState& s, int& I, int& J) {
   const int stride = HalfMeshExists(s) ? 2 : 1;
   double best = -1;
@@ -63,8 +62,6 @@ void HeldUnknown(const ProblemState& s, int& I, int& J) {
       }
     }
 }
-
-}  // namespace
 
 EventCorrection CorrectCrossing(ProblemState& s) {
   EventCorrection c;
@@ -215,33 +212,36 @@ EventEstimate EstimateTurningPoint(const ProblemState& s, double curvature) {
 }
 
 void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
-  TextWriter& file = s.EstimFile;
+  WriteEstimateRecord(s.EstimFile, s.ImyaQ.str(), s.I9, s.J9, e);
+  s.EstimFile.Flush();
+}
+
+void WriteEstimateRecord(TextWriter& file, const std::string& name, int I9, int J9,
+                         const EventEstimate& e) {
   const bool crossing = e.kind == "crossing";
   file.WriteLine((crossing ? "ISOLV = " : "IBIF = ") + std::to_string(e.number));
-  file.WriteLine(EstimTitle + s.ImyaQ.str() + " = " + FormatExp(e.q, 6, 2) + "    (" +
-                 std::to_string(s.I9) + "," + std::to_string(s.J9) + ")");
+  file.WriteLine(EstimTitle + name + " = " + FormatExp(e.q, 6, 2) + "    (" + std::to_string(I9) +
+                 "," + std::to_string(J9) + ")");
   if (!e.available) {
     file.WriteLine("estimate not available: " + e.failure);
-    file.Flush();
     return;
   }
   file.WriteLine(
       "____________  ______value_______  _______fine_______  _____estimate_____  "
       "_____improved_____  __order__");
-  auto name = [](const std::string& n) {
+  auto cell = [](const std::string& n) {
     std::string t = n.substr(0, 12);
     return t + std::string(12 - t.size(), ' ');
   };
   for (int k = 0; k < e.count; ++k) {
     const EstimatedValue& v = e.values[k];
-    file.WriteLine(name(v.name) + "  " + FormatExp(v.value, 12, 2) + "  " + FormatExp(v.fine, 12, 2) +
+    file.WriteLine(cell(v.name) + "  " + FormatExp(v.value, 12, 2) + "  " + FormatExp(v.fine, 12, 2) +
                    "  " + FormatExp(v.estimate, 12, 2) + "  " + FormatExp(v.improved, 12, 2) + "  " +
                    (std::isnan(v.order) ? std::string("      ---") : FormatExp(v.order, 3, 2)));
   }
   if (crossing)
-    file.WriteLine(name("solution") + std::string(2 + 18 + 2 + 18 + 2, ' ') +
+    file.WriteLine(cell("solution") + std::string(2 + 18 + 2 + 18 + 2, ' ') +
                    FormatExp(e.solutionEstimate, 12, 2));
-  file.Flush();
 }
 
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {

@@ -66,6 +66,20 @@ EventEstimate EstimateTurningPoint(const ProblemState& s, double curvature = 0);
 // without it), two blanks between the cells; a crossing's last row gives the
 // solution's estimate; an unavailable estimate is one line with the reason.
 void WriteEstimRecord(ProblemState& s, const EventEstimate& e);
+// The same record into file, with name (ImyaQ) and (I9, J9) in its title.
+void WriteEstimateRecord(TextWriter& file, const std::string& name, int I9, int J9,
+                         const EventEstimate& e);
+
+// The pieces of the estimates, for other problems solved as a run (the fold
+// curve's extended problem):
+// estimate = c - f, improved = (16 f - c)/15, order = log2(|h - c| / |c - f|)
+// (NaN without h); name without its trailing blanks.
+EstimatedValue Combine(std::string name, double c, double f, bool haveHalf, double h);
+// True when the coarsened mesh exists (Ndel even).
+bool HalfMeshExists(const ProblemState& s);
+// The node value (I, J) of the event slot whose tangent |YDot[i][j]|/Ys[j] is
+// largest, among the nodes that the coarsened mesh keeps (odd i) when it exists.
+void HeldUnknown(const ProblemState& s, int& I, int& J);
 
 // When rc.estimates is set: the estimate of the event just reported (c.kind
 // "crossing" or "turning point", corrected as c says), its record,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "estimate/Estimate.h"
 #include "fold/FoldPicture.h"
 #include "fold/FoldStartFile.h"
 #include "picture/PictureModule.h"
@@ -100,8 +101,10 @@ std::string Digits12(double x) {
   return b;
 }
 
+// One point; an event (cusp, crossing) with its located value or its
+// failed correction.
 void Line(std::ostream& out, const char* kind, const ProblemState& s, const FoldCurve& c,
-          const FoldPoint& p) {
+          const FoldPoint& p, bool event = true) {
   out << kind << " at " << c.name << " = " << Digits12(p.p) << ", " << s.ImyaQ.str() << " = "
       << Digits12(p.lam);
   for (int i = 1; i <= s.MGrB && i <= 2; ++i) {
@@ -109,6 +112,10 @@ void Line(std::ostream& out, const char* kind, const ProblemState& s, const Fold
     while (!name.empty() && name.back() == ' ') name.pop_back();
     out << ", " << name << " = " << Digits12(p.diag[i - 1]);
   }
+  if (event && !p.failure.empty())
+    out << " (as located; not corrected to the discrete solution: " << p.failure << ")";
+  else if (event && p.located != p.p)
+    out << " (located at " << c.name << " = " << Digits12(p.located) << ")";
   out << '\n';
 }
 
@@ -119,12 +126,12 @@ void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve&
       << " points, stop codes " << c.ISTOP[0] << " (increasing) and " << c.ISTOP[1]
       << " (decreasing), in Fold_.rsl\n";
   if (!c.points.empty()) {
-    Line(out, "fold end", s, c, c.points.front());
-    Line(out, "fold end", s, c, c.points.back());
+    Line(out, "fold end", s, c, c.points.front(), false);
+    Line(out, "fold end", s, c, c.points.back(), false);
   }
   for (const FoldPoint& p : c.cusps) Line(out, "cusp", s, c, p);
   for (const FoldPoint& p : c.crossings) Line(out, "fold point", s, c, p);
-  for (const std::string& line : c.estimates) out << "fold estimate of the " << line << '\n';
+  for (const FoldEstimate& e : c.estimates) out << "fold estimate of the " << EstimateSummary(e.e) << '\n';
 }
 
 void SaveFoldPicture(const ProblemState& s, const FoldCurve& curve,

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "numeric/Derivatives.h"
@@ -29,14 +28,18 @@ FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int 
   Resize(task_.ProbeVector, 2 * n + 2);
   task_.BoundaryRows.Resize(n + 1, 2 * n + 3);
   task_.V.Resize(3, n + 1);
+  // The directional differences hold whole Jacobians: n (2n+1) boundary entries.
+  const int scratch = std::max(4 * n + 6, n * (2 * n + 1) + 1);
   for (TD* v : {&z_, &phi_, &a_, &b_, &out_, &plus_, &minus_, &previous_, &current_, &full_,
                 &args_, &probe_})
-    Resize(*v, 4 * n + 6);
+    Resize(*v, scratch);
+  Resize(pv_, 2);
   const int NE = 2 * n + 2;
   rows_.Resize(NE + 1, 2 * NE + 3);
 }
 
 void FoldModel::TaskRhs(const double* y, double lam, double p, double t, double ta, double tb) {
+  ++taskCalls_;
   task_.SPar[m_] = p;
   task_.QMOD = lam;
   task_.ISTOP = 0;
@@ -58,6 +61,7 @@ void FoldModel::RhsAndProduct(const double* z, const double* phi, double p, doub
 }
 
 void FoldModel::TaskBoundary(const double* x, double p) {
+  ++taskCalls_;
   task_.SPar[m_] = p;
   task_.ISTOP = 0;
   for (int j = 1; j <= n_; ++j) {
@@ -218,6 +222,8 @@ void FoldModel::Jacob(int32_t NDIM, TD& Y, TD&, double t, double ta, double tb, 
       base_->RhsSecondDerivative(n, y, task_.SPar, t, z_[n + 1], a_, b_, out_);
       for (int k = 1; k <= n; ++k) J[n + k][column(j)] = out_[k];
     }
+  } else if (directional_) {
+    RhsSecondAlongPhi(p, t, ta, tb, J);
   } else {
     auto product = [&](TD& z, TD& out) {
       RhsAndProduct(&z[0], &phi_[0], p, t, ta, tb, full_);
@@ -229,10 +235,50 @@ void FoldModel::Jacob(int32_t NDIM, TD& Y, TD&, double t, double ta, double tb, 
     }
   }
   // d(f, f_y phi)/dp by differences in SPar[m].
-  TD pv(2, p);
-  auto byP = [&](TD& q, TD& out) { RhsAndProduct(&z_[0], &phi_[0], q[1], t, ta, tb, out); };
-  Differentiate(pv, 1, 2 * n, byP, out_);
+  if (directional_) {
+    auto byP = [&](double e, TD& out) { RhsAndProduct(&z_[0], &phi_[0], p + e, t, ta, tb, out); };
+    CentralDifference(2 * n, kCubeRootEps * std::max(1.0, std::fabs(p)), byP, out_);
+  } else {
+    pv_[1] = p;
+    auto byP = [&](TD& q, TD& out) { RhsAndProduct(&z_[0], &phi_[0], q[1], t, ta, tb, out); };
+    Differentiate(pv_, 1, 2 * n, byP, out_);
+  }
   for (int k = 1; k <= 2 * n; ++k) Fp[k] = out_[k];
+}
+
+void FoldModel::RhsSecondAlongPhi(double p, double t, double ta, double tb, TV& J) {
+  const int n = n_, L = 2 * n + 1, count = n * (n + 1);
+  const auto& A = task_.RhsJacobian;
+  // (f_y, f_lam) at z + e (phi, 0), row by row, into out[1..count].
+  auto along = [&](double e, TD& out) {
+    for (int j = 1; j <= n; ++j) probe_[j] = z_[j] + e * phi_[j];
+    TaskRhs(&probe_[0], z_[n + 1], p, t, ta, tb);
+    for (int k = 1, c = 1; k <= n; ++k) {
+      for (int j = 1; j <= n; ++j) out[c++] = A[k][j];
+      out[c++] = task_.RhsParDerivs[k];
+    }
+  };
+  CentralDifference(count, DirectionalStep(z_, phi_, n), along, out_);
+  for (int k = 1, c = 1; k <= n; ++k) {
+    for (int j = 1; j <= n; ++j) J[n + k][j] = out_[c++];
+    J[n + k][L] = out_[c++];
+  }
+}
+
+double FoldModel::DirectionalStep(const TD& x, const TD& a, int used) {
+  double size = 1, length = 0;
+  for (int j = 1; j <= used; ++j) {
+    size = std::max(size, std::fabs(x[j]));
+    length = std::max(length, std::fabs(a[j]));
+  }
+  return length > 0 ? kCubeRootEps * size / length : kCubeRootEps;
+}
+
+template <class F>
+void FoldModel::CentralDifference(int count, double h, F&& fn, TD& derivative) {
+  fn(h, plus_);
+  fn(-h, minus_);
+  for (int i = 1; i <= count; ++i) derivative[i] = (plus_[i] - minus_[i]) / (2 * h);
 }
 
 double FoldModel::JaList(int32_t k, TD& X, TD& SPar, double t, double ta, double tb) {
@@ -316,6 +362,20 @@ void FoldModel::BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR) {
       base_->BondSecondDerivative(n, x, task_.SPar, a_, b_, out_);
       for (int r = 1; r <= n; ++r) BR[n + r][column(j)] = out_[r];
     }
+  } else if (directional_) {
+    // The rows g_x at x + e (phi2, 0), entries 1..L of each, along e.
+    const int count = n * L;
+    const auto& B = task_.BoundaryRows;
+    auto along = [&](double e, TD& out) {
+      for (int j = 1; j <= 2 * n; ++j) probe_[j] = x[j] + e * phi2[j];
+      probe_[L] = x[L];
+      TaskBoundary(&probe_[0], p);
+      for (int r = 1, c = 1; r <= n; ++r)
+        for (int j = 1; j <= L; ++j) out[c++] = B[r][j];
+    };
+    CentralDifference(count, DirectionalStep(x, phi2, 2 * n), along, out_);
+    for (int r = 1, c = 1; r <= n; ++r)
+      for (int j = 1; j <= L; ++j) BR[n + r][column(j)] = out_[c++];
   } else {
     auto product = [&](TD& xx, TD& out) {
       BoundaryAndProduct(&xx[0], &phi2[0], p, full_);
@@ -326,9 +386,14 @@ void FoldModel::BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR) {
       for (int r = 1; r <= n; ++r) BR[n + r][column(j)] = out_[r];
     }
   }
-  TD pv(2, p);
-  auto byP = [&](TD& q, TD& out) { BoundaryAndProduct(&x[0], &phi2[0], q[1], out); };
-  Differentiate(pv, 1, 2 * n, byP, out_);
+  if (directional_) {
+    auto byP = [&](double e, TD& out) { BoundaryAndProduct(&x[0], &phi2[0], p + e, out); };
+    CentralDifference(2 * n, kCubeRootEps * std::max(1.0, std::fabs(p)), byP, out_);
+  } else {
+    pv_[1] = p;
+    auto byP = [&](TD& q, TD& out) { BoundaryAndProduct(&x[0], &phi2[0], q[1], out); };
+    Differentiate(pv_, 1, 2 * n, byP, out_);
+  }
   for (int r = 1; r <= 2 * n; ++r) BR[r][2 * NE + 1] = out_[r];
 }
 
@@ -358,48 +423,93 @@ void FoldModel::VychBi(int32_t Ndel, int32_t ISTEP, TD& D, double Q, TV& Y, TD&,
 
 namespace {
 
-std::string Trimmed(std::string text) {
-  auto blank = [](unsigned char c) { return std::isspace(c) || c == ',' || c == ';' || c == ':'; };
-  while (!text.empty() && blank(text.back())) text.pop_back();
-  std::size_t first = 0;
-  while (first < text.size() && blank(text[first])) ++first;
-  return text.substr(first);
+// A cursor over one line: blanks, words, literal text and "SPar[i]".
+struct Scan {
+  const std::string& line;
+  std::size_t at = 0;
+  bool Blanks() {
+    const std::size_t from = at;
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    return at > from;
+  }
+  bool Text(const char* text) {
+    const std::size_t n = std::char_traits<char>::length(text);
+    if (line.compare(at, n, text) != 0) return false;
+    at += n;
+    return true;
+  }
+  // An identifier [A-Za-z_][A-Za-z0-9_]*.
+  bool Word(std::string& word) {
+    auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    if (at >= line.size() || !letter(line[at])) return false;
+    const std::size_t from = at;
+    while (at < line.size() && (letter(line[at]) || std::isdigit(static_cast<unsigned char>(line[at])))) ++at;
+    word = line.substr(from, at - from);
+    return true;
+  }
+  // "SPar[" digits "]".
+  bool SPar(int& index) {
+    if (!Text("SPar[")) return false;
+    const std::size_t from = at;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+    int32_t i = 0;
+    if (at == from || !ParseInteger(std::string_view(line).substr(from, at - from), i) || !Text("]"))
+      return false;
+    index = i;
+    return true;
+  }
+};
+
+// Model.dat: "... SPar[i]  NAME ..." on a line names SPar[i].
+bool ModelDatName(const std::string& line, std::string& name, int& index) {
+  for (std::size_t from = line.find("SPar["); from != std::string::npos;
+       from = line.find("SPar[", from + 1)) {
+    Scan c{line, from};
+    if (c.SPar(index) && c.Blanks() && c.Word(name)) return true;
+  }
+  return false;
 }
 
-// name -> index pairs from the lines of a file matching pattern (group 1 the
-// index, group 2 the name, or the reverse when nameFirst).
-void NamesFrom(const std::filesystem::path& file, const std::regex& pattern, bool nameFirst,
+// Model.eqn: "constant NAME = SPar[i]" at the start of a line.
+bool ModelEqnName(const std::string& line, std::string& name, int& index) {
+  Scan c{line};
+  c.Blanks();
+  if (!c.Text("constant") || !c.Blanks() || !c.Word(name)) return false;
+  c.Blanks();
+  if (!c.Text("=")) return false;
+  c.Blanks();
+  return c.SPar(index);
+}
+
+// name -> index pairs of the lines of file that name a constant.
+template <class Named>
+void NamesFrom(const std::filesystem::path& file, Named&& named,
                std::vector<std::pair<std::string, int>>& names) {
   std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern)) continue;
-    const std::string index = nameFirst ? m[2].str() : m[1].str();
-    const std::string name = Trimmed(nameFirst ? m[1].str() : m[2].str());
-    if (!name.empty()) names.emplace_back(name, std::stoi(index));
-  }
+  std::string name;
+  int index = 0;
+  for (std::string line; std::getline(in, line);)
+    if (named(line, name, index)) names.emplace_back(name, index);
 }
 
 }  // namespace
 
 int FindConstant(const ProblemState& s, const std::string& name) {
   int32_t index = -1;
-  std::smatch m;
-  const std::regex spar(R"(^\s*SPar\[(\d+)\]\s*$)");
-  if (ParseInteger(name, index) || std::regex_match(name, m, spar)) {
-    if (index < 0) index = std::stoi(m[1].str());
+  int spar = -1;
+  Scan whole{name};
+  whole.Blanks();
+  const bool isSPar = whole.SPar(spar) && (whole.Blanks(), whole.at == name.size());
+  if (ParseInteger(name, index) || isSPar) {
+    if (isSPar) index = spar;
     if (index < 0 || index >= s.NPAR)
       throw VexaError("Fold curve: constant " + name + " is outside SPar[0.." +
                       std::to_string(s.NPAR - 1) + "]");
     return index;
   }
   std::vector<std::pair<std::string, int>> names;
-  NamesFrom(WorkFile(s, "Model.dat"), std::regex(R"(SPar\[(\d+)\]\s+([A-Za-z_][A-Za-z0-9_]*))"),
-            false, names);
-  NamesFrom(s.WorkDir / s.TaskName / "Model.eqn",
-            std::regex(R"(^\s*constant\s+([A-Za-z_][A-Za-z0-9_]*)\s*=\s*SPar\[(\d+)\])"), true,
-            names);
+  NamesFrom(WorkFile(s, "Model.dat"), ModelDatName, names);
+  NamesFrom(s.WorkDir / s.TaskName / "Model.eqn", ModelEqnName, names);
   for (const auto& [known, i] : names)
     if (known == name && i >= 0 && i < s.NPAR) return i;
   // Model.dat and Model.eqn usually name the same constants: each once.

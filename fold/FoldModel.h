@@ -29,7 +29,9 @@
 // it has them (Model::HasSecondDerivatives: the equations), otherwise from
 // central differences of f_y phi and of the boundary rows (analytic first
 // derivatives, JN = 0, or JN = 1 for the boundary, 2 for the right-hand
-// side), or, where the task's first derivatives are numerical themselves, from
+// side; by default one directional difference along phi of the task's whole
+// Jacobian, RhsSecondAlongPhi), or, where the task's first derivatives are
+// numerical themselves, from
 // mixed second differences of JaList and BoList values; all with the step
 // rule of the numerical derivatives (half-widths HDIF, HDIF/2, ... until two
 // estimates agree within EXD in every component, relative to the largest
@@ -56,6 +58,14 @@ class FoldModel : public Model {
 
   int BaseNDIM() const { return n_; }
   int ConstantIndex() const { return m_; }
+
+  // The second derivatives of a task with analytic first derivatives (no
+  // exact second ones): directional differences (the default, see
+  // RhsSecondAlongPhi) or one difference per component of z and x, the plain
+  // rule, which tests compare with.
+  void SetDirectionalDifferences(bool on) { directional_ = on; }
+  // Calls of the task's right-hand side and boundary rows so far.
+  long TaskCalls() const { return taskCalls_; }
 
   const char* Kind() const override { return base_->Kind(); }
   std::string Name() const override { return base_->Name(); }
@@ -104,8 +114,26 @@ class FoldModel : public Model {
   template <class F>
   void MixedDifference(TD& x, const TD& a, int used, int k, int count, F&& fn, TD& derivative);
   // The boundary rows' second-derivative columns (exact or by differences of
-  // the task's boundary rows) and the p column.
+  // the task's boundary rows) and the p column. The directional form is the
+  // one below for g: d(g_x phi2)/dx = d/de [g_x(x + e (phi2, 0))] at e = 0.
   void BondSecondAndParameter(TD& x, TD& phi2, double p, TV& BR);
+  // The phi rows' columns of z = (y, lam) from one directional difference:
+  //   d(f_y phi)/dz_j = sum_i d2f/(dz_i dz_j) phi_i = d/de [f_z(z + e (phi, 0))]_j,
+  // f_z = (f_y, f_lam), at e = 0: all n (n+1) entries of the task's Jacobian
+  // and parameter column differenced at once (z_, phi_ hold the point): two
+  // task evaluations instead of four or more per component.
+  void RhsSecondAlongPhi(double p, double t, double ta, double tb, TV& J);
+  // The fast path's differences: (F(h) - F(-h)) / (2h) of fn(e, out) into
+  // derivative[1..count], one step. Its error, h^2 |d3F|/6 from truncation
+  // plus eps |F| / h from rounding, is smallest near h = eps^(1/3) on the
+  // scale of the argument: relative 1e-10, ample for Newton's method and
+  // the tangents (the residuals are exact), and it needs no search.
+  template <class F>
+  void CentralDifference(int count, double h, F&& fn, TD& derivative);
+  // The step along direction a[1..used] at x: eps^(1/3) max(1, |x|) / |a|
+  // (maximum norms).
+  static double DirectionalStep(const TD& x, const TD& a, int used);
+  static constexpr double kCubeRootEps = 6.0554544523933395e-06;  // (2^-52)^(1/3)
 
   std::shared_ptr<Model> base_;
   ProblemState task_;  // the task's dimensions and derivative settings; scratch of its calls
@@ -113,6 +141,9 @@ class FoldModel : public Model {
   int m_ = 0;
   TD z_, phi_, a_, b_, out_, plus_, minus_, previous_, current_, args_, probe_;
   TD full_;            // the complete extended right-hand side / boundary values
+  TD pv_;              // [2]: p as the argument of its differences
+  bool directional_ = true;
+  long taskCalls_ = 0;
   TV rows_;            // scratch boundary rows of the extended problem (BoList)
   TV diagramY_;        // the y part for the task's VychBi
 };

@@ -1,11 +1,13 @@
 #include "fold/FoldRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "continuation/Scales.h"
+#include "estimate/DiscreteSolve.h"
 #include "estimate/Estimate.h"
 #include "fold/FoldModel.h"
 #include "platform/Error.h"
@@ -182,6 +184,58 @@ class DirectionGuard {
   std::vector<double> last_, here_;
 };
 
+// The cusp in the event slot of e (Y, YDot rows 1..N5, QOld as interpolated)
+// corrected to the discrete cusp of the extended problem on the curve's mesh:
+// SolveFold, dp/du = 0 along the curve with the node value u = V[I][J] of
+// HeldUnknown held, from the located point (first probe 1/100 of the step's
+// increment of u). Converged: the event slot holds the discrete cusp (Y rows
+// 1..N5, QOld its p) and the result is empty; otherwise the located point
+// stays and the result says why.
+std::string CorrectCusp(ProblemState& e) {
+  try {
+    int I = 1, J = 1;
+    HeldUnknown(e, I, J);
+    double probe = 1e-2 * std::fabs(e.V[I][J] - e.Y[e.N5 + I][J]);
+    if (!(probe > 0)) probe = 1e-6 * std::max(1.0, std::fabs(e.Y[I][J]));
+    ProblemState w = MakeScratch(e, e.Ndel);
+    CopyMesh(e, e.Y, e.QOld, w);
+    const FoldResult f = SolveFold(w, I, J, 0, probe);
+    if (!f.converged) return f.failure;
+    for (int i = 1; i <= e.N5; ++i)
+      for (int j = 1; j <= e.NDIM; ++j) e.Y[i][j] = w.V[i][j];
+    e.QOld = w.QMOD;
+    return {};
+  } catch (const VexaError& x) {
+    return x.what();
+  }
+}
+
+// The task's parameter lam = V[.][L] at the crossing in the event slot of e
+// (p = QOld held), solved on the curve's mesh, the refined and the coarsened
+// one: its estimate (estimate/Estimate.h), named name. False when a solve
+// fails.
+bool EstimateParameter(const ProblemState& e, int L, const std::string& name, EstimatedValue& v) {
+  try {
+    ProblemState w = MakeScratch(e, e.Ndel);
+    CopyMesh(e, e.Y, e.QOld, w);
+    if (!SolveAtFixedUnknown(w, 0, 0, false).converged) return false;
+    ProblemState fine = MakeScratch(e, 2 * e.Ndel);
+    if (!RefineMesh(w, fine) || !SolveAtFixedUnknown(fine, 0, 0, false).converged) return false;
+    bool halfOk = false;
+    double h = 0;
+    if (HalfMeshExists(e)) {
+      ProblemState half = MakeScratch(e, e.Ndel / 2);
+      CoarsenMesh(w, half);
+      halfOk = SolveAtFixedUnknown(half, 0, 0, false).converged;
+      h = half.V[1][L];
+    }
+    v = Combine(name, w.V[1][L], fine.V[1][L], halfOk, h);
+    return true;
+  } catch (const VexaError&) {
+    return false;
+  }
+}
+
 // True when the run e stopped at the end of the range [low, high] (stop 7,
 // its latest point within 1% of the range from it) and that end is the
 // requested value: the crossing test never fires there, since no point lies
@@ -200,9 +254,10 @@ void ReportEndPoint(ProblemState& e, RunContext& rc) {
   for (int i = 1; i <= e.N5; ++i)
     for (int j = 1; j <= e.NDIM; ++j) e.Y[i][j] = e.Y[e.N5 + i][j];
   e.QOld = e.QLast;
+  const double located = e.QOld;
   CorrectCrossing(e);
   ++e.ISOLV;
-  if (rc.onEvent) rc.onEvent("crossing", e.QOld);
+  if (rc.onEvent) rc.onEvent("crossing", located);
   if (!rc.estimates || !rc.onEstimate) return;
   EventEstimate est = EstimateCrossing(e);
   est.number = e.ISOLV;
@@ -249,8 +304,19 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
     const double d[2] = {y1[1], y2[1]};
     return PointOf(rc.RecordI9, rc.RecordJ9, p, e.Y[1][L], d);
   };
+  // Cusps corrected here; crossings come corrected (CorrectCrossing) unless
+  // their Newton passes failed.
   rc.onEvent = [&](const char* kind, double p) {
-    (std::string(kind) == "crossing" ? curve.crossings : curve.cusps).push_back(event(p));
+    const bool crossing = std::string(kind) == "crossing";
+    const std::string failure =
+        crossing ? (e.QOld == e.Qsolv ? std::string()
+                                      : "the Newton passes at " + r.name + " =" +
+                                            FormatExp(e.Qsolv, 12, 2) + " did not converge")
+                 : CorrectCusp(e);
+    FoldPoint f = event(e.QOld);
+    f.located = p;
+    f.failure = failure;
+    (crossing ? curve.crossings : curve.cusps).push_back(f);
   };
   DirectionGuard guard;
   rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext& r) {
@@ -259,11 +325,20 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
     guard.Record(st);
   };
   rc.goesBack = [&](const ProblemState& st, const RunContext& r) { return guard.GoesBack(st, r); };
-  // The extended run's turning points are the cusps.
+  // The extended run's turning points are the cusps; a crossing's estimate
+  // gets the task's parameter first. Numbered along the whole curve.
   rc.onEstimate = [&](const EventEstimate& est) {
-    std::string line = EstimateSummary(est);
-    if (line.rfind("turning point", 0) == 0) line = "cusp" + line.substr(13);
-    curve.estimates.push_back(line);
+    FoldEstimate f{est, rc.RecordI9, rc.RecordJ9};
+    const bool crossing = est.kind == "crossing";
+    if (!crossing) f.e.kind = "cusp";
+    f.e.number = static_cast<int>((crossing ? curve.crossings : curve.cusps).size());
+    EstimatedValue lam;
+    if (crossing && f.e.available && EstimateParameter(e, L, s.ImyaQ.str(), lam)) {
+      for (int k = std::min(f.e.count, 2); k > 0; --k) f.e.values[k] = f.e.values[k - 1];
+      f.e.values[0] = lam;
+      f.e.count = std::min(f.e.count, 2) + 1;
+    }
+    curve.estimates.push_back(f);
   };
   SizeWorkArrays(e, rc);
   SetStartValues(e);
@@ -330,6 +405,23 @@ std::string Heading(const ProblemState& s, const FoldCurve& c) {
   return line;
 }
 
+// The cusps' and crossings' corrections: per point its label, the constant
+// as located, then the corrected one, or why there is none.
+void WriteCorrections(TextWriter& f, const FoldCurve& c) {
+  auto section = [&](const char* title, const std::vector<FoldPoint>& points) {
+    f.WriteLine(title + std::to_string(points.size()));
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      char label[16];
+      std::snprintf(label, sizeof label, "%.3d", static_cast<int>(k + 1));
+      const FoldPoint& p = points[k];
+      f.WriteLine(std::string(label) + "  " + Cell(p.located) + "  " +
+                  (p.failure.empty() ? Cell(p.p) : "not corrected: " + p.failure));
+    }
+  };
+  section("Уточнение точек сборки (найдено, уточнено): ", c.cusps);
+  section("Уточнение точек поворота при заданном значении (найдено, уточнено): ", c.crossings);
+}
+
 }  // namespace
 
 void WriteFoldFile(const ProblemState& s, const FoldCurve& c) {
@@ -356,5 +448,8 @@ void WriteFoldFile(const ProblemState& s, const FoldCurve& c) {
       f.WriteLine(Row(s, static_cast<int>(k + 1), c.crossings[k]));
   }
   f.WriteLine("Остановы: " + std::to_string(c.ISTOP[0]) + " " + std::to_string(c.ISTOP[1]));
+  WriteCorrections(f, c);
+  f.WriteLine("Оценки погрешности: " + std::to_string(c.estimates.size()));
+  for (const FoldEstimate& e : c.estimates) WriteEstimateRecord(f, c.name, e.I9, e.J9, e.e);
   f.Close();
 }

@@ -11,13 +11,17 @@
 // Events on the fold curve are those of the extended run: its turning points
 // (p's derivative along the curve changing sign) are the cusps, where the
 // curve turns back in p and two folds meet; its crossings of Qsolv = at are
-// the task's turning points at p = at.
+// the task's turning points at p = at. Both are reported at the discrete
+// solution of the extended problem on the curve's mesh: a cusp corrected by
+// SolveFold (dp/du = 0 with a node value u held), a crossing by Newton passes
+// at p = at (CorrectCrossing); the interpolated value is kept beside it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "estimate/EventEstimate.h"
 #include "platform/Locale.h"
 #include "state/ProblemState.h"
 
@@ -46,6 +50,19 @@ struct FoldPoint {
   double lam = 0;   // the task's parameter QMOD at the turning point
   double diag[2]{}; // the task's diagram values there (MGrB of them)
   int I9 = 0, J9 = 0;  // the continuation unknown of the extended run
+  // Cusps and crossings: the constant as the event was located
+  // (interpolated), and why the correction to the discrete solution failed
+  // (empty: p, lam, diag are the corrected values).
+  double located = 0;
+  std::string failure;
+};
+
+// The error estimate of a cusp ("cusp": the constant) or a crossing (the
+// task's parameter and the diagram values), numbered along the curve, with
+// the extended run's continuation unknown at the event.
+struct FoldEstimate {
+  EventEstimate e;
+  int I9 = 0, J9 = 0;
 };
 
 struct FoldCurve {
@@ -55,7 +72,7 @@ struct FoldCurve {
   std::vector<FoldPoint> points;  // along the curve (the run towards larger p reversed, then the other)
   std::vector<FoldPoint> cusps;   // turning points of the curve in p
   std::vector<FoldPoint> crossings;  // points at p = at
-  std::vector<std::string> estimates;  // error estimates of the cusps and crossings (estimate/)
+  std::vector<FoldEstimate> estimates;  // of the cusps and crossings, in the order found
   int ISTOP[2] = {0, 0};          // stop codes of the two directions (+1, -1)
   double seconds = 0;             // wall time of the extended runs
 };

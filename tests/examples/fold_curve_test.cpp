@@ -78,10 +78,14 @@ TEST_P(ZernoFold, FollowsBothFoldsDownToTheCuspAsShootingDoes) {
   EXPECT_NEAR(curve.points.front().p, 0.6, 1e-3);
   EXPECT_NEAR(curve.points.back().p, 0.6, 1e-3);
 
-  // One cusp, where the folds meet.
+  // One cusp, where the folds meet: the discrete cusp of the curve's mesh
+  // (the fourth-order scheme's error, 8e-8 on ZERNO_P's mesh, where the
+  // interpolated one is 4e-7 off), its Richardson value closer still.
   const reference::ZernoCusp cusp = reference::ZernoCuspPoint();
   ASSERT_EQ(curve.cusps.size(), 1u);
-  EXPECT_NEAR(curve.cusps[0].p, cusp.beta, 1e-6);
+  EXPECT_EQ(curve.cusps[0].failure, "");
+  EXPECT_NEAR(curve.cusps[0].p, cusp.beta, 2e-7);
+  EXPECT_NE(curve.cusps[0].located, curve.cusps[0].p);
   EXPECT_NEAR(curve.cusps[0].lam, cusp.phi, 2e-5);
   EXPECT_NEAR(curve.cusps[0].diag[0], cusp.c0, 2e-3);  // interpolated: first order
   for (const FoldPoint& p : curve.points) EXPECT_GE(p.p, cusp.beta - 1e-6);
@@ -110,6 +114,32 @@ TEST_P(ZernoFold, FollowsBothFoldsDownToTheCuspAsShootingDoes) {
     EXPECT_NEAR(p.lam, t.phi, 2e-5 * t.phi);
   }
   EXPECT_GT(std::fabs(curve.crossings[0].lam - curve.crossings[1].lam), 0.01);
+
+  // The estimates: the cusp's constant, and at the requested value the
+  // task's parameter before the diagram values; improved values within a
+  // few 1e-9 of the references (the discrete values are 1e-8 .. 1e-7 off).
+  int cusps = 0, crossings = 0;
+  for (const FoldEstimate& f : curve.estimates) {
+    SCOPED_TRACE(f.e.kind + " " + std::to_string(f.e.number));
+    ASSERT_TRUE(f.e.available) << f.e.failure;
+    if (f.e.kind == "cusp") {
+      ++cusps;
+      EXPECT_EQ(f.e.values[0].name, "beta");
+      EXPECT_NEAR(f.e.values[0].improved, cusp.beta, 1e-8);
+      continue;
+    }
+    ++crossings;
+    ASSERT_EQ(f.e.kind, "crossing");
+    ASSERT_EQ(f.e.count, 3);
+    EXPECT_EQ(f.e.values[0].name, "phi");
+    const FoldPoint& p = curve.crossings.at(f.e.number - 1);
+    const reference::ZernoTurn& t = p.diag[0] > cusp.c0 ? at.turn[0] : at.turn[1];
+    EXPECT_NEAR(f.e.values[0].value, p.lam, 1e-9);
+    EXPECT_NEAR(f.e.values[0].improved, t.phi, 5e-9);
+    EXPECT_LT(std::fabs(f.e.values[0].improved - t.phi), std::fabs(p.lam - t.phi) + 1e-12);
+  }
+  EXPECT_EQ(cusps, 1);
+  EXPECT_EQ(crossings, 2);
 }
 
 const ModelCase kModelCases[] = {

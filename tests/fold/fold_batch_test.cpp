@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "fold/FoldBatch.h"
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
 #include "run/Batch.h"
@@ -87,6 +88,43 @@ TEST(FoldBatch, WritesFoldFileAndSummaryAndLeavesTheRunsFilesAlone) {
   EXPECT_TRUE(std::regex_search(out, std::regex(R"(cusp at beta = 2\.594\d{8}e-01, phi = 4\.9695\d{7}e-01)")))
       << out;
   EXPECT_NE(out.find("Fold curve in beta (SPar[1])"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(cusp at beta = .* \(located at beta = 2\.594\d{8}e-01\)\n)")))
+      << out;
+
+  // After the stop codes: the corrections (located, corrected), then the
+  // estimates in the records of Estim_.rsl, the requested points' with the
+  // task's parameter first.
+  const std::string crlf = "\r\n";
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("Остановы: 7 7" + crlf + R"(Уточнение точек сборки \(найдено, уточнено\): 1)" + crlf +
+                       R"(001   2\.594\d{8}E-01   2\.594\d{8}E-01)" + crlf +
+                       R"(Уточнение точек поворота при заданном значении \(найдено, уточнено\): 2)" + crlf +
+                       R"(001   3\.00000000000E-01   3\.00000000000E-01)" + crlf)))
+      << text;
+  EXPECT_NE(text.find("Оценки погрешности: 3" + crlf), std::string::npos);
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("ISOLV = 1" + crlf + R"(Оценка при beta =  3\.00000E-01    \(\d+,\d+\))" + crlf +
+                       "_{12}  _{6}value[^\r]*" + crlf + R"(phi            4\.46\d{9}E-01  )")))
+      << text;
+}
+
+// A cusp whose correction failed is shown as located, with the reason.
+TEST(FoldBatch, TheSummarySaysWhenACorrectionFailed) {
+  ProblemState s;
+  s.ImyaQ = "phi";
+  s.MGrB = 0;
+  FoldCurve c;
+  c.name = "beta";
+  FoldPoint p;
+  p.p = p.located = 0.25;
+  p.failure = "12 points without convergence";
+  c.cusps = {p};
+  std::ostringstream out;
+  PrintFoldSummary(out, s, c);
+  EXPECT_NE(out.str().find("cusp at beta = 2.50000000000e-01, phi = 0.00000000000e+00 (as located; "
+                           "not corrected to the discrete solution: 12 points without convergence)\n"),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(FoldBatch, ABranchWithoutTurningPointIsAnError) {

@@ -170,6 +170,60 @@ TEST_P(FoldModelDerivatives, AgreeWithDifferencesOfItsOwnValues) {
 
 INSTANTIATE_TEST_SUITE_P(JN, FoldModelDerivatives, ::testing::Values(0, 1, 2, 3));
 
+// The fast second derivatives (one directional difference of the task's
+// Jacobian along phi, and of its boundary rows along (phi(a), phi(b)); one
+// central difference in p) and the plain twin (a step rule per component)
+// give the same extended Jacobian and boundary rows, to the plain rule's
+// accuracy; the fast path calls the task five times per call where the plain
+// one needs seventeen or more, so a fast path not taken shows in the count.
+TEST(FoldModelSecondDerivatives, TheFastPathAgreesWithThePlainOneAndCallsTheTaskFiveTimes) {
+  ProblemState task;
+  SetDimensions(task, 2, 10, 1);
+  task.NPAR = 2;
+  task.SPar = {0.3, 0.7};
+  task.JN = 0;
+  task.HDIF = 1e-3;
+  task.EXD = 1e-9;
+  task.HMIN = 1e-12;
+  const int NE = 6;
+  FoldModel fast(std::make_shared<SmallModel>(1), task, 1), plain(std::make_shared<SmallModel>(1), task, 1);
+  plain.SetDirectionalDifferences(false);
+  TD Y = {0, 0.3, -0.2, 0.5, 0.8, 1.3, 0.25}, spar = task.SPar;
+  TD F(NE + 1), Fp(NE + 1), Fq(NE + 1), Fpq(NE + 1);
+  TV J, Jq, V, B, Bq;
+  J.Resize(NE + 1, NE + 2);
+  Jq.Resize(NE + 1, NE + 2);
+  V.Resize(3, NE + 1);
+  B.Resize(NE + 1, 2 * NE + 3);
+  Bq.Resize(NE + 1, 2 * NE + 3);
+  for (int j = 1; j <= NE; ++j) {
+    V[1][j] = 0.1 * j - 0.2;
+    V[2][j] = 0.3 - 0.15 * j;
+  }
+  V[2][2 * 2 + 1] = V[1][2 * 2 + 1];
+  for (const double t : {0.0, 0.4, 1.0}) {
+    const long before = fast.TaskCalls();
+    fast.Jacob(NE, Y, spar, t, 0, 1, 0.7, F, Fp, J);
+    EXPECT_EQ(fast.TaskCalls() - before, 5);
+    const long plainBefore = plain.TaskCalls();
+    plain.Jacob(NE, Y, spar, t, 0, 1, 0.7, Fq, Fpq, Jq);
+    EXPECT_GE(plain.TaskCalls() - plainBefore, 17);
+    for (int k = 1; k <= NE; ++k) {
+      EXPECT_EQ(F[k], Fq[k]);
+      EXPECT_NEAR(Fp[k], Fpq[k], 1e-8 * (1 + std::fabs(Fpq[k]))) << k;
+      for (int j = 1; j <= NE + 1; ++j)
+        EXPECT_NEAR(J[k][j], Jq[k][j], 1e-8 * (1 + std::fabs(Jq[k][j]))) << k << "," << j;
+    }
+  }
+  const long before = fast.TaskCalls();
+  fast.Bond(NE, 2 * NE, 2, V, 0.7, spar, B);
+  EXPECT_EQ(fast.TaskCalls() - before, 5);
+  plain.Bond(NE, 2 * NE, 2, V, 0.7, spar, Bq);
+  for (int r = 1; r <= NE; ++r)
+    for (int c = 1; c <= 2 * NE + 2; ++c)
+      EXPECT_NEAR(B[r][c], Bq[r][c], 1e-8 * (1 + std::fabs(Bq[r][c]))) << r << "," << c;
+}
+
 }  // namespace
 
 // ------------------------------------------ the optional entry point
