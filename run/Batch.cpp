@@ -20,6 +20,7 @@
 #include "run/RunDriver.h"
 #include "worker/BatchSupervisor.h"
 #include "run/RunRecord.h"
+#include "run/TaskConstants.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -75,6 +76,12 @@ Options:
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
+  --constants        run nothing: print the model constants that TASK's
+                     Model.eqn names, as one line of JSON:
+                     {"NAME": {"slot": "SPar", "index": I, "value": X}, ...}
+                     (I: the index of "constant NAME = SPar[I]", X: SPar[I]
+                     of Model.dat; {} without Model.eqn or with
+                     --model=plugin); nothing is copied or written
   --help             show this text
 
 Every question and message of the run is printed with its answer.
@@ -178,6 +185,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (a == "--no-estimates") {
       o.estimates = false;
+    } else if (a == "--constants") {
+      o.constants = true;
     } else if (!a.empty() && a[0] == '-') {
       throw BatchUsageError("unknown option " + a);
     } else if (o.task.empty()) {
@@ -244,6 +253,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
+  if (o.constants) return PrintTaskConstants(o, out, err);
   // The worker and the picture module are found beside the program.
   if (!o.inProcess) return SuperviseBatch(o, args, out, err, worker);
   return RunBatchInProcess(o, out, err, (worker.empty() ? WorkerPath() : worker).parent_path());
@@ -253,6 +263,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
+  if (o.constants) return PrintTaskConstants(o, out, err);
   return RunBatchInProcess(o, out, err, {});  // no folder, no picture module
 }
 

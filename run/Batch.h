@@ -52,6 +52,7 @@ struct BatchOptions {
   bool quiet = false;
   bool estimates = true;
   bool help = false;
+  bool constants = false;  // --constants: print the task's named constants (run/TaskConstants.h)
   // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
   // the fold curve after the branch (fold/FoldBatch.h).
   std::optional<std::string> fold;
