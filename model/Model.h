@@ -50,6 +50,13 @@ class Model {
     return {};
   }
 
+  // After Prepare: the model constants the model names (the "constant NAME =
+  // SPar[i]" statements of an equations file), k = 0..ConstantCount()-1,
+  // with their indices i into SPar. Default: none.
+  virtual int ConstantCount() const { return 0; }
+  virtual const char* ConstantName(int /*k*/) const { return ""; }
+  virtual int ConstantIndex(int /*k*/) const { return -1; }
+
   // Called once after the data files are read, before Renam. Raises
   // VexaError when the model does not fit the task (a count that differs
   // from Dimns.dat, a name that is not known, ...). Default: nothing to check.

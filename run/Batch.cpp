@@ -22,6 +22,7 @@
 #include "run/RunDriver.h"
 #include "worker/BatchSupervisor.h"
 #include "run/RunRecord.h"
+#include "run/TaskConstants.h"
 #include "shell/Workspace.h"
 
 namespace {
@@ -83,6 +84,12 @@ Options:
                      event whose error estimate exceeds X (relative to
                      max(1, |value|)) is warned about. Without it the mesh
                      is the task's and the warnings use 1e-3
+  --constants        run nothing: print the model constants that TASK's
+                     Model.eqn names, as one line of JSON:
+                     {"NAME": {"slot": "SPar", "index": I, "value": X}, ...}
+                     (I: the index of "constant NAME = SPar[I]", X: SPar[I]
+                     of Model.dat; {} without Model.eqn or with
+                     --model=plugin); nothing is copied or written
   --help             show this text
   --version          show the version of VEXA
   --                 end of the options: what follows is the task (a task
@@ -232,6 +239,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       const std::string& v = next();
       if (!ParseReal(v, o.tolerance) || !(o.tolerance > 0) || !std::isfinite(o.tolerance))
         throw BatchUsageError("--tol takes a number greater than 0, not '" + v + "'");
+    } else if (a == "--constants") {
+      o.constants = true;
     } else {
       throw BatchUsageError("unknown option " + Escaped(a));
     }
@@ -321,6 +330,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
+  if (o.constants) return PrintTaskConstants(o, out, err);
   std::ostream& text = TextStream(o, out, err);
   // The worker and the picture module are found beside the program.
   if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker);
@@ -331,6 +341,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
+  if (o.constants) return PrintTaskConstants(o, out, err);
   return RunBatchInProcess(o, TextStream(o, out, err), err, {});  // no folder, no picture module
 }
 

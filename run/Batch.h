@@ -54,6 +54,7 @@ struct BatchOptions {
   double tolerance = 0;  // --tol: the accuracy the mesh follows (0: none)
   bool help = false;
   bool version = false;  // --version
+  bool constants = false;  // --constants: print the task's named constants (run/TaskConstants.h)
   // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
   // the fold curve after the branch (fold/FoldBatch.h).
   std::optional<std::string> fold;

@@ -143,11 +143,18 @@ void EquationsModel::Prepare(const ModelTask& task) {
     hasStart_.push_back(eq.start[j].has_value());
     start_.push_back(compile({hasStart_.back() ? *eq.start[j] : ex(0)}));
   }
+  constantNames_.clear();
+  for (const auto& c : eq.constants) constantNames_.push_back(c.get_name());
+  constantIndex_ = eq.constantIndex;
   names_ = eq.names;
   parameter_ = eq.parameter;
   rhsLine_ = eq.rhsLine;
   bcLine_ = eq.bcLine;
   auxLine_ = eq.auxLine;
+  continuationLine_ = eq.continuationLine;
+  continuationColumn_ = eq.continuationColumn;
+  meshLine_ = eq.meshLine;
+  startLine_ = eq.startLine;
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
 
@@ -204,25 +211,47 @@ void EquationsModel::RhsAt(double t, const double* y1, double Q, double* f) {
   rhsValues_.Run(frame_.data(), spar_, f);
 }
 
+// The mesh D[i] = mesh((i-1)/Ndel), the start y_j(D[i]) and the
+// continuation unknown of the file; what the file gives is checked here, so
+// that a message names its line: a mesh that is not finite or not
+// increasing, a start value that is not finite, a node beyond N5.
 void EquationsModel::InpNst(int32_t, int32_t, int32_t& Ndel, int32_t& N5, int32_t&, int32_t& I9,
                             int32_t& J9, TD& SPar, TD& D, TV& V) {
   SetConstants(SPar);
+  auto fail = [&](int line, int column, const std::string& what) {
+    const std::string at = column > 0 ? ", column " + std::to_string(column) : "";
+    throw VexaError(Name() + ", line " + std::to_string(line) + at + ": " + what, Name(), line);
+  };
   if (hasMesh_)
     for (int i = 1; i <= N5; ++i) {
       frame_[0] = static_cast<double>(i - 1) / Ndel;
       D[i] = Inner(mesh_);
+      if (!std::isfinite(D[i]))
+        fail(meshLine_, 0, "the mesh is not finite at node " + std::to_string(i) + " (t = " +
+                               std::to_string(frame_[0]) + ")");
+      if (i > 1 && !(D[i] > D[i - 1]))
+        fail(meshLine_, 0, "the mesh is not strictly increasing: D[" + std::to_string(i - 1) + "] = " +
+                               std::to_string(D[i - 1]) + ", D[" + std::to_string(i) + "] = " +
+                               std::to_string(D[i]) + "; expected an increasing function of t in [0, 1]");
     }
   for (int j = 0; j < n_; ++j) {
     if (!hasStart_[j]) continue;
     for (int i = 1; i <= N5; ++i) {
       frame_[0] = D[i];
       V[i][j + 1] = Inner(start_[j]);
+      if (!std::isfinite(V[i][j + 1]))
+        fail(startLine_[j], 0, "the start of " + names_[j] + " is not finite at node " + std::to_string(i) +
+                                   " (t = " + std::to_string(D[i]) + ")");
     }
   }
   if (continuationComponent_ == 0) {
     I9 = Ndel + 2;
     J9 = 0;
   } else if (continuationComponent_ > 0) {
+    if (continuationNode_ > N5)
+      fail(continuationLine_, continuationColumn_,
+           "the node " + std::to_string(continuationNode_) + " is beyond the mesh of N5 = " +
+               std::to_string(N5) + " nodes; expected a node number 1.." + std::to_string(N5));
     I9 = continuationNode_;
     J9 = continuationComponent_;
   }

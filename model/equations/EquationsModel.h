@@ -31,6 +31,9 @@ class EquationsModel final : public Model {
   std::string Name() const override { return file_.filename().string(); }
 
   std::string Describe(const char* entry, const char* name, int i, int j) const override;
+  int ConstantCount() const override { return static_cast<int>(constantNames_.size()); }
+  const char* ConstantName(int k) const override { return constantNames_[k].c_str(); }
+  int ConstantIndex(int k) const override { return constantIndex_[k]; }
 
   // Parses and compiles; raises VexaError with the file, line and column.
   void Prepare(const ModelTask& task) override;
@@ -84,6 +87,8 @@ class EquationsModel final : public Model {
   std::vector<bool> hasStart_;
   bool hasMesh_ = false;
   int continuationComponent_ = -1, continuationNode_ = 0;
+  int continuationLine_ = 0, continuationColumn_ = 0, meshLine_ = 0;
+  std::vector<int> startLine_;
   std::vector<Aggregate> aggregates_;
   std::vector<double> frame_, out_, scratch_;
   // For messages: the names of the unknowns and the parameter, the lines of
@@ -91,4 +96,6 @@ class EquationsModel final : public Model {
   std::vector<std::string> names_;
   std::string parameter_;
   std::vector<int> rhsLine_, bcLine_, auxLine_;
+  std::vector<std::string> constantNames_;  // in the order of the file
+  std::vector<int> constantIndex_;
 };

@@ -97,12 +97,26 @@ int PointFunctionArity(const std::string& name) {
   return it == table.end() ? 0 : it->second;
 }
 
+// Beyond any mesh a data file can give (Nmax is an int32).
+constexpr long kMaxNode = 2147483647;
+
 int EndFunctionArity(const std::string& name) { return name == "left" || name == "right" ? 1 : 0; }
 
 int AggregateArity(const std::string& name) {
   if (name == "at" || name == "node") return 2;
   if (name == "maxval" || name == "minval" || name == "integral") return 1;
   return 0;
+}
+
+// The value of a run of decimal digits taken whole (leading zeros and all),
+// or -1 when it exceeds limit.
+long WholeIndex(const std::string& digits, long limit) {
+  long v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > limit) return -1;
+  }
+  return v;
 }
 
 bool Reserved(const std::string& name) {
@@ -575,8 +589,8 @@ void Parser::Declarations() {
     const Token& index = Peek();
     if (index.kind != Tk::Number || index.text.find_first_not_of("0123456789") != std::string::npos)
       FailAt(index, "expected the index of SPar (0, 1, ...), found " + Describe(index));
-    const long k = std::stol(index.text.substr(0, 9));
-    if (k >= task_.NPAR)
+    const long k = WholeIndex(index.text, task_.NPAR);
+    if (k < 0 || k >= task_.NPAR)
       FailAt(index, "SPar[" + index.text + "] is beyond the model constants: Dimns.dat has NPAR = " +
                         std::to_string(task_.NPAR) +
                         (task_.NPAR > 0 ? "; expected an index 0.." + std::to_string(task_.NPAR - 1)
@@ -665,6 +679,7 @@ void Parser::Statement() {
   if (word == "mesh") {
     if (eq_.mesh) FailAt(first, "a second mesh");
     Expect("=", "after mesh");
+    eq_.meshLine = line_->pos[first.begin].line;
     eq_.mesh = Expression(Context{"the mesh", false, true, false, false, false});
     return;
   }
@@ -676,6 +691,7 @@ void Parser::Statement() {
       FailAt(u, "'" + name + "' is not an unknown; expected one of " + NamesFor(Context{"", true}));
     if (eq_.start[it->second]) FailAt(u, "a second start approximation of '" + name + "'");
     Expect("=", "after the unknown's name");
+    eq_.startLine[it->second] = line_->pos[first.begin].line;
     eq_.start[it->second] = Expression(Context{"a start approximation", false, true, false, false, false});
     return;
   }
@@ -693,8 +709,13 @@ void Parser::Statement() {
       const Token& node = Peek();
       if (node.kind != Tk::Number || node.text.find_first_not_of("0123456789") != std::string::npos)
         FailAt(node, "expected a node number 1, 2, ..., found " + Describe(node));
+      const long i = WholeIndex(node.text, kMaxNode);
+      if (i < 1)
+        FailAt(node, "the node " + node.text + " is outside the mesh; expected a node number 1, 2, ..., N5");
       eq_.continuationComponent = it->second + 1;
-      eq_.continuationNode = std::stoi(node.text.substr(0, 9));
+      eq_.continuationNode = static_cast<int>(i);
+      eq_.continuationLine = line_->pos[first.begin].line;
+      eq_.continuationColumn = line_->pos[node.begin].column;
       Next();
       Expect("]", "after the node number");
     }
@@ -710,6 +731,7 @@ ParsedEquations Parser::Run() {
   eq_.rhs.resize(eq_.n);
   eq_.rhsLine.resize(eq_.n);
   eq_.start.resize(eq_.n);
+  eq_.startLine.resize(eq_.n);
   hasRhs_.assign(eq_.n, false);
   for (const LogicalLine& l : lines_) {
     line_ = &l;

@@ -54,8 +54,11 @@ struct ParsedEquations {
 
   std::optional<GiNaC::ex> mesh;                // of t in [0, 1]
   std::vector<std::optional<GiNaC::ex>> start;  // [0..n-1]: of t
+  int meshLine = 0;
+  std::vector<int> startLine;
   int continuationComponent = -1;               // -1: not given; 0: the parameter; j: y_j
   int continuationNode = 0;                     // node of y_j
+  int continuationLine = 0, continuationColumn = 0;  // where that node is written
 };
 
 // Parses text (the contents of the file called file in messages) against

@@ -84,8 +84,25 @@ def test_bad_overrides_are_refused_with_a_reason(examples, params, message):
         vexa.run(examples / "ZERNO_P", params)
 
 
-def test_constants_named_by_an_equations_file(tmp_path):
+def test_constants_named_by_an_equations_file(tmp_path, examples):
+    # Model.eqn's names come from the program's reading of the file: a
+    # comment that mentions "gamma = SPar[3]" names nothing; Model.dat's
+    # comments name what the file leaves unnamed.
     from vexa._data import constant_names
-    (tmp_path / "Model.eqn").write_text("# constants\nconst Pe = SPar[0]\nbeta: SPar[2]\n")
-    (tmp_path / "Model.dat").write_bytes(b"h\r\n-\r\n1.0 SPar[0] Peclet\r\n2 SPar[1] Da\r\n")
-    assert constant_names(tmp_path) == {"Pe": 0, "beta": 2, "Peclet": 0, "Da": 1}
+    task = tmp_path / "REACTOR"
+    shutil.copytree(examples / "REACTOR", task)
+    eqn = (task / "Model.eqn").read_text()
+    eqn = "# gamma = SPar[3] once\n" + eqn.replace("constant B ", "constant Bh = SPar[0000000002]\nconstant B ")
+    (task / "Model.eqn").write_text(eqn)
+    (task / "Model.dat").write_bytes(b"h\r\n-\r\n5.0 SPar[0] Peclet\r\n20 SPar[1]\r\n"
+                                     b"12 SPar[2] B\r\n1 SPar[3]\r\n")
+    assert constant_names(task) == {"Pe": 0, "gamma": 1, "Bh": 2, "B": 2, "beta": 3, "Peclet": 0}
+
+
+def test_an_equations_file_that_cannot_be_read_is_refused(tmp_path, examples):
+    from vexa._data import constant_names
+    task = tmp_path / "REACTOR"
+    shutil.copytree(examples / "REACTOR", task)
+    (task / "Model.eqn").write_text("constant k = SPar[9]\n")
+    with pytest.raises(vexa.VexaError, match=r"Model.eqn, line 1, column 19: SPar\[9\] is beyond"):
+        constant_names(task)

@@ -6,7 +6,9 @@ on the line is a comment. Overriding a value replaces its token and keeps
 every other byte of the file, so comments, line ends and the code page stay.
 """
 
+import json
 import re
+import subprocess
 from pathlib import Path
 
 from ._errors import VexaError
@@ -29,8 +31,6 @@ _SPAR_KEY = re.compile(r"^SPar\[(\d+)\]$")
 STAND_SECTIONS = ["V", "H", "Ys", "Ql", "Qr"]
 _STAND_KEY = re.compile(r"^(V)\[1,(\d+)\]$|^(H|Ys|Ql|Qr)\[(\d+)\]$")
 _SPAR_COMMENT = re.compile(rb"SPar\s*\[\s*(\d+)\s*\]\s*([^\s,;:()]+)")
-# A constant of an equations file bound to a model constant: "beta = SPar[1]".
-_EQN_CONSTANT = re.compile(r"([A-Za-z_]\w*)\s*[=:]\s*SPar\s*\[\s*(\d+)\s*\]")
 
 
 def _skip_lines(data, pos, count):
@@ -111,14 +111,20 @@ def constant_names(task):
 
     The comment after "SPar[k]" on a value's line of Model.dat names it
     ("0.4  SPar[1]  beta, heat of reaction" names SPar[1] "beta"); an
-    equations file Model.eqn binds names as "beta = SPar[1]".
+    equations file Model.eqn binds names as "constant beta = SPar[1]", read
+    by the program's own equations reader (``vexa-batch --constants``).
     """
     task = Path(task)
     names = {}
-    eqn = task / "Model.eqn"
-    if eqn.is_file():
-        for match in _EQN_CONSTANT.finditer(eqn.read_bytes().decode("cp1251", "replace")):
-            names.setdefault(match.group(1), int(match.group(2)))
+    if (task / "Model.eqn").is_file():
+        from ._run import find_batch
+        proc = subprocess.run([find_batch(), "-C", str(task.parent), "--constants", task.name],
+                              capture_output=True)
+        if proc.returncode != 0:
+            raise VexaError(proc.stderr.decode("utf-8", "replace").strip()
+                            or f"vexa-batch --constants failed with exit status {proc.returncode}")
+        for name, constant in json.loads(proc.stdout).items():
+            names.setdefault(name, int(constant["index"]))
     model = task / "Model.dat"
     if model.is_file():
         for line in model.read_bytes().splitlines()[HEADER_LINES:]:
