@@ -323,6 +323,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   std::vector<std::pair<std::string, double>> events;
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
+  services.onInputRead = host.onInputRead;
   services.lockFolder = false;
   std::optional<FoldJob> fold;
   if (o.fold) {

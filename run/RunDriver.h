@@ -56,6 +56,9 @@ struct RunServices {
   std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).
   bool estimates = true;
+  // Called once the task's data are read (step 3: Zagol, MGrB known, the
+  // result files open with their header line); may be empty.
+  std::function<void(const ProblemState&)> onInputRead = {};
 };
 
 enum class RunOutcome {
@@ -72,7 +75,8 @@ struct RunResult {
 // run holds the working folder's lock and starts clean (StartClean). Every
 // way out closes the result files and unloads the plug-in; an error is shown
 // in the dialogs' error box and returned. After a plug-in's own exception
-// (PluginFault) the final report is written before the files are closed.
+// (PluginFault) the final report is written, with ISTOP = StopModelFault,
+// before the files are closed.
 RunResult ExecuteRun(ProblemState& s, RunServices& services);
 
 // The result files the run opens and closes, in this order: those of

@@ -113,10 +113,10 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     bool stop;  // a hung plug-in: Stop, then killed after the grace time
     const char* message;
   } cases[] = {
-      {1, false, "error: The model plug-in ended the run (signal 11, segmentation fault) in Jacob at step 3; "
+      {1, false, "error: The model plug-in ended the run (signal 11, segmentation fault) in Jacob during step 4; "
                  "the results up to step 3 are in the working folder"},
-      {2, false, "error: The model plug-in ended the run (exit status 0) in Jacob at step 3;"},
-      {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob at step 3;"},
+      {2, false, "error: The model plug-in ended the run (exit status 0) in Jacob during step 4;"},
+      {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob during step 4;"},
   };
   Open(0);
   for (const Case& c : cases) {
@@ -136,7 +136,7 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     }
     EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
     EXPECT_TRUE(Said(c.message)) << dialogs.Transcript().back();
-    EXPECT_TRUE(graph->StatusText().contains("in Jacob at step 3")) << graph->StatusText().toStdString();
+    EXPECT_TRUE(graph->StatusText().contains("in Jacob during step 4")) << graph->StatusText().toStdString();
     EXPECT_TRUE(form->isVisible());  // the main window lives on
     EXPECT_NE(ReadBytes(dir / "Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
   }
