@@ -1,5 +1,7 @@
 #include "worker/WorkerSession.h"
 
+#include <algorithm>
+
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/ScriptedDialogs.h"
@@ -165,11 +167,9 @@ std::string WorkerSession::Handle(const Frame& f) {
 std::string WorkerSession::Where() const {
   std::string where;
   if (!entry_.empty()) where += " in " + entry_;
-  if (!last_) return where;
-  if (report_ == EndReport::OfWorker)
-    where += " after step " + std::to_string(last_->ISTEP);
-  else
-    where += " during step " + std::to_string(last_->ISTEP + 1);
+  if (report_ == EndReport::OfWorker && last_) return where + " after step " + std::to_string(last_->ISTEP);
+  const int step = std::max(last_ ? last_->ISTEP + 1 : -1, lastRecord_);
+  if (step >= 0) where += " during step " + std::to_string(step);
   return where;
 }
 
@@ -178,10 +178,39 @@ std::string WorkerSession::ResultsSoFar() const {
       report_ == EndReport::Written
           ? ", with the final report of a run that ended early (ISTOP = " + std::to_string(StopModelFault) + ")"
           : "";
+  // Progress the worker held back (a quiet run) is lost with a process
+  // that was killed; Step_.rsl then says how far the run had come.
+  const int first = last_ ? last_->ISTEP + 1 : 0;
+  const std::string lost = lastRecord_ > first ? "; the diagram entries of steps " + std::to_string(first) + " to " +
+                                                     std::to_string(lastRecord_ - 1) + " of Step_.rsl were lost with the worker"
+                                               : "";
   if (last_)
-    return "; the results up to step " + std::to_string(last_->ISTEP) + " are in the working folder" + report;
+    return "; the results up to step " + std::to_string(last_->ISTEP) + " are in the working folder" + report + lost;
+  if (!lost.empty()) return "; the records written so far are in the working folder" + report + lost;
   return "; no step was completed (the records written so far are in the working folder" + report + ")";
 }
+
+namespace {
+
+// The number n of the last "ISTEP = n" record of Step_.rsl (looked for in
+// its last MiB), or -1.
+int LastStepRecord(const std::filesystem::path& file) {
+  std::string tail;
+  try {
+    tail = ReadFileTail(file, "Step_.rsl", std::size_t(1) << 20);
+  } catch (const VexaError&) {
+    return -1;
+  }
+  const std::string mark = "\r\nISTEP = ";
+  const std::size_t at = tail.rfind(mark);
+  if (at == std::string::npos) return -1;
+  int n = 0, digits = 0;
+  for (std::size_t i = at + mark.size(); i < tail.size() && tail[i] >= '0' && tail[i] <= '9' && digits < 9; ++i, ++digits)
+    n = n * 10 + (tail[i] - '0');
+  return digits > 0 ? n : -1;
+}
+
+}  // namespace
 
 namespace {
 
@@ -203,6 +232,7 @@ EndReport WorkerSession::WriteFinalReportAfterEnd(const std::filesystem::path& w
   s.WorkDir = workDir;
   try {
     if (EndsWithStopLine(ReadFileBytes(WorkFile(s, "Check.rsl"), "Check.rsl"))) return report_ = EndReport::OfWorker;
+    lastRecord_ = LastStepRecord(WorkFile(s, "Step_.rsl"));
     // The counters as the run driver has them after a fault during step
     // P+1: entries 1..P+1 of the diagram history complete.
     const int completed = static_cast<int>(rows_.size());
@@ -240,7 +270,7 @@ std::string WorkerSession::UnexpectedEnd(const ExitStatus& status) const {
   const int sig = FaultSignal();
   std::string what = DescribeExit(sig > 0 && !status.signaled ? ExitStatus{true, sig} : status);
   if (faultKind_ == "exception" && !faultDetail_.empty())
-    what = "an exception escaped: " + faultDetail_ + "; " + what;
+    what = "an exception escaped: " + Escaped(faultDetail_) + "; " + what;
   const char* who = entry_.empty() ? "The run's worker process ended the run" : "The model plug-in ended the run";
   return std::string(who) + " (" + what + ")" + Where() + ResultsSoFar();
 }

@@ -107,6 +107,7 @@ class WorkerSession {
   // rows_[k]; only what the final report needs is kept.
   std::vector<std::array<double, 3>> rows_;
   EndReport report_ = EndReport::Unknown;
+  int lastRecord_ = -1;  // the last step record of Step_.rsl, once looked at
   std::string entry_;
   std::string faultKind_, faultDetail_;
 };

@@ -169,6 +169,14 @@ TEST(WorkerRun, ADeadWorkersFolderReadsAsARunThatEndedEarly) {
         EXPECT_TRUE(EndsWith(file, "\r\n Infost:   ISTOP = 11\r\n")) << file.substr(file.size() - 60);
       EXPECT_EQ(check.find(" Infost:"), check.rfind(" Infost:"));  // one stop line
     }
+#if defined(SIGKILL)
+  // A quiet worker killed may take the progress it held back with it: the
+  // message still names the step Step_.rsl ends with, and the report is added.
+  WorkerRun run(8);
+  EXPECT_EQ(run.Run({"--quiet"}), ExitError);
+  EXPECT_NE(run.err.str().find("(signal 9, killed) during step 3; "), std::string::npos) << run.err.str();
+  EXPECT_TRUE(EndsWith(run.File("Check.rsl"), "\r\n Infost:   ISTOP = 11\r\n"));
+#endif
 }
 
 // A quiet run sends only the latest progress, at most some milliseconds
