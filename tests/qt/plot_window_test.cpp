@@ -139,6 +139,10 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     EXPECT_TRUE(graph->StatusText().contains("in Jacob during step 4")) << graph->StatusText().toStdString();
     EXPECT_TRUE(form->isVisible());  // the main window lives on
     EXPECT_NE(ReadBytes(dir / "Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
+    // The folder reads as a run that ended early: the final report added.
+    const std::string check = ReadBytes(dir / "Check.rsl"), table = ReadBytes(dir / "Bif2_.rsl");
+    EXPECT_EQ(check.substr(check.size() - 23), " Infost:   ISTOP = 11\r\n");
+    EXPECT_NE(table.find("\r\n      003       2.37500E-01 "), std::string::npos) << table;
   }
   EXPECT_EQ(graph->RunsStarted(), 3);
 }
