@@ -272,6 +272,25 @@ void WriteInPlace(const std::filesystem::path& path, const std::string& bytes, c
 
 }  // namespace
 
+std::string ReadFileTail(const std::filesystem::path& path, const std::string& name, std::size_t limit) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size <= limit) return ReadFileBytes(path, name, limit);
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+  if (!f) Fail("Cannot read", name, errno);
+  std::string bytes(limit, '\0');
+  const bool ok = std::fseek(f, -static_cast<long>(limit), SEEK_END) == 0 &&
+                  std::fread(bytes.data(), 1, limit, f) == limit;
+  const int error = errno;
+  std::fclose(f);
+  if (!ok) Fail("Read error in", name, error ? error : EIO);
+  return bytes;
+}
+
 std::filesystem::path FinalLinkTarget(const std::filesystem::path& path, const std::string& name) {
   std::filesystem::path at = path;
   for (int hops = 0; hops <= 40; ++hops) {

@@ -48,6 +48,10 @@ void WriteFileReplacing(const std::filesystem::path& destination, const std::str
 bool WriteFileUnlessSame(const std::filesystem::path& destination, const std::string& bytes,
                          const std::string& name, Flush flush);
 
+// The last limit bytes of the regular file path (all of it when shorter);
+// errors as ReadFileBytes.
+std::string ReadFileTail(const std::filesystem::path& path, const std::string& name, std::size_t limit);
+
 // The name by which the user asks for standard output instead of a file.
 inline bool IsStandardOutput(const std::filesystem::path& path) { return path == "-"; }
 

@@ -238,6 +238,20 @@ void TextWriter::Open(const std::filesystem::path& path, std::string name) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
+void TextWriter::Append(const std::filesystem::path& path, std::string name) {
+  CloseQuietly();
+  std::FILE* f = OpenForAppending(path, name);
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    std::fclose(f);
+    throw VexaError("Cannot write file " + name, name);
+  }
+  file_ = f;
+  path_ = path;
+  name_ = std::move(name);
+  position_ = length_ = static_cast<std::uint64_t>(std::ftell(f));
+}
+
 bool TextWriter::Drain() noexcept {
   if (buffer_.empty()) return true;
   const bool ok = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size();

@@ -104,6 +104,9 @@ class TextWriter {
   // Creates or empties the file (a symbolic link of that name is replaced by
   // a regular file, never followed); name is how messages call it.
   void Open(const std::filesystem::path& path, std::string name);
+  // Opens the existing file to write at its end (a symbolic link of that
+  // name is refused); what is there stays.
+  void Append(const std::filesystem::path& path, std::string name);
   // Writes from the start of the file again; the next Flush or Close cuts
   // off whatever of the old contents lies beyond the new ones.
   void Rewrite();

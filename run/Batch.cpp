@@ -293,6 +293,21 @@ namespace {
 
 std::string Fixed(double x) { return FormatExp(x, 6, 2); }
 
+// Fold.png goes beside the --png picture when that is a file (a link's
+// target's folder), else (standard output, a FIFO, a device) into the
+// working folder.
+std::filesystem::path FoldPictureFolder(const BatchOptions& o) {
+  if (IsStandardOutput(*o.png)) return o.workDir;
+  std::error_code ec;
+  const auto status = std::filesystem::status(*o.png, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return o.workDir;
+  try {
+    return FinalLinkTarget(*o.png, o.png->string()).parent_path();
+  } catch (const VexaError&) {
+    return o.png->parent_path();  // a loop of links: the picture's save says so
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -383,6 +398,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   std::vector<SummaryEvent> events;
   RunServices services{dialogs, host.canvas, locale, loader};
   services.stopRequested = host.stopRequested;
+  services.onInputRead = host.onInputRead;
   services.lockFolder = false;
   std::optional<FoldJob> fold;
   if (o.fold) {
@@ -466,7 +482,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (fold && fold->curve) {
     PrintFoldSummary(out, s, *fold->curve);
-    if (o.png) SaveFoldPicture(s, *fold->curve, o.png->parent_path() / "Fold.png", out, err);
+    if (o.png) SaveFoldPicture(s, *fold->curve, FoldPictureFolder(o) / "Fold.png", out, err);
   }
   if (NormalEnd(s.ISTOP)) return ExitNormal;
   // The reason of exit status 3 also where a script reads its errors.

@@ -103,6 +103,7 @@ struct BatchHost {
   LibraryLoader& loader;
   std::function<void(const ProblemState&)> onAcceptedPoint = {};
   std::function<bool()> stopRequested = {};
+  std::function<void(const ProblemState&)> onInputRead = {};  // RunServices::onInputRead
 };
 
 // The run of the task of o (data copied, plug-in loaded, run, summary up

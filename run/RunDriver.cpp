@@ -118,11 +118,12 @@ void CheckInpNstResult(const ProblemState& s, const std::string& unknownSource) 
 
 namespace {
 
-// After a plug-in's own exception: the final report as after a stop code,
-// then the files closed. An error on the way leaves the files to be closed
-// quietly by the caller.
+// After a plug-in's own exception: the final report as after a stop code
+// (StopModelFault), then the files closed. An error on the way leaves the
+// files to be closed quietly by the caller.
 void ReportAfterFault(ProblemState& s, RunContext& rc) {
   if (!s.CheckFile.IsOpen()) return;
+  s.ISTOP = StopModelFault;
   try {
     WriteFinalReport(s, rc);
     CloseResultFiles(s);
@@ -154,6 +155,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     for (int i = 1; i <= MaxColHeads; ++i) s.ColHead[i] = "";  // 2
     ReadInput(s);                                             // 3
     if (services.tolerance > 0) s.Tolerance = services.tolerance;
+    if (services.onInputRead) services.onInputRead(s);
     CallRenam(s);                                             // 4
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;

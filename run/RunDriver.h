@@ -66,6 +66,9 @@ struct RunServices {
   // Greater than 0: the run's Tolerance (vexa-batch --tol), which the mesh
   // follows; 0 keeps the task's own.
   double tolerance = 0;
+  // Called once the task's data are read (step 3: Zagol, MGrB known, the
+  // result files open with their header line); may be empty.
+  std::function<void(const ProblemState&)> onInputRead = {};
 };
 
 enum class RunOutcome {
@@ -82,7 +85,8 @@ struct RunResult {
 // run holds the working folder's lock and starts clean (StartClean). Every
 // way out closes the result files and unloads the plug-in; an error is shown
 // in the dialogs' error box and returned. After a plug-in's own exception
-// (PluginFault) the final report is written before the files are closed.
+// (PluginFault) the final report is written, with ISTOP = StopModelFault,
+// before the files are closed.
 RunResult ExecuteRun(ProblemState& s, RunServices& services);
 
 // The result files the run opens and closes, in this order: those of

@@ -48,6 +48,7 @@ enum StopCode : int {
   StopUser = 8,
   StopZeroDivisor = 9,
   StopNonFinite = 10,
+  StopModelFault = 11,
 };
 
 // Each stop code with the message the final report shows (none for the codes
@@ -76,6 +77,9 @@ inline constexpr StopCodeEntry StopCodeTable[] = {
      "a divisor of the step processing was zero (StopDetail says which)"},
     {StopNonFinite, " Stop: non-finite value", false,
      "a step, or an accepted point's plug-in output, was not finite (StopDetail says which)"},
+    {StopModelFault, "", false,
+     "the model ended the run: an exception escaped an entry point, or the worker process running "
+     "it ended (a fatal signal, exit(), killed); the error message says which"},
 };
 
 // True for the codes of StopCodeTable that end a branch normally.

@@ -150,6 +150,12 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   const bool pictureFailed = done && PictureSaved(session.ExitCode()) && !pictures.SaveFinal(out, err);
   const ExitStatus status = child.Wait();
   if (broken) return ExitError;
+  if (killed || !session.Done()) {
+    // The folder is made to read as a run that ended early.
+    std::string why;
+    if (session.WriteFinalReportAfterEnd(o.workDir, why) == EndReport::None && !why.empty())
+      err << "vexa-batch: " << why << '\n';
+  }
   if (killed) {
     err << "vexa-batch: " << session.KilledAfterStop(kStopGraceSeconds) << '\n';
     return watch.Finish(ExitError, err);

@@ -10,10 +10,16 @@
 //   Message  [text]            -> Ack
 //   Error    [text]            -> Ack
 //   Input    [caption, prompt, default] -> Reply
-//   Progress [ISTEP, QMOD, I0, I9, J9, unknown name, parameter name]
+//   Table    [MGrB, Zagol]  (the data are read; once)
+//   Progress [ISTEP, QMOD, I0, I9, J9, parameter name, BifQ, BifY1, BifY2]
+//            (every accepted point, with its diagram entry ISTEP+1)
 //   Where    [entry point or null, ISTEP]   (answer to Stop, at once)
 //   Fault    [kind, entry point or null, detail]  (just before a fatal end)
 //   Done     [exit status]   (the run is over; the worker exits next)
+//
+// With Table and the Progress frames the supervisor holds what the final
+// report of the run needs (Check.rsl's stop line, Bif2_.rsl's table), and
+// writes it should the worker end before it does (WorkerSession).
 #pragma once
 
 #include <cstdint>
@@ -33,13 +39,14 @@ enum class Msg : uint8_t {
   Where = 9,
   Fault = 10,
   Done = 11,
+  Table = 12,
   Answer = 32,
   Reply = 33,
   Ack = 34,
   Stop = 35,
 };
 
-constexpr int kProtocol = 1;
+constexpr int kProtocol = 2;
 // A frame longer than this is taken for a broken stream.
 constexpr uint32_t kMaxFrame = 256u << 20;
 

@@ -48,14 +48,16 @@ void WorkerLink::SendProgress(const std::string& payload) {
   std::lock_guard lock(mutex_);
   FlushLocked(!canvasHeld_);
   const std::string frame = EncodeFrame(Msg::Progress, payload);
-  if (!coalesce_ || frame.size() > sizeof waiting_ || Clock::now() - lastWrite_ >= kCoalesce) {
-    waitingSize_.store(0);  // this one is newer
+  const std::size_t held = waitingSize_.load();
+  if (!coalesce_ || held + frame.size() > sizeof waiting_ || Clock::now() - lastWrite_ >= kCoalesce) {
+    WriteWaitingProgress();  // the earlier points first
     WriteFrameLocked(frame);
     return;
   }
-  waitingSize_.store(0);  // no handler sends a half-copied frame
-  std::memcpy(waiting_, frame.data(), frame.size());
-  waitingSize_.store(frame.size());
+  // Added behind the frames that wait; a handler sends the frames the size
+  // counted before or after, never a half-copied one.
+  std::memcpy(waiting_ + held, frame.data(), frame.size());
+  waitingSize_.store(held + frame.size());
   if (!timing_) waitingSet_.notify_one();  // a timing thread looks again when due
 }
 

@@ -31,10 +31,11 @@ class WorkerLink {
 
   // With coalescing on (a supervisor that only shows the latest progress),
   // a Progress frame coming less than kCoalesce after the last frame written
-  // only replaces the progress waiting to be sent; that one goes out before
-  // the next other frame, kCoalesce after the last frame at the latest (a
-  // thread of its own), and before the Fault frame of a fatal end. Set
-  // before Start.
+  // waits behind the ones already waiting (each carries its point's diagram
+  // entry, which the supervisor keeps for the final report); they go out in
+  // one write before the next other frame, when the buffer is full,
+  // kCoalesce after the last frame at the latest (a thread of its own), and
+  // before the Fault frame of a fatal end. Set before Start.
   void CoalesceProgress(bool on) { coalesce_ = on; }
   static constexpr std::chrono::milliseconds kCoalesce{20};
 
@@ -84,9 +85,9 @@ class WorkerLink {
   std::atomic<bool> stop_{false};
   bool coalesce_ = false;
   Clock::time_point lastWrite_{};  // under mutex_
-  // The encoded Progress frame waiting to be sent (waitingSize_ bytes, 0:
-  // none), in a fixed buffer so that a signal handler can send it.
-  char waiting_[256] = {};
+  // The encoded Progress frames waiting to be sent (waitingSize_ bytes, 0:
+  // none), in a fixed buffer so that a signal handler can send them.
+  char waiting_[16384] = {};
   std::atomic<std::size_t> waitingSize_{0};
   std::condition_variable waitingSet_;  // with mutex_
   bool timing_ = false;  // the sending thread waits for a due time (under mutex_)

@@ -81,8 +81,14 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   Dialogs& dialogs = o.answersInWorker ? static_cast<Dialogs&>(batchDialogs) : remoteDialogs;
 
   BatchHost host{dialogs, WantsPicture(o) ? static_cast<Canvas&>(remoteCanvas) : nullCanvas, loader};
+  // What the supervisor needs to write the final report should this process
+  // end before the run does: the table's heading, then every point's
+  // diagram entry with its progress.
+  host.onInputRead = [&](const ProblemState& s) { link.Send(Msg::Table, EncodeTable({s.MGrB, s.Zagol.str()})); };
   host.onAcceptedPoint = [&](const ProblemState& s) {
-    link.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str()}));
+    const std::size_t k = static_cast<std::size_t>(s.ISTEP) + 1;
+    link.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str(), s.BifQ[k], s.BifY1[k],
+                                      s.BifY2[k]}));
   };
   host.stopRequested = [&] { return link.StopRequested(); };
   const int code = RunBatchTask(o, out, err, host);

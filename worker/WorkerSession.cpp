@@ -1,22 +1,33 @@
 #include "worker/WorkerSession.h"
 
+#include <algorithm>
+
+#include "platform/Error.h"
+#include "platform/FileIo.h"
+#include "platform/ScriptedDialogs.h"
+#include "report/FinalReport.h"
+#include "state/ProblemState.h"
+#include "state/RunContext.h"
 #include "worker/Cbor.h"
 
 std::string EncodeProgress(const WorkerProgress& p) {
   CborWriter w;
-  w.Array(6);
+  w.Array(9);
   w.Int(p.ISTEP);
   w.Double(p.QMOD);
   w.Int(p.I0);
   w.Int(p.I9);
   w.Int(p.J9);
   w.Text(p.ImyaQ);
+  w.Double(p.BifQ);
+  w.Double(p.BifY1);
+  w.Double(p.BifY2);
   return w.Take();
 }
 
 WorkerProgress DecodeProgress(std::string_view payload) {
   CborReader r(payload);
-  if (r.ArrayHeader() != 6) throw CborError("CBOR: a progress frame has six items");
+  if (r.ArrayHeader() != 9) throw CborError("CBOR: a progress frame has nine items");
   WorkerProgress p;
   p.ISTEP = static_cast<int>(r.Int());
   p.QMOD = r.Double();
@@ -24,7 +35,28 @@ WorkerProgress DecodeProgress(std::string_view payload) {
   p.I9 = static_cast<int>(r.Int());
   p.J9 = static_cast<int>(r.Int());
   p.ImyaQ = r.Text();
+  p.BifQ = r.Double();
+  p.BifY1 = r.Double();
+  p.BifY2 = r.Double();
+  if (p.ISTEP < 0 || p.ISTEP > MaxEStep) throw CborError("CBOR: a progress frame's ISTEP is out of range");
   return p;
+}
+
+std::string EncodeTable(const WorkerTable& t) {
+  CborWriter w;
+  w.Array(2);
+  w.Int(t.MGrB);
+  w.Text(t.Zagol);
+  return w.Take();
+}
+
+WorkerTable DecodeTable(std::string_view payload) {
+  CborReader r(payload);
+  if (r.ArrayHeader() != 2) throw CborError("CBOR: a table frame has two items");
+  WorkerTable t;
+  t.MGrB = static_cast<int>(r.Int());
+  t.Zagol = r.Text();
+  return t;
 }
 
 namespace {
@@ -93,7 +125,12 @@ std::string WorkerSession::Handle(const Frame& f) {
     }
     case Msg::Progress:
       last_ = DecodeProgress(f.payload);
+      if (rows_.size() <= static_cast<std::size_t>(last_->ISTEP)) rows_.resize(last_->ISTEP + 1);
+      rows_[last_->ISTEP] = {last_->BifQ, last_->BifY1, last_->BifY2};
       if (hooks_.onProgress) hooks_.onProgress(*last_);
+      return {};
+    case Msg::Table:
+      table_ = DecodeTable(f.payload);
       return {};
     case Msg::Where: {
       CborReader r(f.payload);
@@ -124,17 +161,107 @@ std::string WorkerSession::Handle(const Frame& f) {
   }
 }
 
+// The step the worker was at: after the last reported point P (its own
+// final report is there, or it had not read its data) or during step P+1,
+// whose records may have been begun.
 std::string WorkerSession::Where() const {
   std::string where;
   if (!entry_.empty()) where += " in " + entry_;
-  if (last_) where += " at step " + std::to_string(last_->ISTEP);
+  if (report_ == EndReport::OfWorker && last_) return where + " after step " + std::to_string(last_->ISTEP);
+  const int step = std::max(last_ ? last_->ISTEP + 1 : -1, lastRecord_);
+  if (step >= 0) where += " during step " + std::to_string(step);
   return where;
 }
 
 std::string WorkerSession::ResultsSoFar() const {
+  const std::string report =
+      report_ == EndReport::Written
+          ? ", with the final report of a run that ended early (ISTOP = " + std::to_string(StopModelFault) + ")"
+          : "";
+  // Progress the worker held back (a quiet run) is lost with a process
+  // that was killed; Step_.rsl then says how far the run had come.
+  const int first = last_ ? last_->ISTEP + 1 : 0;
+  const std::string lost = lastRecord_ > first ? "; the diagram entries of steps " + std::to_string(first) + " to " +
+                                                     std::to_string(lastRecord_ - 1) + " of Step_.rsl were lost with the worker"
+                                               : "";
   if (last_)
-    return "; the results up to step " + std::to_string(last_->ISTEP) + " are in the working folder";
-  return "; no step was completed (the records written so far are in the working folder)";
+    return "; the results up to step " + std::to_string(last_->ISTEP) + " are in the working folder" + report + lost;
+  if (!lost.empty()) return "; the records written so far are in the working folder" + report + lost;
+  return "; no step was completed (the records written so far are in the working folder" + report + ")";
+}
+
+namespace {
+
+// The number n of the last "ISTEP = n" record of Step_.rsl (looked for in
+// its last MiB), or -1.
+int LastStepRecord(const std::filesystem::path& file) {
+  std::string tail;
+  try {
+    tail = ReadFileTail(file, "Step_.rsl", std::size_t(1) << 20);
+  } catch (const VexaError&) {
+    return -1;
+  }
+  const std::string mark = "\r\nISTEP = ";
+  const std::size_t at = tail.rfind(mark);
+  if (at == std::string::npos) return -1;
+  int n = 0, digits = 0;
+  for (std::size_t i = at + mark.size(); i < tail.size() && tail[i] >= '0' && tail[i] <= '9' && digits < 9; ++i, ++digits)
+    n = n * 10 + (tail[i] - '0');
+  return digits > 0 ? n : -1;
+}
+
+}  // namespace
+
+namespace {
+
+// True when Check.rsl's last line is the stop-code line of a final report.
+bool EndsWithStopLine(const std::string& check) {
+  std::size_t end = check.size();
+  while (end > 0 && (check[end - 1] == '\n' || check[end - 1] == '\r')) --end;
+  const std::size_t start = check.find_last_of('\n', end == 0 ? 0 : end - 1);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  return check.compare(from, 19, " Infost:   ISTOP = ") == 0;
+}
+
+}  // namespace
+
+EndReport WorkerSession::WriteFinalReportAfterEnd(const std::filesystem::path& workDir, std::string& error) {
+  report_ = EndReport::None;
+  if (!table_) return report_;
+  ProblemState s;
+  s.WorkDir = workDir;
+  try {
+    if (EndsWithStopLine(ReadFileBytes(WorkFile(s, "Check.rsl"), "Check.rsl"))) return report_ = EndReport::OfWorker;
+    lastRecord_ = LastStepRecord(WorkFile(s, "Step_.rsl"));
+    // The counters as the run driver has them after a fault during step
+    // P+1: entries 1..P+1 of the diagram history complete.
+    const int completed = static_cast<int>(rows_.size());
+    s.MGrB = table_->MGrB;
+    s.Zagol = table_->Zagol;
+    s.ISTEP = completed;
+    s.ISTOP = StopModelFault;
+    Resize(s.BifQ, completed + 2);
+    Resize(s.BifY1, completed + 2);
+    Resize(s.BifY2, completed + 2);
+    for (int k = 1; k <= completed; ++k) {
+      s.BifQ[k] = rows_[k - 1][0];
+      s.BifY1[k] = rows_[k - 1][1];
+      s.BifY2[k] = rows_[k - 1][2];
+    }
+    RunContext rc;
+    rc.CompletedPoints = completed;
+    ScriptedDialogs quiet;  // StopModelFault has no message box
+    rc.dialogs = &quiet;
+    s.CheckFile.Append(WorkFile(s, "Check.rsl"), "Check.rsl");
+    s.Bif2File.Append(WorkFile(s, "Bif2_.rsl"), "Bif2_.rsl");
+    WriteFinalReport(s, rc);
+    s.CheckFile.Close();
+    s.Bif2File.Close();
+  } catch (const VexaError& e) {
+    error = std::string("the final report could not be added: ") + e.what();
+    return report_;
+  }
+  return report_ = EndReport::Written;
 }
 
 std::string WorkerSession::UnexpectedEnd(const ExitStatus& status) const {
@@ -143,7 +270,7 @@ std::string WorkerSession::UnexpectedEnd(const ExitStatus& status) const {
   const int sig = FaultSignal();
   std::string what = DescribeExit(sig > 0 && !status.signaled ? ExitStatus{true, sig} : status);
   if (faultKind_ == "exception" && !faultDetail_.empty())
-    what = "an exception escaped: " + faultDetail_ + "; " + what;
+    what = "an exception escaped: " + Escaped(faultDetail_) + "; " + what;
   const char* who = entry_.empty() ? "The run's worker process ended the run" : "The model plug-in ended the run";
   return std::string(who) + " (" + what + ")" + Where() + ResultsSoFar();
 }

@@ -35,8 +35,10 @@ bool RunProcess::Start(const std::filesystem::path& worker, const std::filesyste
   decoder_ = FrameDecoder();
   errors_.clear();
   stopping_ = killed_ = broken_ = false;
+  workDir_ = workDir;
+  // "--": a task's name may start with '-'.
   const QStringList args = {"-C", QString::fromStdString(workDir.string()), "--keep-data", "--quiet",
-                            "--frames", "0,1", QString::fromStdString(task)};
+                            "--frames", "0,1", "--", QString::fromStdString(task)};
   process_.start(QString::fromStdString(worker.string()), args);
   if (!process_.waitForStarted(10000)) {
     error = "Cannot start the run's worker " + worker.string() + ": " + process_.errorString().toStdString();
@@ -79,6 +81,8 @@ void RunProcess::Finished(int exitCode, QProcess::ExitStatus status) {
   grace_.stop();
   QString message;
   bool finished = false;
+  std::string why;  // the folder made to read as a run that ended early
+  if (!broken_ && (killed_ || !session_->Done())) session_->WriteFinalReportAfterEnd(workDir_, why);
   if (broken_) {
     message = QString::fromStdString(errors_);
   } else if (killed_) {
@@ -92,6 +96,7 @@ void RunProcess::Finished(int exitCode, QProcess::ExitStatus status) {
     finished = session_->ExitCode() == 0 || session_->ExitCode() == 3;
     if (!finished) message = QString::fromStdString(errors_).trimmed();
   }
+  if (!why.empty()) message += QString::fromStdString("\n" + why);
   message = WithoutProgramNames(message);
   // The window shows the end first, so that nothing reads "running" or
   // "finished" while the box about the end is up.

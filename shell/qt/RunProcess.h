@@ -50,6 +50,7 @@ class RunProcess : public QObject {
   Dialogs& dialogs_;
   QProcess process_;
   std::unique_ptr<WorkerSession> session_;
+  std::filesystem::path workDir_;
   FrameDecoder decoder_;
   QTimer grace_;
   QElapsedTimer clock_;

@@ -161,6 +161,17 @@ TEST(FoldBatch, TheProgramSavesTheFoldPictureBesideThePlot) {
   ASSERT_EQ(RunShell(batch + "ZERNO_P" + out), ExitNormal) << ReadBytes(dir / "out.txt");
   EXPECT_EQ(ReadBytes(dir / "Fold.png").substr(0, 4), "\x89PNG");
   EXPECT_NE(ReadBytes(dir / "out.txt").find("Fold picture: "), std::string::npos);
+
+  // A plot picture on standard output leaves the fold picture in the working folder.
+  fs::remove(dir / "Fold.png");
+  const bool here = fs::exists("Fold.png");
+  ASSERT_EQ(RunShell(batch + "--png - ZERNO_P > \"" + (dir / "plot.bin").string() + "\" 2> \"" +
+                     (dir / "out.txt").string() + "\""),
+            ExitNormal)
+      << ReadBytes(dir / "out.txt");
+  EXPECT_EQ(ReadBytes(dir / "plot.bin").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(ReadBytes(dir / "Fold.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(fs::exists("Fold.png"), here);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 //   1 segmentation fault   2 exit(0)   3 an exception that escapes
 //   4 an endless loop      5 abort()   6 20 ms per accepted point
 //   7 an endless loop in VychBi from step 3 on, after 20 ms per point
+//   8 SIGKILL (as kill -9 of the worker) in VychBi at step 3, after the
+//     point's Step_.rsl record and before its progress
+//   9 an exception escaping VychBi at step 3 (the report 8 should leave)
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,6 +35,9 @@ void Strike(int fault) {
     case 3: throw std::runtime_error("the model's table is empty");
     case 4: while (forever) {} break;
     case 5: std::abort();
+#if defined(SIGKILL)
+    case 8: std::raise(SIGKILL); break;
+#endif
   }
 }
 }  // namespace
@@ -83,6 +89,8 @@ VEXA_EXPORT void VychBi(int32_t Ndel, int32_t ISTEP, VexaTD, double Q, VexaTV Y,
   const int fault = Fault(SPar);
   if (fault == 6 || fault == 7) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (fault == 7 && ISTEP >= 3) Strike(4);
+  if (fault == 8 && ISTEP == 3) Strike(8);
+  if (fault == 9 && ISTEP == 3) Strike(3);
   BifQ->at[ISTEP + 1] = Q;
   BifY1->at[ISTEP + 1] = Y.at[Ndel / 2 + 1][1];
   BifY2->at[ISTEP + 1] = Y.at[1][2];

@@ -191,10 +191,10 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     bool stop;  // a hung plug-in: Stop, then killed after the grace time
     const char* message;
   } cases[] = {
-      {1, false, "error: The model plug-in ended the run (signal 11, segmentation fault) in Jacob at step 3; "
+      {1, false, "error: The model plug-in ended the run (signal 11, segmentation fault) in Jacob during step 4; "
                  "the results up to step 3 are in the working folder"},
-      {2, false, "error: The model plug-in ended the run (exit status 0) in Jacob at step 3;"},
-      {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob at step 3;"},
+      {2, false, "error: The model plug-in ended the run (exit status 0) in Jacob during step 4;"},
+      {4, true, "error: The model plug-in did not stop within 2 seconds and was ended in Jacob during step 4;"},
   };
   Open(0);
   QString statusAtBox;
@@ -217,12 +217,16 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
     }
     EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
     EXPECT_TRUE(Said(c.message)) << dialogs.Transcript().back();
-    EXPECT_TRUE(graph->StatusText().contains("in Jacob at step 3")) << graph->StatusText().toStdString();
+    EXPECT_TRUE(graph->StatusText().contains("in Jacob during step 4")) << graph->StatusText().toStdString();
     // While the box is up the status line tells the end already.
-    EXPECT_TRUE(statusAtBox.contains("in Jacob at step 3")) << statusAtBox.toStdString();
+    EXPECT_TRUE(statusAtBox.contains("in Jacob during step 4")) << statusAtBox.toStdString();
     EXPECT_FALSE(statusAtBox.contains("finished"));
     EXPECT_TRUE(form->isVisible());  // the main window lives on
     EXPECT_NE(ReadBytes(dir / "Step_.rsl").find("ISTEP = 3\r\n"), std::string::npos);
+    // The folder reads as a run that ended early: the final report added.
+    const std::string check = ReadBytes(dir / "Check.rsl"), table = ReadBytes(dir / "Bif2_.rsl");
+    EXPECT_EQ(check.substr(check.size() - 23), " Infost:   ISTOP = 11\r\n");
+    EXPECT_NE(table.find("\r\n      003       2.37500E-01 "), std::string::npos) << table;
   }
   EXPECT_EQ(graph->RunsStarted(), 3);
 }

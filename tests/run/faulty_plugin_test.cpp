@@ -154,8 +154,8 @@ TEST(FaultyPlugin, AnUnusableInpNstStopsWithAMessageNamingIt) {
 }
 
 // A C++ exception escaping an entry point ends the run as an error naming the
-// entry point, with the final report written and every file closed; the
-// program goes on.
+// entry point, with the final report written (the stop code of a model's
+// fault) and every file closed; the program goes on.
 TEST(FaultyPlugin, ExceptionEndsTheRunWithItsReport) {
   struct Case {
     int fault;
@@ -173,7 +173,11 @@ TEST(FaultyPlugin, ExceptionEndsTheRunWithItsReport) {
     EXPECT_EQ(r.outcome, RunOutcome::Failed);
     EXPECT_EQ(r.error, c.message);
     run.ExpectClosedAndUnloaded();
-    EXPECT_NE(run.Text("Check.rsl").find(" Infost:   ISTOP = 0\r\n"), std::string::npos);
+    EXPECT_EQ(run.s.ISTOP, StopModelFault);
+    const std::string check = run.Text("Check.rsl");
+    const std::string stop = "\r\n Infost:   ISTOP = 11\r\n";
+    EXPECT_TRUE(check.size() > stop.size() && check.compare(check.size() - stop.size(), stop.size(), stop) == 0)
+        << check;
     const std::string table = run.Text("Bif2_.rsl");
     EXPECT_NE(table.find(run.s.Zagol.str()), std::string::npos);
     for (int k = 0; k < 5; ++k) {

@@ -70,14 +70,14 @@ std::string LastLam(const std::string& out) {
 TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
   // SIGABRT is 6 on POSIX systems, 22 on Windows.
   const std::string abort = "The model plug-in ended the run (signal " + std::to_string(SIGABRT) +
-                            ", abort) in Jacob at step 3;";
+                            ", abort) in Jacob during step 4;";
   struct Case {
     int fault;
     std::vector<const char*> words;
   } cases[] = {
-      {1, {"The model plug-in ended the run (signal 11, segmentation fault) in Jacob at step 3; "
+      {1, {"The model plug-in ended the run (signal 11, segmentation fault) in Jacob during step 4; "
            "the results up to step 3 are in the working folder"}},
-      {2, {"The model plug-in ended the run (exit status 0) in Jacob at step 3;"}},
+      {2, {"The model plug-in ended the run (exit status 0) in Jacob during step 4;"}},
       {3, {"Jacob", "the model's table is empty"}},
       {5, {abort.c_str()}},
   };
@@ -108,6 +108,77 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
   }
 }
 
+// The last "ISTEP = n" record of Step_.rsl.
+int LastStepRecord(const std::string& step) {
+  int n = -1;
+  const std::regex record("\r\nISTEP = ([0-9]+)\r\n");
+  for (auto it = std::sregex_iterator(step.begin(), step.end(), record); it != std::sregex_iterator(); ++it)
+    n = std::stoi((*it)[1]);
+  return n;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A worker that dies (a fatal signal, exit(), SIGKILL as kill -9 gives it)
+// leaves the folder of a run that ended early: the supervisor adds the final
+// report from what the worker sent. It is the report the run driver writes
+// when an exception of the plug-in ends the run at the same moment (Bif2_.rsl
+// byte for byte), its rows those of the sound run's table, Check.rsl's last
+// line the model's stop code, and the message names the step Step_.rsl
+// ends with and the last complete one.
+TEST(WorkerRun, ADeadWorkersFolderReadsAsARunThatEndedEarly) {
+  struct Case {
+    int fault, reference;  // the fault, and the exception at the same moment
+    const char* words;
+    int lastRecord;  // the last step record of Step_.rsl
+    bool quiet;
+  } cases[] = {
+      {1, 3, "(signal 11, segmentation fault) in Jacob during step 4; the results up to step 3 ", 3, false},
+      {2, 3, "(exit status 0) in Jacob during step 4; the results up to step 3 ", 3, true},
+#if defined(SIGKILL)
+      {8, 9, "(signal 9, killed) during step 3; the results up to step 2 ", 3, false},
+#endif
+  };
+  const WorkerRun& sound = SoundRun();
+  std::string soundTable = sound.File("Bif2_.rsl");
+  std::vector<std::string> workers = {kWorker};
+#if !defined(_WIN32)
+  workers.push_back("");
+#endif
+  for (const std::string& worker : workers)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      WorkerRun reference(c.reference), run(c.fault);
+      std::vector<std::string> options;
+      if (c.quiet) options.push_back("--quiet");
+      EXPECT_EQ(reference.Run(options, worker), ExitError);
+      EXPECT_EQ(run.Run(options, worker), ExitError);
+      EXPECT_NE(run.err.str().find(c.words), std::string::npos) << run.err.str();
+      EXPECT_NE(run.err.str().find("with the final report of a run that ended early (ISTOP = 11)"),
+                std::string::npos);
+      EXPECT_EQ(LastStepRecord(run.File("Step_.rsl")), c.lastRecord);
+
+      const std::string table = run.File("Bif2_.rsl");
+      EXPECT_EQ(table, reference.File("Bif2_.rsl"));
+      ASSERT_TRUE(EndsWith(table, "\r\n \r\n"));
+      EXPECT_EQ(soundTable.compare(0, table.size() - 3, table, 0, table.size() - 3), 0) << table;
+      const std::string check = run.File("Check.rsl");
+      for (const std::string& file : {check, reference.File("Check.rsl")})
+        EXPECT_TRUE(EndsWith(file, "\r\n Infost:   ISTOP = 11\r\n")) << file.substr(file.size() - 60);
+      EXPECT_EQ(check.find(" Infost:"), check.rfind(" Infost:"));  // one stop line
+    }
+#if defined(SIGKILL)
+  // A quiet worker killed may take the progress it held back with it: the
+  // message still names the step Step_.rsl ends with, and the report is added.
+  WorkerRun run(8);
+  EXPECT_EQ(run.Run({"--quiet"}), ExitError);
+  EXPECT_NE(run.err.str().find("(signal 9, killed) during step 3; "), std::string::npos) << run.err.str();
+  EXPECT_TRUE(EndsWith(run.File("Check.rsl"), "\r\n Infost:   ISTOP = 11\r\n"));
+#endif
+}
+
 // A quiet run sends only the latest progress, at most some milliseconds
 // late; a fault still names the step of the last accepted point.
 TEST(WorkerRun, AQuietRunsFaultNamesTheLastAcceptedPoint) {
@@ -120,7 +191,8 @@ TEST(WorkerRun, AQuietRunsFaultNamesTheLastAcceptedPoint) {
       SCOPED_TRACE(std::to_string(fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
       WorkerRun run(fault);
       EXPECT_EQ(run.Run({"--quiet"}, worker), ExitError);
-      EXPECT_NE(run.err.str().find(" in Jacob at step 3;"), std::string::npos) << run.err.str();
+      EXPECT_NE(run.err.str().find(" in Jacob during step 4; the results up to step 3 "), std::string::npos)
+          << run.err.str();
     }
 }
 
@@ -158,7 +230,7 @@ TEST(WorkerRun, AHungPluginIsKilledAfterTheGraceTime) {
     std::vector<std::string> options = {"--timeout", "1"};
     if (fault == 7) options.push_back("--quiet");
     EXPECT_EQ(run.Run(options), ExitTimeout);
-    const char* where = fault == 4 ? "in Jacob at step 3" : "in VychBi at step 2";
+    const char* where = fault == 4 ? "in Jacob during step 4" : "in VychBi during step 3";
     EXPECT_NE(run.err.str().find(std::string("The model plug-in did not stop within 2 seconds and was "
                                              "ended ") + where),
               std::string::npos)
