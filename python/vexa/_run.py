@@ -5,7 +5,9 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from ._data import apply_overrides, plan_overrides
@@ -178,27 +180,66 @@ def working_folder(workdir, prefix, keep, keep_failed=True, root=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def call_batch(args, timeout, what, workdir=None):
+# The runs of vexa-batch going on in this process, by group (a sweep's own
+# token, or None): `end_runs` kills them when their caller is interrupted.
+_RUNNING = {}
+_RUNNING_LOCK = threading.Lock()
+
+
+def end_runs(group=None):
+    """Kills the process groups of the running vexa-batch runs of `group`
+    (see `call_batch`); returns how many were running."""
+    with _RUNNING_LOCK:
+        procs = list(_RUNNING.get(group, ()))
+    for proc in procs:
+        _kill_group(proc)
+    return len(procs)
+
+
+def _kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def _launcher():
+    """setpriv, which makes the kernel kill vexa-batch when the thread that
+    started it is gone (a worker process of a cluster that was killed),
+    where the system has it."""
+    setpriv = shutil.which("setpriv") if sys.platform.startswith("linux") else None
+    return [setpriv, "--pdeathsig", "KILL", "--"] if setpriv else []
+
+
+def call_batch(args, timeout, what, workdir=None, group=None):
     """Runs vexa-batch with args in a process group of its own and returns
     (returncode, stdout, stderr) as text. On timeout the whole group is
-    killed and VexaTimeout names `what` (and carries `workdir`); an interrupt of the caller (e.g.
-    KeyboardInterrupt) ends the group too."""
+    killed and VexaTimeout names `what` (and carries `workdir`); an interrupt
+    of the caller (e.g. KeyboardInterrupt) ends the group too, and so does
+    `end_runs(group)` from another thread."""
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=env, start_new_session=True)
+    proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env, start_new_session=True)
+    with _RUNNING_LOCK:
+        _RUNNING.setdefault(group, set()).add(proc)
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
+        _kill_group(proc)
         out, err = proc.communicate()
         raise VexaTimeout(f"vexa-batch did not finish {what} within {timeout} s and was ended",
                           None, err.decode("utf-8", "replace"),
                           partial_result(workdir) if workdir else None, workdir) from None
     except BaseException:  # KeyboardInterrupt: the run goes with the caller
-        os.killpg(proc.pid, signal.SIGKILL)
+        _kill_group(proc)
         proc.wait()
         raise
+    finally:
+        with _RUNNING_LOCK:
+            _RUNNING[group].discard(proc)
+            if not _RUNNING[group]:
+                del _RUNNING[group]
     return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
@@ -277,9 +318,10 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
-         png=None, timeout=600.0, batch=None, keep_failed=True, root=None):
+         png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None):
     """`run`, and for a sweep's runs the choice to remove a failed run's
-    folder too (`keep_failed`) and where their folders are made (`root`)."""
+    folder too (`keep_failed`), where their folders are made (`root`) and
+    the group of runs they belong to (`group`, see `end_runs`)."""
     program = find_batch(batch)
     if workdir is not None:
         check_task_place(task, workdir)
@@ -295,7 +337,7 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
         if not estimates:
             args.append("--no-estimates")
         args.append(name)
-        returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch))
+        returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)
         result = read(scratch)
