@@ -1,6 +1,7 @@
 """One run of a task through vexa-batch, in a scratch working folder."""
 
 import contextlib
+import functools
 import os
 import shutil
 import signal
@@ -12,7 +13,7 @@ from pathlib import Path
 
 from ._data import apply_overrides, plan_overrides
 from ._errors import VexaError, VexaTimeout
-from ._read import RECORD_NAME, RESULT_FILES, read
+from ._read import RECORD_NAME, RESULT_FILES, read, read_summary
 
 DEFAULT_GLOBAL = (b"Colours of the plot (palette indices 1..20)\r\n"
                   b"-------------------------------------------\r\n"
@@ -31,7 +32,14 @@ def find_batch(batch=None):
     VexaError
         When none of them exists.
     """
-    candidates = [batch, os.environ.get("VEXA_BATCH")]
+    return _find_batch(batch, os.environ.get("VEXA_BATCH"), os.environ.get("PATH"))
+
+
+@functools.lru_cache(maxsize=16)
+def _find_batch(batch, variable, _path):
+    """find_batch for given values of its sources (a run of a sweep asks
+    once per process and arguments)."""
+    candidates = [batch, variable]
     try:
         from ._installed import BATCH
         candidates.append(BATCH)
@@ -41,7 +49,7 @@ def find_batch(batch=None):
     candidates.append(Path(__file__).resolve().parents[2] / "build" / "bin" / "vexa-batch")
     for c in candidates:
         if c and Path(c).is_file() and os.access(c, os.X_OK):
-            return str(c)
+            return os.path.abspath(c)
     raise VexaError("vexa-batch not found: pass batch=, set VEXA_BATCH, or put it on PATH")
 
 
@@ -203,6 +211,7 @@ def _kill_group(proc):
         pass
 
 
+@functools.lru_cache(maxsize=1)
 def _launcher():
     """setpriv, which makes the kernel kill vexa-batch when the thread that
     started it is gone (a worker process of a cluster that was killed),
@@ -219,8 +228,11 @@ def call_batch(args, timeout, what, workdir=None, group=None):
     `end_runs(group)` from another thread."""
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=env, start_new_session=True)
+    try:
+        proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, start_new_session=True)
+    except OSError as e:
+        raise VexaError(f"vexa-batch could not be started ({args[0]}): {e.strerror}") from None
     with _RUNNING_LOCK:
         _RUNNING.setdefault(group, set()).add(proc)
     try:
@@ -318,10 +330,12 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
-         png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None):
+         png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
+         summary=False):
     """`run`, and for a sweep's runs the choice to remove a failed run's
-    folder too (`keep_failed`), where their folders are made (`root`) and
-    the group of runs they belong to (`group`, see `end_runs`)."""
+    folder too (`keep_failed`), where their folders are made (`root`), the
+    group of runs they belong to (`group`, see `end_runs`), and `summary`:
+    return only what a sweep keeps (see `read_summary`)."""
     program = find_batch(batch)
     if workdir is not None:
         check_task_place(task, workdir)
@@ -340,6 +354,8 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
         returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)
+        if summary:
+            return read_summary(scratch)
         result = read(scratch)
         result.log = out
         if not keep and workdir is None:

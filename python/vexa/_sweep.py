@@ -29,15 +29,10 @@ TAIL_COLUMNS = ["status", "message"]
 def _job(task, params, options):
     """One run of a sweep, on a worker: plain data back, never an exception."""
     try:
-        r = _run(task, params, keep_failed=False, **options)
+        summary = _run(task, params, keep_failed=False, summary=True, **options)
     except VexaError as e:
         return {"params": params, "error": str(e) or type(e).__name__}
-    return {
-        "params": params, "error": None, "status": r.status, "message": r.message,
-        "parameter": r.parameter, "diagram_names": list(r.diagram_names),
-        "events": [(e.kind, e.index, e.q, [float(v) for v in e.diagram], e.estimate,
-                    e.improved) for e in r.events],
-    }
+    return {"params": params, "error": None, **summary}
 
 
 def _end_group(group):
