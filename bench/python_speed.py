@@ -87,7 +87,7 @@ def single_run_speed(pairs=31):
     # What vexa.run adds in the interpreter: the scratch folder, the record read.
     from vexa._read import read
     from vexa._run import prepare_workdir
-    result = vexa.run(TASK, batch=BATCH)
+    result = vexa.run(TASK, batch=BATCH, keep=True)
     prepare, reading = [], []
     for k in range(pairs):
         start = time.perf_counter()

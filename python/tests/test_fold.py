@@ -73,3 +73,12 @@ def test_errors_carry_the_message_of_vexa_batch(examples, name, low, high, messa
     with pytest.raises(vexa.VexaError, match=message) as info:
         vexa.fold_curve(examples / "ZERNO_P", name, low, high)
     shutil.rmtree(info.value.workdir)  # kept for the user to look at
+
+
+def test_turning_points_at_a_list_of_values(examples, zerno_reference):
+    f = vexa.fold_curve(examples / "ZERNO_P", "beta", 0.2, 0.6, at=[0.3, 0.5])
+    assert f.at.constant == pytest.approx([0.3, 0.3, 0.5, 0.5], abs=2e-6)
+    for beta in (0.3, 0.5):
+        rows = np.abs(f.at.constant - beta) < 1e-5
+        expected = sorted(phi for _, phi in zerno_reference(beta))
+        assert np.sort(f.at.parameter[rows]) == pytest.approx(expected, rel=2e-5)

@@ -129,3 +129,18 @@ def test_runs_remove_their_scratch_folders(examples, tmp_path, monkeypatch):
     kept = vexa.run(examples / "ZERNO_P", {"MSTEP": 2}, keep=True)
     assert re.search(r"vexa-run-", kept.workdir) and sorted(kept.files)[0] == "Bif1_.rsl"
     shutil.rmtree(kept.workdir)
+
+
+def test_a_sweeps_summary_is_that_of_the_full_record(examples, tmp_path):
+    from vexa._read import _summary_of, read_summary
+    done = tmp_path / "work"
+    vexa.run(examples / "ZERNO_P", workdir=done)
+    full = _summary_of(vexa.read(done))
+    assert read_summary(done) == full and len(full["events"]) == 5
+    # A record whose points come after its events is decoded in full.
+    folder = copy_of(done, tmp_path)
+    record = json.loads((folder / "Run_.json").read_text())
+    points = record.pop("points")
+    record["points"] = points
+    (folder / "Run_.json").write_text(json.dumps(record))
+    assert read_summary(folder) == full

@@ -42,6 +42,37 @@ def test_failed_runs_have_one_row_saying_why(table):
     assert sorted(set(table["run"])) == list(range(6))  # every run has its rows
 
 
+def test_rows_masks_and_estimate_columns(table, zerno_reference):
+    rows = list(table)
+    assert len(rows) == len(table) and rows[0] == table[0] and rows[0]["run"] == 0
+    turning = table[table["kind"] == "turning point"]
+    assert isinstance(turning, vexa.SweepTable) and len(turning) == 6
+    assert turning.columns == table.columns and set(turning["kind"]) == {"turning point"}
+    assert [r["run"] for r in table[[1, 3]]] == [table[1]["run"], table[3]["run"]]
+    assert len(table[2:4]) == 2
+    with pytest.raises(IndexError, match="a mask of 2 values"):
+        table[np.array([True, False])]
+    # The improved values are closer to the shooting reference than q itself.
+    for beta in BETAS:
+        chosen = turning[turning["beta"] == beta]
+        order = np.argsort(chosen["q"])
+        expected = np.sort([phi for _, phi in zerno_reference(beta)])
+        improved = chosen["improved"][order]
+        assert np.all(chosen["estimate"] != 0)
+        np.testing.assert_allclose(improved, expected, rtol=1e-7)
+    assert np.isnan(table["estimate"][table["kind"] == "failed"]).all()
+
+
+def test_to_pandas(table, monkeypatch):
+    pytest.importorskip("pandas")
+    frame = table.to_pandas()
+    assert list(frame.columns) == table.columns and len(frame) == len(table)
+    np.testing.assert_array_equal(frame["q"].to_numpy(dtype=float), table["q"])
+    monkeypatch.setitem(sys.modules, "pandas", None)  # as where pandas is not installed
+    with pytest.raises(ImportError, match="to_pandas needs pandas, which is not installed"):
+        table.to_pandas()
+
+
 def test_csv_and_plot(table, tmp_path):
     table.to_csv(tmp_path / "t.csv")
     with open(tmp_path / "t.csv", newline="") as f:
@@ -67,3 +98,91 @@ def test_command_writes_csv_and_picture(examples, tmp_path):
     bad = subprocess.run(cmd[:3] + ["--over", "beta=1:2"], capture_output=True, text=True,
                          env=env, timeout=60)
     assert bad.returncode == 2 and "START:STOP:COUNT" in bad.stderr
+
+
+SWEEP_SCRIPT = """
+import os, signal, sys, threading, time
+import vexa
+
+def runs_of(task):
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if task.encode() in f.read():
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+def interrupt(scratch, signum, sent):
+    while len(runs_of(scratch)) < 4:
+        time.sleep(0.05)
+    sent.append(time.monotonic())
+    os.kill(os.getpid(), signum)
+
+if __name__ == "__main__":
+    task, kind, signum = sys.argv[1], sys.argv[2], getattr(signal, sys.argv[3])
+    sent = []
+    def terminated(*args):
+        print(f"interrupted after {time.monotonic() - sent[0]:.2f} s", flush=True)
+        sys.exit(143)
+    signal.signal(signal.SIGTERM, terminated)
+    threading.Thread(target=interrupt, args=(os.environ["TMPDIR"], signum, sent),
+                     daemon=True).start()
+    try:  # each run hangs in the plug-in until it is killed
+        vexa.sweep(task, over={"Qmax": [1.0 + k for k in range(8)]}, params={0: 2},
+                   n_workers=4, processes=kind == "processes", progress=False)
+    except KeyboardInterrupt:
+        print(f"interrupted after {time.monotonic() - sent[0]:.2f} s", flush=True)
+        sys.exit(130)
+"""
+
+
+def processes_running(path):
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            if str(path).encode() in Path(f"/proc/{pid}/cmdline").read_bytes():
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+@pytest.mark.parametrize("kind, signum, code", [
+    ("threads", "SIGINT", 130), ("processes", "SIGINT", 130), ("processes", "SIGTERM", 143),
+])
+def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, tmp_path, kind,
+                                                                    signum, code):
+    task = task_with("misbehaving")
+    script = tmp_path / "interrupted.py"
+    script.write_text(SWEEP_SCRIPT)
+    scratch = tmp_path / "tmp"
+    scratch.mkdir()
+    env = dict(os.environ, PYTHONPATH=str(SCRIPT.parents[1]), TMPDIR=str(scratch))
+    done = subprocess.run([sys.executable, str(script), str(task), kind, signum],
+                          capture_output=True, text=True, env=env, timeout=20)
+    assert done.returncode == code, done.stderr
+    elapsed = float(done.stdout.split("interrupted after ")[1].split()[0])
+    assert elapsed < 2.0
+    assert processes_running(scratch) == []  # vexa-batch and its worker alike
+    assert list(scratch.iterdir()) == []
+
+
+def test_a_misspelled_name_is_one_error_before_any_run(examples):
+    with pytest.raises(vexa.VexaError, match=r"unknown value 'betta' .*named: beta, gamma"):
+        vexa.sweep(examples / "ZERNO_P", over={"betta": [0.3, 0.4]}, n_workers=1,
+                   progress=False, batch="/nonexistent/vexa-batch")
+
+
+def test_a_script_without_the_main_guard_is_told_to_add_it(examples, tmp_path):
+    script = tmp_path / "unguarded.py"
+    script.write_text(f"import vexa\nvexa.sweep({str(examples / 'ZERNO_P')!r}, "
+                      f"over={{'beta': [0.3]}}, processes=True, progress=False)\n")
+    env = dict(os.environ, PYTHONPATH=str(SCRIPT.parents[1]))
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True,
+                          env=env, timeout=60)
+    assert done.returncode == 1
+    assert f"{script}, line 2: a sweep on worker processes must be called under " \
+           "'if __name__ == \"__main__\":'" in done.stderr

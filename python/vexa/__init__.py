@@ -7,6 +7,7 @@ run      one run of a task, with values of its data files overridden
 read     the results of an earlier run (of vexa or of vexa-batch)
 sweep    one run per value (or grid point) of some data-file values, on Dask
 fold_curve  the turning points of a task followed in a model constant, its cusps
+Task     a task built from its equations, boundary conditions and method values
 
 Examples
 --------
@@ -27,7 +28,8 @@ from ._fold import fold_curve, read_fold
 from ._read import Event, Result, read
 from ._run import find_batch, run
 from ._sweep import SweepTable, sweep
+from ._task import Task
 
-__all__ = ["Bunch", "Event", "Result", "SweepTable", "VexaError", "VexaTimeout",
+__all__ = ["Bunch", "Event", "Result", "SweepTable", "Task", "VexaError", "VexaTimeout",
            "find_batch", "fold_curve", "read", "read_fold", "run", "sweep"]
 __version__ = "0.1.0"

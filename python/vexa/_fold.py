@@ -100,8 +100,10 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
         The range of the constant; the task's value must lie in it.
     params : dict, optional
         Values of the data files replaced for this run, as for `run`.
-    at : float, optional
-        Also report the turning points at this value of the constant.
+    at : float or list of float, optional
+        Also report the turning points at this value of the constant, or at
+        each of these values (one fold run per value; `at` then holds the
+        turning points of all of them, in the order of the values).
     start : (path, int), optional
         Start from turning point k of an earlier run's Bif1_.rsl instead of
         the branch's first.
@@ -130,6 +132,14 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
     >>> f.cusps.constant                                                    # doctest: +SKIP
     array([0.25943831])
     """
+    values = None if at is None else np.atleast_1d(np.asarray(at, dtype=float))
+    if values is not None and values.ndim == 1 and values.size > 1:
+        return _fold_at_each(task, name, low, high, params, values, start=start,
+                             workdir=workdir, keep=keep, timeout=timeout, batch=batch)
+    if values is not None:
+        if values.size != 1:
+            raise VexaError(f"fold_curve: at takes a number or a list of numbers, not {at!r}")
+        at = float(values[0])
     program = find_batch(batch)
     if workdir is not None:
         check_task_place(task, workdir)
@@ -160,3 +170,17 @@ def fold_curve(task, name, low, high, params=None, *, at=None, start=None, workd
         curve.files = {} if not keep and workdir is None else \
             {p.name: p for p in sorted(scratch.glob("*.rsl"))}
         return curve
+
+
+def _fold_at_each(task, name, low, high, params, values, **options):
+    """fold_curve with `at` a list: the curve of the first value's run, and
+    the turning points at each value joined in the order of the values."""
+    curves = [fold_curve(task, name, low, high, params, at=float(v), **options) for v in values]
+    curve = curves[0]
+    joined = [c.at for c in curves]
+    curve.at = Bunch(constant=np.concatenate([a.constant for a in joined]),
+                     parameter=np.concatenate([a.parameter for a in joined]),
+                     diagram={n: np.concatenate([a.diagram[n] for a in joined])
+                              for n in curve.at.diagram})
+    curve.log = "".join(c.log for c in curves)
+    return curve

@@ -256,18 +256,22 @@ def _number_or_none(v):
     return None if v is None else float(v)
 
 
+def _estimate_of(error_estimate, parameter):
+    """The flat fields (value, estimate, improved, order) of the entry for
+    the parameter in an event's error estimate; None where there is none."""
+    flat = dict.fromkeys(ESTIMATE_FIELDS)
+    values = (error_estimate or {}).get("values") or []
+    entry = next((v for v in values if v.get("name") == parameter), None)
+    if entry is not None:
+        flat = {k: _number_or_none(entry.get(k)) for k in ESTIMATE_FIELDS}
+    return flat
+
+
 def make_event(kind, index, istep, q, diagram, unknown, mesh, solution, located=None,
                corrected=False, error_estimate=None, parameter="", **more):
     """An Event with its derived keys: `located`, the flat fields of the
     parameter's error estimate (None where absent), `x` and `y`."""
-    flat = dict.fromkeys(ESTIMATE_FIELDS)
-    if error_estimate:
-        values = error_estimate.get("values") or []
-        entry = next((v for v in values if v.get("name") == parameter), None)
-        if entry is None and len(values) == 1:
-            entry = values[0]
-        if entry is not None:
-            flat = {k: _number_or_none(entry.get(k)) for k in ESTIMATE_FIELDS}
+    flat = _estimate_of(error_estimate, parameter)
     event = Event(kind=kind, index=index, istep=istep, q=q,
                   located=q if located is None else located, corrected=bool(corrected),
                   **flat, diagram=diagram, unknown=unknown, mesh=mesh, solution=solution,
@@ -565,6 +569,73 @@ def _load_record(path, folder):
         raise VexaError(f"{path}: the run record has no field {e}") from None
     except (ValueError, TypeError, IndexError, AttributeError) as e:
         raise VexaError(f"{path}: not a run record of vexa ({e})") from None
+
+
+def read_summary(folder):
+    """What a sweep keeps of a run, read from its record without the
+    branch's arrays: status, message, parameter, diagram_names and the
+    events as (kind, index, q, diagram values, estimate, improved).
+
+    A folder without a run record is read in full (`read`).
+
+    Raises
+    ------
+    VexaError
+        As `read` does, for a damaged or unsupported record.
+    """
+    path = Path(folder) / RECORD_NAME
+    if not path.is_file():
+        return _summary_of(read(folder))
+    try:
+        with open(path, encoding="utf-8") as f:
+            record = _without_points(f.read())
+        if not isinstance(record, dict) or record.get("format") != RECORD_FORMAT or \
+                record.get("version") != RECORD_VERSION:
+            return _summary_of(_load_record(path, folder))  # its own message
+        parameter = record["parameter"]
+        events = []
+        for e in record["events"]:
+            flat = _estimate_of(e.get("estimate"), parameter)
+            events.append((e["kind"], e["index"], np.nan if e["q"] is None else float(e["q"]),
+                           [np.nan if v is None else float(v) for v in e["diagram"]],
+                           flat["estimate"], flat["improved"]))
+        failed = record["outcome"] == "failed"
+        return {"status": record["ISTOP"],
+                "message": record["error"] if failed else
+                plain_message(record["ISTOP"], record["message"], record.get("stop_reason"),
+                              record["detail"]),
+                "parameter": parameter, "diagram_names": list(record["diagram_names"]),
+                "events": events}
+    except UnicodeDecodeError as e:
+        raise VexaError(f"{path}: not UTF-8 text (byte {e.start})") from None
+    except json.JSONDecodeError as e:
+        raise VexaError(f"{path}, line {e.lineno}: not JSON ({e.msg})") from None
+    except KeyError as e:
+        raise VexaError(f"{path}: the run record has no field {e}") from None
+    except (ValueError, TypeError, IndexError, AttributeError) as e:
+        raise VexaError(f"{path}: not a run record of vexa ({e})") from None
+
+
+def _without_points(text):
+    """The run record decoded with an empty list of points: the points,
+    which hold numbers only (no strings, so no key "events" inside them),
+    come before "events" and are cut out undecoded. A record of another
+    shape is decoded in full."""
+    start = text.find('"points":')
+    end = text.find('"events":', start)
+    if start >= 0 and end > start:
+        try:
+            return json.loads(text[:start] + '"points": [], ' + text[end:])
+        except json.JSONDecodeError:
+            pass
+    return json.loads(text)
+
+
+def _summary_of(r):
+    return {"status": r.status, "message": r.message, "parameter": r.parameter,
+            "diagram_names": list(r.diagram_names),
+            "events": [(e.kind, e.index, e.q, [float(v) for v in e.diagram], e.estimate,
+                        e.improved) for e in r.events]}
 
 
 def _check_shapes(result, path):

@@ -1,16 +1,19 @@
 """One run of a task through vexa-batch, in a scratch working folder."""
 
 import contextlib
+import functools
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 from pathlib import Path
 
 from ._data import apply_overrides, plan_overrides
 from ._errors import VexaError, VexaTimeout
-from ._read import RECORD_NAME, RESULT_FILES, read
+from ._read import RECORD_NAME, RESULT_FILES, read, read_summary
 
 DEFAULT_GLOBAL = (b"Colours of the plot (palette indices 1..20)\r\n"
                   b"-------------------------------------------\r\n"
@@ -29,7 +32,14 @@ def find_batch(batch=None):
     VexaError
         When none of them exists.
     """
-    candidates = [batch, os.environ.get("VEXA_BATCH")]
+    return _find_batch(batch, os.environ.get("VEXA_BATCH"), os.environ.get("PATH"))
+
+
+@functools.lru_cache(maxsize=16)
+def _find_batch(batch, variable, _path):
+    """find_batch for given values of its sources (a run of a sweep asks
+    once per process and arguments)."""
+    candidates = [batch, variable]
     try:
         from ._installed import BATCH
         candidates.append(BATCH)
@@ -39,7 +49,7 @@ def find_batch(batch=None):
     candidates.append(Path(__file__).resolve().parents[2] / "build" / "bin" / "vexa-batch")
     for c in candidates:
         if c and Path(c).is_file() and os.access(c, os.X_OK):
-            return str(c)
+            return os.path.abspath(c)
     raise VexaError("vexa-batch not found: pass batch=, set VEXA_BATCH, or put it on PATH")
 
 
@@ -178,27 +188,70 @@ def working_folder(workdir, prefix, keep, keep_failed=True, root=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def call_batch(args, timeout, what, workdir=None):
+# The runs of vexa-batch going on in this process, by group (a sweep's own
+# token, or None): `end_runs` kills them when their caller is interrupted.
+_RUNNING = {}
+_RUNNING_LOCK = threading.Lock()
+
+
+def end_runs(group=None):
+    """Kills the process groups of the running vexa-batch runs of `group`
+    (see `call_batch`); returns how many were running."""
+    with _RUNNING_LOCK:
+        procs = list(_RUNNING.get(group, ()))
+    for proc in procs:
+        _kill_group(proc)
+    return len(procs)
+
+
+def _kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+@functools.lru_cache(maxsize=1)
+def _launcher():
+    """setpriv, which makes the kernel kill vexa-batch when the thread that
+    started it is gone (a worker process of a cluster that was killed),
+    where the system has it."""
+    setpriv = shutil.which("setpriv") if sys.platform.startswith("linux") else None
+    return [setpriv, "--pdeathsig", "KILL", "--"] if setpriv else []
+
+
+def call_batch(args, timeout, what, workdir=None, group=None):
     """Runs vexa-batch with args in a process group of its own and returns
     (returncode, stdout, stderr) as text. On timeout the whole group is
-    killed and VexaTimeout names `what` (and carries `workdir`); an interrupt of the caller (e.g.
-    KeyboardInterrupt) ends the group too."""
+    killed and VexaTimeout names `what` (and carries `workdir`); an interrupt
+    of the caller (e.g. KeyboardInterrupt) ends the group too, and so does
+    `end_runs(group)` from another thread."""
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            env=env, start_new_session=True)
+    try:
+        proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, start_new_session=True)
+    except OSError as e:
+        raise VexaError(f"vexa-batch could not be started ({args[0]}): {e.strerror}") from None
+    with _RUNNING_LOCK:
+        _RUNNING.setdefault(group, set()).add(proc)
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
+        _kill_group(proc)
         out, err = proc.communicate()
         raise VexaTimeout(f"vexa-batch did not finish {what} within {timeout} s and was ended",
                           None, err.decode("utf-8", "replace"),
                           partial_result(workdir) if workdir else None, workdir) from None
     except BaseException:  # KeyboardInterrupt: the run goes with the caller
-        os.killpg(proc.pid, signal.SIGKILL)
+        _kill_group(proc)
         proc.wait()
         raise
+    finally:
+        with _RUNNING_LOCK:
+            _RUNNING[group].discard(proc)
+            if not _RUNNING[group]:
+                del _RUNNING[group]
     return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
 
 
@@ -277,9 +330,12 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
-         png=None, timeout=600.0, batch=None, keep_failed=True, root=None):
+         png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
+         summary=False):
     """`run`, and for a sweep's runs the choice to remove a failed run's
-    folder too (`keep_failed`) and where their folders are made (`root`)."""
+    folder too (`keep_failed`), where their folders are made (`root`), the
+    group of runs they belong to (`group`, see `end_runs`), and `summary`:
+    return only what a sweep keeps (see `read_summary`)."""
     program = find_batch(batch)
     if workdir is not None:
         check_task_place(task, workdir)
@@ -295,9 +351,11 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
         if not estimates:
             args.append("--no-estimates")
         args.append(name)
-        returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch))
+        returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)
+        if summary:
+            return read_summary(scratch)
         result = read(scratch)
         result.log = out
         if not keep and workdir is None:

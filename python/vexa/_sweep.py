@@ -1,35 +1,43 @@
 """Parameter studies: one continuation per value of some data-file values,
 run in parallel on Dask distributed."""
 
+import ast
+import contextlib
 import csv
 import itertools
 import logging
 import math
 import os
 import shutil
+import signal
 import sys
 import tempfile
+import threading
+import uuid
 
 import numpy as np
 
 from ._errors import VexaError
-from ._run import _run
+from ._data import plan_overrides
+from ._run import _run, end_runs
 
 FIXED_COLUMNS = ["run", "kind", "index", "q"]
+ESTIMATE_COLUMNS = ["estimate", "improved"]  # the error estimate of each event's q
 TAIL_COLUMNS = ["status", "message"]
 
 
 def _job(task, params, options):
     """One run of a sweep, on a worker: plain data back, never an exception."""
     try:
-        r = _run(task, params, keep_failed=False, **options)
+        summary = _run(task, params, keep_failed=False, summary=True, **options)
     except VexaError as e:
         return {"params": params, "error": str(e) or type(e).__name__}
-    return {
-        "params": params, "error": None, "status": r.status, "message": r.message,
-        "parameter": r.parameter, "diagram_names": list(r.diagram_names),
-        "events": [(e.kind, e.index, e.q, [float(v) for v in e.diagram]) for e in r.events],
-    }
+    return {"params": params, "error": None, **summary}
+
+
+def _end_group(group):
+    """On a worker: kills the runs of the sweep `group` (see `end_runs`)."""
+    return end_runs(group)
 
 
 def grid(over):
@@ -45,13 +53,21 @@ class SweepTable:
     Columns: the swept values, ``run`` (number of the run), ``kind``
     ("turning point", "crossing"; "none" for a run without events, "failed"
     for a run that failed), ``index`` (number of the event among its kind),
-    ``q`` (its parameter value), the diagram function values there, the
-    run's ``status`` (stop code, -1 when it failed) and ``message`` (why it
-    stopped, or why it failed).
+    ``q`` (its parameter value), the diagram function values there,
+    ``estimate`` and ``improved`` (the error estimate of ``q`` and the
+    improved value; empty where none was made), the run's ``status`` (stop
+    code, -1 when it failed) and ``message`` (why it stopped, or why it
+    failed).
+
+    A column is read by its name, a row by its number; a mask, a slice or a
+    list of row numbers gives a table of those rows; iterating gives the
+    rows as dicts.
 
     Examples
     --------
     >>> t["q"][t["kind"] == "turning point"]                   # doctest: +SKIP
+    >>> ignition = t[(t["kind"] == "turning point") & (t["index"] == 1)]  # doctest: +SKIP
+    >>> [row["q"] for row in ignition]                         # doctest: +SKIP
     >>> t.to_csv("sweep.csv"); t.plot()                        # doctest: +SKIP
     """
 
@@ -65,14 +81,37 @@ class SweepTable:
     def __len__(self):
         return len(self.rows)
 
-    def __getitem__(self, column):
-        """The column as a NumPy array (numbers as floats, texts as objects)."""
-        if column not in self.columns:
-            raise KeyError(column)
-        values = [row.get(column) for row in self.rows]
-        if column in ("kind", "message"):
-            return np.array(values, dtype=object)
-        return np.array([np.nan if v is None else v for v in values], dtype=float)
+    def __iter__(self):
+        """The rows, each a dict column -> value."""
+        return iter(self.rows)
+
+    def __getitem__(self, key):
+        """A column as a NumPy array (numbers as floats, texts as objects) by
+        its name; a row (a dict) by its number; a table of the rows chosen
+        by a boolean mask, a slice or a list of row numbers."""
+        if isinstance(key, str):
+            if key not in self.columns:
+                raise KeyError(key)
+            values = [row.get(key) for row in self.rows]
+            if key in ("kind", "message"):
+                return np.array(values, dtype=object)
+            return np.array([np.nan if v is None else v for v in values], dtype=float)
+        if isinstance(key, (int, np.integer)):
+            return self.rows[key]
+        if isinstance(key, slice):
+            chosen = self.rows[key]
+        else:
+            key = np.asarray(key)
+            if key.dtype == bool:
+                if key.shape != (len(self.rows),):
+                    raise IndexError(f"a mask of {key.size} values for a table of "
+                                     f"{len(self.rows)} rows")
+                key = np.flatnonzero(key)
+            elif key.size and not np.issubdtype(key.dtype, np.integer):
+                raise IndexError(f"rows are chosen by a mask, a slice or row numbers, "
+                                 f"not {key.dtype} values")
+            chosen = [self.rows[k] for k in key.tolist()]
+        return SweepTable(chosen, self.columns, self.swept, self.parameter, self.task)
 
     def __repr__(self):
         failed = sum(1 for r in self.rows if r["kind"] == "failed")
@@ -91,8 +130,19 @@ class SweepTable:
                             for c in self.columns])
 
     def to_pandas(self):
-        """The table as a pandas DataFrame (needs pandas)."""
-        import pandas
+        """The table as a pandas DataFrame (needs pandas).
+
+        Raises
+        ------
+        ImportError
+            When pandas is not installed; the table itself needs only NumPy.
+        """
+        try:
+            import pandas
+        except ImportError as e:
+            raise ImportError("SweepTable.to_pandas needs pandas, which is not installed "
+                              "(apt-get install python3-pandas, or pip install pandas); "
+                              "to_csv and the columns as NumPy arrays work without it") from e
         return pandas.DataFrame(self.rows, columns=self.columns)
 
     def plot(self, ax=None, kind="turning point", x=None, labels=None):
@@ -131,11 +181,12 @@ def _rows(results, swept):
         tail = {"status": r["status"], "message": r["message"]}
         if not r["events"]:
             rows.append({**base, "kind": "none", "index": None, "q": None, **tail})
-        for kind, index, q, diagram in r["events"]:
+        for kind, index, q, diagram, estimate, improved in r["events"]:
             row = {**base, "kind": kind, "index": index, "q": q, **tail}
             row.update(zip(names, diagram))
+            row.update(estimate=estimate, improved=improved)
             rows.append(row)
-    columns = swept + FIXED_COLUMNS + names + TAIL_COLUMNS
+    columns = swept + FIXED_COLUMNS + names + ESTIMATE_COLUMNS + TAIL_COLUMNS
     return rows, columns, parameter
 
 
@@ -167,9 +218,95 @@ class _Progress:
         self.stream.flush()
 
 
+def _is_main_guard(test):
+    """True for the test of ``if __name__ == "__main__":``."""
+    if not (isinstance(test, ast.Compare) and len(test.ops) == 1 and
+            isinstance(test.ops[0], ast.Eq)):
+        return False
+    sides = [test.left, test.comparators[0]]
+    names = [x for x in sides if isinstance(x, ast.Name) and x.id == "__name__"]
+    texts = [x for x in sides if isinstance(x, ast.Constant) and x.value == "__main__"]
+    return len(names) == 1 and len(texts) == 1
+
+
+def unguarded_main_line():
+    """The line of the main script from which this call came when that line
+    is not inside ``if __name__ == "__main__":``, else None.
+
+    Dask starts a process cluster's workers by running the main script again
+    under another name: a sweep on its top level then starts itself in each
+    of them, and their nannies fail to start.
+    """
+    main = sys.modules.get("__main__")
+    path = getattr(main, "__file__", None)
+    if main is None or not path or not os.path.isfile(path):
+        return None  # an interactive session, python -c
+    frame = sys._getframe(1)
+    while frame is not None and not (frame.f_code.co_name == "<module>" and
+                                     frame.f_globals is vars(main)):
+        frame = frame.f_back
+    if frame is None:
+        return None
+    line = frame.f_lineno
+    try:
+        with open(path, "rb") as f:
+            tree = ast.parse(f.read())
+    except (OSError, SyntaxError, ValueError):
+        return None
+    for node in ast.walk(tree):
+        if isinstance(node, ast.If) and _is_main_guard(node.test) and \
+                node.lineno <= line <= node.end_lineno:
+            return None
+    return (path, line)
+
+
+class _Interrupted(BaseException):
+    """SIGTERM during a sweep, turned into an exception so that the sweep
+    can end its runs and remove its folders before the process goes."""
+
+
+@contextlib.contextmanager
+def _terminate_as_exception():
+    """During the block SIGTERM raises _Interrupted (in the main thread);
+    afterwards the earlier handler is back and a SIGTERM that came is
+    delivered to it again."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+
+    def raise_it(signum, frame):
+        raise _Interrupted()
+    previous = signal.signal(signal.SIGTERM, raise_it)
+    try:
+        yield
+    except _Interrupted:
+        signal.signal(signal.SIGTERM, previous)
+        os.kill(os.getpid(), signal.SIGTERM)
+        raise KeyboardInterrupt("SIGTERM") from None  # when the earlier handler returns
+    finally:
+        signal.signal(signal.SIGTERM, previous)
+
+
+def _check_overrides(task, jobs):
+    """Every run's overrides, checked once before the sweep starts: an
+    unknown name is one early error, not a failed row per run."""
+    seen = set()
+    for job in jobs:
+        key = tuple(sorted(((type(k).__name__, str(k)), repr(v)) for k, v in job.items()))
+        if key not in seen:
+            seen.add(key)
+            plan_overrides(task, job)
+
+
 def sweep(task, over, params=None, *, client=None, n_workers=None, processes=False,
           progress=True, **options):
     """Runs one continuation per value, or per point of a grid of values, on Dask.
+
+    A script that sweeps on a cluster of processes (``processes=True``, or a
+    LocalCluster it makes itself) must call `sweep` under
+    ``if __name__ == "__main__":``: Dask's worker processes run the script
+    again, and the guard keeps them from starting a sweep of their own.
+    Without it `sweep` raises VexaError saying so.
 
     Parameters
     ----------
@@ -183,7 +320,8 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
     client : distributed.Client or str, optional
         The cluster to run on (a Client, or a scheduler's address such as
         "tcp://host:8786"); by default a LocalCluster on this machine with one
-        single-threaded worker per core (or `n_workers`), closed at the end.
+        single-threaded worker per core (or `n_workers`), no dashboard, its
+        scratch in a temporary folder, closed at the end.
         On a cluster every worker needs this package and vexa-batch.
     n_workers : int, optional
         Workers of the LocalCluster.
@@ -195,7 +333,7 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
     progress : bool or file
         Report progress on stderr (or on the given stream); False for none.
     **options
-        Passed to `run` (add_steps, cont, timeout, batch).
+        Passed to `run` (add_steps, cont, estimates, timeout, batch).
 
     Returns
     -------
@@ -203,55 +341,114 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         One row per run and event; a failed run has one row of kind "failed"
         whose message says why.
 
+    Raises
+    ------
+    VexaError
+        Before any run, for an override that no run could take (an unknown
+        name: the message names it and the names the task knows), and for a
+        script that lacks the ``__main__`` guard.
+    KeyboardInterrupt
+        On Ctrl-C (SIGINT) or SIGTERM: every run of the sweep is killed
+        with its process group and every scratch folder removed first; after
+        SIGTERM the process then ends as SIGTERM asks.
+
     Examples
     --------
-    >>> t = vexa.sweep("build/examples/ZERNO_P",
-    ...                over={"beta": np.linspace(0.2, 0.7, 11)})  # doctest: +SKIP
-    >>> t.plot()                                                   # doctest: +SKIP
+    >>> if __name__ == "__main__":
+    ...     t = vexa.sweep("build/examples/ZERNO_P",
+    ...                    over={"beta": np.linspace(0.2, 0.7, 11)})  # doctest: +SKIP
+    ...     t.plot()                                                   # doctest: +SKIP
     """
     from distributed import Client, LocalCluster, as_completed
 
     if not over:
         raise VexaError("sweep: nothing to sweep over (over is empty)")
-    shared = sorted(set(options) & {"workdir", "keep", "png"})
+    shared = sorted(set(options) & {"workdir", "keep", "png", "root", "group", "keep_failed"})
     if shared:  # each run has a scratch folder of its own, removed after reading
         raise VexaError(f"sweep: {', '.join(shared)} cannot be given for the runs of a sweep")
+    task = os.path.abspath(str(task))
     swept = list(over)
     points = grid(over)
     jobs = [{**(params or {}), **p} for p in points]
-    own = None
+    if not os.path.isfile(os.path.join(task, "Methd.dat")):
+        raise VexaError(f"{task} is not a task folder (no Methd.dat)")
+    _check_overrides(task, jobs)
+    if client is None and processes:
+        unguarded = unguarded_main_line()
+        if unguarded:
+            raise VexaError(
+                f"{unguarded[0]}, line {unguarded[1]}: a sweep on worker processes must be "
+                f"called under 'if __name__ == \"__main__\":' (Dask's workers run the script "
+                f"again, and each would start the sweep anew): put the sweep under that guard")
+    group = uuid.uuid4().hex  # this sweep's runs, to end them all on an interrupt
     space = tempfile.mkdtemp(prefix="vexa-sweep-")  # the cluster's and the runs' scratch
-    if client is None:
-        workers = n_workers or os.cpu_count() or 1
-        # The cluster's own log stays quiet (its notes on closing the workers
-        # are no concern of the sweep's); failures come back as rows.
-        own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
-                           processes=processes, dashboard_address=None,
-                           local_directory=space, silence_logs=logging.CRITICAL)
-        client = Client(own)
-    elif isinstance(client, str):
-        own = client = Client(client)
+    own = None
+    futures = []
+    try:
+        if client is None:
+            workers = n_workers or os.cpu_count() or 1
+            # The cluster's own log stays quiet (its notes on closing the
+            # workers are no concern of the sweep's); failures come back as rows.
+            own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
+                               processes=processes, dashboard_address=None,
+                               local_directory=space, silence_logs=logging.CRITICAL)
+            client = Client(own)
+            run_options = {**options, "root": space, "group": group}
+        else:
+            if isinstance(client, str):
+                own = client = Client(client)
+            run_options = {**options, "group": group}  # the workers' own scratch
+        with _terminate_as_exception():
+            results = _gather(client, as_completed, task, jobs, run_options, progress, futures)
+    except BaseException:
+        _end_sweep(client, futures, group, own)
+        raise
+    finally:
+        if own is not None:
+            _close(client, own)
+        shutil.rmtree(space, ignore_errors=True)
+    rows, columns, parameter = _rows(results, swept)
+    return SweepTable(rows, columns, swept, parameter, task=os.path.basename(task))
+
+
+def _gather(client, as_completed, task, jobs, options, progress, futures):
+    """Maps the jobs on the client and collects their results in order."""
     stream = sys.stderr if progress is True else (progress or None)
     bar = _Progress(len(jobs), stream)
     results = [None] * len(jobs)
+    futures += client.map(_job, [task] * len(jobs), jobs, [options] * len(jobs), pure=False)
+    index = {f.key: k for k, f in enumerate(futures)}
+    for future in as_completed(futures):
+        k = index[future.key]
+        try:
+            results[k] = future.result()
+        except Exception as e:  # a worker lost, or the job's own fault
+            results[k] = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
+        bar.update(results[k]["error"] is not None)
+    return results
+
+
+def _end_sweep(client, futures, group, own):
+    """After an interrupt: no further runs start, and the running ones are
+    killed with their process groups, here (threads) and on the workers."""
+    if client is None:
+        return
+    end_runs(group)  # the runs of a cluster of threads, in this process
     try:
-        futures = client.map(_job, [str(task)] * len(jobs), jobs,
-                             [options] * len(jobs), pure=False)
-        index = {f.key: k for k, f in enumerate(futures)}
-        for future in as_completed(futures):
-            k = index[future.key]
-            try:
-                results[k] = future.result()
-            except Exception as e:  # a worker lost, or the job's own fault
-                results[k] = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
-            bar.update(results[k]["error"] is not None)
+        client.cancel(futures)
+        if own is None or getattr(own, "processes", True):
+            client.run(_end_group, group, wait=True)
+    except Exception:
+        pass  # a cluster already going down: its workers end their runs as they go
+
+
+def _close(client, cluster):
+    """Closes the client and its own LocalCluster."""
+    try:
+        client.close()
     finally:
-        if own is not None:
-            client.close()
-            own.close()
-        shutil.rmtree(space, ignore_errors=True)
-    rows, columns, parameter = _rows(results, swept)
-    return SweepTable(rows, columns, swept, parameter, task=os.path.basename(os.path.normpath(str(task))))
+        if cluster is not client:
+            cluster.close()
 
 
 def parse_values(text):
