@@ -108,13 +108,17 @@ if(VEXA_HELP2MAN AND VEXA_GZIP AND NOT CMAKE_CROSSCOMPILING)
   while(_man_programs)
     list(POP_FRONT _man_programs _name _program)
     set(_depends ${_program})
+    set(_include)
     if(_name STREQUAL "vexa-sweep")
       file(GLOB _depends ${CMAKE_SOURCE_DIR}/python/vexa/*.py)
+      # argparse's "usage:" is not help2man's "Usage:": the synopsis given.
+      set(_include --include=${CMAKE_SOURCE_DIR}/cmake/man/vexa-sweep.h2m)
+      list(APPEND _depends ${CMAKE_SOURCE_DIR}/cmake/man/vexa-sweep.h2m)
     endif()
     add_custom_command(OUTPUT ${_man_dir}/${_name}.1.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_man_dir}
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-              ${VEXA_HELP2MAN} --no-info --no-discard-stderr --section=1 "--name=${_man_${_name}}"
+              ${VEXA_HELP2MAN} --no-info --no-discard-stderr --section=1 "--name=${_man_${_name}}" ${_include}
               --output=${_man_dir}/${_name}.1 ${_program}
       COMMAND ${VEXA_GZIP} -9nf ${_man_dir}/${_name}.1
       DEPENDS ${_depends}

@@ -12,8 +12,8 @@
 #include "platform/Library.h"
 #include "platform/Locale.h"
 #include "platform/Paths.h"
-#include "platform/Version.h"
 #include "platform/ScriptedDialogs.h"
+#include "platform/Version.h"
 #include "model/ModelChoice.h"
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
@@ -110,9 +110,10 @@ run as --timeout does.
 
 Exit status: 0 the run ended normally: at the step budget (stop code 0), at
 the edge of the region (7), or by the answer No (8, --continue=no, a Stop);
-3 the run ended with another stop code; 1 an error (a data file, the plug-in,
-a result file, a plug-in that ended the run); 2 a usage error; 4 the time of
---timeout ran out; 130 or 143 the run was stopped by SIGINT or SIGTERM.
+3 the run ended with another stop code (said on stderr too); 1 an error (a
+data file, the plug-in, a result file, a plug-in that ended the run); 2 a
+usage error (also -C to a missing folder); 4 the time of --timeout ran
+out; 130 or 143 the run was stopped by SIGINT or SIGTERM.
 )";
 
 Answer YesNo(const std::string& option, const std::string& value) {
