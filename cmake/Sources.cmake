@@ -47,6 +47,7 @@ set(VEXA_CORE_SOURCES
   plot/Panel.cpp
   plot/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
+  shell/RunSize.cpp
   shell/TaskFolders.cpp
   shell/Workspace.cpp
   # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
@@ -106,6 +107,7 @@ set(VEXA_QT_SOURCES
   plot/qt/QtCanvas.cpp
   plot/qt/QtCanvas.h
   # shell/qt/
+  shell/qt/Contrast.h
   shell/qt/FrmGraph.cpp
   shell/qt/FrmGraph.h
   shell/qt/HelpForm.cpp

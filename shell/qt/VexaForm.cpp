@@ -21,6 +21,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "plugin/PluginLoader.h"
+#include "shell/RunSize.h"
 #include "shell/Workspace.h"
 #include "shell/qt/FrmGraph.h"
 #include "shell/qt/HelpForm.h"
@@ -35,6 +36,10 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kClientWidth = 792;
 constexpr int kViewerHeight = 508;
 constexpr const char* kGeometryKey = "mainWindowGeometry";
+// Result files beyond this size (MB; the setting largeRunMB) are asked
+// about before a run starts.
+constexpr const char* kLargeRunKey = "largeRunMB";
+constexpr double kLargeRunMB = 200;
 
 
 // The fonts of the form, with their nearest equivalents where the Windows
@@ -406,9 +411,28 @@ void TVexaForm::btnRunClick() {
   }
   // The run reads the files on disk: edits still in the viewer are asked about.
   if (!MayDropEdits()) return;
+  if (!MayWriteLargeResults()) return;
   if (!LoadPlugin(s_, loader_, *dialogs_)) return;
   UnloadPlugin(s_, loader_);
   FrmGraph->StartRun(*dialogs_);
+}
+
+bool TVexaForm::MayWriteLargeResults() {
+  const std::optional<RunSize> size = EstimateRunSize(s_.WorkDir);
+  const double limitMB = settings_->value(kLargeRunKey, kLargeRunMB).toDouble();
+  if (!size || size->bytes <= limitMB * 1e6) return true;
+  const auto mb = [](double bytes) { return QString::number(bytes / 1e6, 'f', bytes < 1e7 ? 1 : 0); };
+  const QString text =
+      QString("The run may write up to about %1 MB of result files into %2 (Step_.rsl and Sdop_.rsl: "
+              "Ndel = %3, NDIM = %4, NDop = %5, up to %6 steps of %7 MB each).\n\n"
+              "Fewer steps (MSTEP of Methd.dat) or a coarser mesh (Ndel) write less. Start the run anyway?")
+          .arg(mb(double(size->bytes)), QPath(s_.WorkDir))
+          .arg(size->Ndel)
+          .arg(size->NDIM)
+          .arg(size->NDop)
+          .arg(size->steps)
+          .arg(mb(double(size->bytes) / std::max(1, size->steps)));
+  return dialogs_->Confirm(text.toStdString()) == Answer::Yes;
 }
 
 void TVexaForm::btnHelpClick() {

@@ -204,6 +204,10 @@ class TVexaForm : public QMainWindow {
   // LoadTaskData with its error shown; the task remembered when it worked.
   void LoadSelectedTask();
   void RememberWorkDir();
+  // Before a run whose result files would grow beyond the limit (200 MB
+  // unless the setting largeRunMB says otherwise): the estimate, and Yes to
+  // go on.
+  bool MayWriteLargeResults();
   void FillRecentMenu();
   std::filesystem::path TemplatesDir() const;
 

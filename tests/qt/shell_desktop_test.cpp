@@ -524,6 +524,38 @@ TEST_F(Desktop, NewTaskMakesATaskFromTheTemplatesAndSelectsIt) {
   EXPECT_EQ(Said().back().rfind("error: Cannot find the task templates", 0), 0u);
 }
 
+// A run whose result files would grow large is asked about first, with the
+// estimate; No starts nothing, Yes goes on; below the limit nothing is asked.
+TEST_F(Desktop, ALargeRunIsAskedAboutFirst) {
+  Open();
+  const fs::path luss = SourceExamples() / "LUSS";
+  std::string dimns = ReadBytes(luss / "Dimns.dat"), methd = ReadBytes(luss / "Methd.dat");
+  dimns.replace(dimns.find("500     EStep"), 13, "20000   EStep");
+  methd.replace(methd.find("10        Ndel"), 14, "1000      Ndel");
+  methd.replace(methd.find("200       MSTEP"), 15, "20000     MSTEP");
+  WriteBytes(dir / "Dimns.dat", dimns);
+  WriteBytes(dir / "Methd.dat", methd);
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[0].rfind("question: The run may write up to about 1606 MB of result files into " +
+                                dir.path().string() + " (Step_.rsl and Sdop_.rsl: Ndel = 1000, NDIM = 2, "
+                                "NDop = 1, up to 20000 steps of 0.1 MB each).",
+                            0),
+            0u)
+      << Said()[0];
+  EXPECT_EQ(Said()[1].rfind("message: Не загружается DLL", 0), 0u);  // Yes: the run goes on
+  const std::string first = Said()[0].substr(10, Said()[0].find('\n') - 10);
+  dialogs.SetAnswer(first, Answer::No);
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), 3u);  // the question alone
+  QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").setValue("largeRunMB", 5000);
+  Open();  // asks whether to replace the edited working copies: No
+  const std::size_t before = Said().size();
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), before + 1);
+  EXPECT_EQ(Said().back().rfind("message: Не загружается DLL", 0), 0u);
+}
+
 // --------------------------------------------------------------- viewer ----
 
 // Ctrl+S writes the file in its own form: its line ends (CR LF, LF, CR) and
