@@ -114,6 +114,8 @@ set(VEXA_QT_SOURCES
   shell/qt/HelpForm.h
   shell/qt/Pictures.cpp
   shell/qt/Pictures.h
+  shell/qt/PluginBuild.cpp
+  shell/qt/PluginBuild.h
   shell/qt/QtPath.h
   shell/qt/RunProcess.cpp
   shell/qt/RunProcess.h

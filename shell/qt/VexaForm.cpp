@@ -70,6 +70,28 @@ QLabel* Text(QWidget* parent, const char* text, int x, int y) {
   return label;
 }
 
+// The form's dialogs, with what to do added below the message of a plug-in
+// that does not load.
+class AdvisingDialogs : public Dialogs {
+ public:
+  AdvisingDialogs(Dialogs& inner, std::string advice) : inner_(inner), advice_(std::move(advice)) {}
+  Answer Confirm(const std::string& text) override { return inner_.Confirm(text); }
+  Answer ConfirmDefaultNo(const std::string& text) override { return inner_.ConfirmDefaultNo(text); }
+  void Message(const std::string& text) override {
+    const bool notLoaded = text.rfind("Не загружается DLL", 0) == 0;
+    inner_.Message(notLoaded && !advice_.empty() ? text + "\n\n" + advice_ : text);
+  }
+  void Error(const std::string& text) override { inner_.Error(text); }
+  std::string Input(const std::string& caption, const std::string& prompt,
+                    const std::string& defaultText) override {
+    return inner_.Input(caption, prompt, defaultText);
+  }
+
+ private:
+  Dialogs& inner_;
+  std::string advice_;
+};
+
 }  // namespace
 
 TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::path& workDir,
@@ -412,9 +434,28 @@ void TVexaForm::btnRunClick() {
   // The run reads the files on disk: edits still in the viewer are asked about.
   if (!MayDropEdits()) return;
   if (!MayWriteLargeResults()) return;
-  if (!LoadPlugin(s_, loader_, *dialogs_)) return;
+  AdvisingDialogs advising(*dialogs_, PluginAdvice());
+  if (!LoadPlugin(s_, loader_, advising)) return;
   UnloadPlugin(s_, loader_);
   FrmGraph->StartRun(*dialogs_);
+}
+
+std::string TVexaForm::PluginAdvice() const {
+  const std::filesystem::path folder = s_.WorkDir / PathOf(s_.TaskName);
+  const std::filesystem::path plugin = folder / (std::string("Special") + LibrarySuffix());
+  std::error_code ec;
+  const bool project = std::filesystem::is_regular_file(folder / "CMakeLists.txt", ec);
+  if (!std::filesystem::exists(plugin, ec)) {
+    if (project)
+      return "The plug-in of the task " + s_.TaskName + " is not built yet: Task > Build plug-in builds " +
+             plugin.filename().string() + " from " + (folder / "CMakeLists.txt").string() + ".";
+    return "The task folder " + folder.string() + " holds neither a plug-in " + plugin.filename().string() +
+           " nor an equations file " + EquationsFile +
+           ". Write the model's equations into Model.eqn, or build a plug-in with vexa_add_task_plugin "
+           "(Task > New task... makes either kind of task to start from).";
+  }
+  return "The file " + plugin.string() + " is there but does not load (the reason is above): rebuild it for this system" +
+         (project ? std::string(" with Task > Build plug-in.") : std::string("."));
 }
 
 bool TVexaForm::MayWriteLargeResults() {

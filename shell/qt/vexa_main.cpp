@@ -1,7 +1,9 @@
-// vexa: the windows of VEXA. The working folder is the current folder; the
-// program reads no options of its own.
+// vexa [FOLDER]: the windows of VEXA. The working folder is FOLDER, else the
+// current folder.
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
 #include <clocale>
 #include <filesystem>
 #include <memory>
@@ -31,7 +33,18 @@ int main(int argc, char** argv) {
   splash->repaint();
   while (splash->Timer1->isActive()) app.processEvents(QEventLoop::WaitForMoreEvents);  // 3
 
-  TVexaForm form(state, dialogs, std::filesystem::current_path());  // 4
+  // vexa [FOLDER]: FOLDER is the working folder (default: the current one).
+  std::filesystem::path workDir = std::filesystem::current_path();
+  if (const QStringList args = app.arguments(); args.size() > 1 && !args[1].startsWith('-')) {
+    workDir = std::filesystem::absolute(std::filesystem::path(args[1].toStdU16String())).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(workDir, ec)) {
+      std::fprintf(stderr, "vexa: %s is not a folder\n", workDir.string().c_str());
+      return 2;
+    }
+  }
+
+  TVexaForm form(state, dialogs, workDir);  // 4
   form.show();
   auto* plot = new TFrmGraph(state, &form);  // hidden; destroyed with the main window
   form.SetPlotWindow(plot);
@@ -40,5 +53,7 @@ int main(int argc, char** argv) {
 
   splash->hide();  // 5
   splash.reset();
+  // A first start in a folder without tasks: the examples, if the user likes.
+  QTimer::singleShot(0, &form, [&form] { form.OfferExamples(); });
   return app.exec();  // 6
 }
