@@ -696,6 +696,39 @@ TEST_F(Desktop, TheHelpReadsInADarkTheme) {
   QApplication::setPalette(before);
 }
 
+// Every text the windows paint on their own panels reads at 4.5:1 or more
+// against its panel, in the light and in a dark theme: the about panel, the
+// viewer, the status bar. (The plot picture's colours are the task's data.)
+TEST_F(Desktop, TheWindowsOwnTextsReadOnTheirPanels) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x32, 0x32, 0x32)},
+                              std::pair{QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                              std::pair{QPalette::Base, QColor(0x2b, 0x2b, 0x2b)},
+                              std::pair{QPalette::Text, QColor(0xee, 0xee, 0xee)}})
+    dark.setColor(role, colour);
+  for (const QPalette& theme : {before, dark}) {
+    QApplication::setPalette(theme);
+    Open();
+    form->show();
+    int texts = 0;
+    for (QLabel* label : form->Panel4->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;  // the pictures
+      ++texts;
+      EXPECT_GE(ContrastRatio(label->palette().color(QPalette::WindowText),
+                              form->Panel4->palette().color(QPalette::Window)), 4.5)
+          << label->text().toStdString();
+    }
+    EXPECT_EQ(texts, 5);
+    EXPECT_GE(ContrastRatio(form->RichEdit1->palette().color(QPalette::Text),
+                            form->RichEdit1->palette().color(QPalette::Base)), 4.5);
+    for (QLabel* panel : form->StatusPanel)
+      EXPECT_GE(ContrastRatio(panel->palette().color(QPalette::WindowText),
+                              panel->palette().color(QPalette::Window)), 4.5);
+  }
+  QApplication::setPalette(before);
+}
+
 // ------------------------------------------------------------- plug-ins ----
 
 // A plug-in task made by New task builds from the build tree the tests run
