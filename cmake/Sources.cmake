@@ -48,6 +48,7 @@ set(VEXA_CORE_SOURCES
   plot/Panel.cpp
   plot/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
+  shell/RunSize.cpp
   shell/TaskFolders.cpp
   shell/Workspace.cpp
   # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
@@ -108,12 +109,15 @@ set(VEXA_QT_SOURCES
   plot/qt/QtCanvas.cpp
   plot/qt/QtCanvas.h
   # shell/qt/
+  shell/qt/Contrast.h
   shell/qt/FrmGraph.cpp
   shell/qt/FrmGraph.h
   shell/qt/HelpForm.cpp
   shell/qt/HelpForm.h
   shell/qt/Pictures.cpp
   shell/qt/Pictures.h
+  shell/qt/PluginBuild.cpp
+  shell/qt/PluginBuild.h
   shell/qt/QtPath.h
   shell/qt/RunProcess.cpp
   shell/qt/RunProcess.h

@@ -72,9 +72,12 @@ void TFrmGraph::FormCreate() {
   btnSavePicture_ = new QPushButton("Save picture...", this);
   btnSavePicture_->setObjectName("btnSavePicture");
   btnSavePicture_->setFocusPolicy(Qt::NoFocus);
+  btnSavePicture_->setToolTip("Save the picture as PNG or SVG (Ctrl+S)");
   btnCopyPicture_ = new QPushButton("Copy picture", this);
   btnCopyPicture_->setObjectName("btnCopyPicture");
   btnCopyPicture_->setFocusPolicy(Qt::NoFocus);
+  btnCopyPicture_->setToolTip("Copy the picture to the clipboard (Ctrl+C)");
+  btnStop_->setToolTip("Stop the run at its next point (Esc)");
   connect(btnStop_, &QPushButton::clicked, this, &TFrmGraph::btnStopClick);
   connect(btnSavePicture_, &QPushButton::clicked, this, &TFrmGraph::btnSavePictureClick);
   connect(btnCopyPicture_, &QPushButton::clicked, this, &TFrmGraph::btnCopyPictureClick);
@@ -105,14 +108,18 @@ void TFrmGraph::resizeEvent(QResizeEvent* e) {
   status_->setGeometry(6, y, std::max(0, x - 6), bh);
 }
 
-QPoint PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area) {
+Placement PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area) {
   const int top = std::max(area.top(), std::min(mainFrame.top(), area.bottom() + 1 - frame.height()));
+  const QPoint main = mainFrame.topLeft();
   const int roomRight = area.right() - mainFrame.right();
   const int roomLeft = mainFrame.left() - area.left();
-  if (roomRight >= frame.width()) return {mainFrame.right() + 1, top};
-  if (roomLeft >= frame.width()) return {mainFrame.left() - frame.width(), top};
-  if (roomRight >= roomLeft) return {std::max(area.left(), area.right() + 1 - frame.width()), top};
-  return {area.left(), top};
+  if (roomRight >= frame.width()) return {{mainFrame.right() + 1, top}, main};
+  if (roomLeft >= frame.width()) return {{mainFrame.left() - frame.width(), top}, main};
+  const int right = area.right() + 1 - frame.width();  // the window against the right edge
+  if (mainFrame.width() + frame.width() <= area.width())
+    return {{right, top}, {right - mainFrame.width(), main.y()}};
+  if (roomRight >= roomLeft) return {{std::max(area.left(), right), top}, main};
+  return {{area.left(), top}, main};
 }
 
 // The first showing places the window beside its owner (centred on the
@@ -130,7 +137,10 @@ void TFrmGraph::setVisible(bool visible) {
       const QSize frame = size() + decoration;
       QPoint topLeft;
       if (owner && owner->isVisible()) {
-        topLeft = PlaceBeside(owner->frameGeometry(), frame, area);
+        const Placement place = PlaceBeside(owner->frameGeometry(), frame, area);
+        topLeft = place.topLeft;
+        if (place.mainTopLeft != owner->frameGeometry().topLeft())
+          parentWidget()->window()->move(place.mainTopLeft);
       } else {
         QRect centred(QPoint(0, 0), frame);
         centred.moveCenter(area.center());
@@ -368,7 +378,8 @@ void TFrmGraph::btnCopyPictureClick() { QGuiApplication::clipboard()->setImage(R
 // ------------------------------------------------------------------- keys --
 
 // FormKeyDown: Esc stops a run going on, else closes the window, as Ctrl+W
-// does; every other key is ignored.
+// does; Ctrl+S saves the picture, Ctrl+C copies it; every other key is
+// ignored.
 void TFrmGraph::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     if (RunInProgress())
@@ -379,6 +390,14 @@ void TFrmGraph::keyPressEvent(QKeyEvent* e) {
   }
   if (e->matches(QKeySequence::Close) || (e->key() == Qt::Key_W && (e->modifiers() & Qt::ControlModifier))) {
     close();
+    return;
+  }
+  if (e->key() == Qt::Key_S && e->modifiers() == Qt::ControlModifier) {
+    btnSavePictureClick();
+    return;
+  }
+  if (e->matches(QKeySequence::Copy)) {
+    btnCopyPictureClick();
     return;
   }
   e->accept();

@@ -7,8 +7,8 @@
 // window's resolution, keeping the aspect ratio. The last run's picture
 // stays until the next run starts.
 //
-// Commands: Stop (button, Esc while a run goes on), "Save picture..." (PNG
-// at the size shown or 792 x 573, or SVG), "Copy picture"; Esc or Ctrl+W
+// Commands: Stop (button, Esc while a run goes on), "Save picture..." (Ctrl+S;
+// PNG at the size shown or 792 x 573, or SVG), "Copy picture" (Ctrl+C); Esc or Ctrl+W
 // close the window when no run goes on; closing it during a run asks
 // whether to stop the run.
 #pragma once
@@ -34,9 +34,15 @@ class TPlotView;
 // Where a window of frame size goes beside the main window's frame inside
 // the screen's available area: to its right, else to its left, with the
 // same top (moved up where the bottom would leave the area). Where neither
-// side has room, the side with more room, against the area's edge, so that
-// as much as possible of the main window stays uncovered.
-QPoint PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area);
+// side has room but the area is wide enough for both, the main window moves
+// left (mainTopLeft) just so far that the window fits to its right; where
+// the area is narrower, the window goes against the edge on the side with
+// more room, so that as much as possible of the main window stays uncovered.
+struct Placement {
+  QPoint topLeft;      // of the window's frame
+  QPoint mainTopLeft;  // of the main window's frame, moved or not
+};
+Placement PlaceBeside(const QRect& mainFrame, const QSize& frame, const QRect& area);
 
 class TFrmGraph : public QDialog {
   Q_OBJECT

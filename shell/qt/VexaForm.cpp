@@ -21,6 +21,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "plugin/PluginLoader.h"
+#include "shell/RunSize.h"
 #include "shell/Workspace.h"
 #include "shell/qt/FrmGraph.h"
 #include "shell/qt/HelpForm.h"
@@ -35,6 +36,10 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kClientWidth = 792;
 constexpr int kViewerHeight = 508;
 constexpr const char* kGeometryKey = "mainWindowGeometry";
+// Result files beyond this size (MB; the setting largeRunMB) are asked
+// about before a run starts.
+constexpr const char* kLargeRunKey = "largeRunMB";
+constexpr double kLargeRunMB = 200;
 
 
 // The fonts of the form, with their nearest equivalents where the Windows
@@ -64,6 +69,28 @@ QLabel* Text(QWidget* parent, const char* text, int x, int y) {
   label->move(x, y);
   return label;
 }
+
+// The form's dialogs, with what to do added below the message of a plug-in
+// that does not load.
+class AdvisingDialogs : public Dialogs {
+ public:
+  AdvisingDialogs(Dialogs& inner, std::string advice) : inner_(inner), advice_(std::move(advice)) {}
+  Answer Confirm(const std::string& text) override { return inner_.Confirm(text); }
+  Answer ConfirmDefaultNo(const std::string& text) override { return inner_.ConfirmDefaultNo(text); }
+  void Message(const std::string& text) override {
+    const bool notLoaded = text.rfind("Не загружается DLL", 0) == 0;
+    inner_.Message(notLoaded && !advice_.empty() ? text + "\n\n" + advice_ : text);
+  }
+  void Error(const std::string& text) override { inner_.Error(text); }
+  std::string Input(const std::string& caption, const std::string& prompt,
+                    const std::string& defaultText) override {
+    return inner_.Input(caption, prompt, defaultText);
+  }
+
+ private:
+  Dialogs& inner_;
+  std::string advice_;
+};
 
 }  // namespace
 
@@ -406,9 +433,47 @@ void TVexaForm::btnRunClick() {
   }
   // The run reads the files on disk: edits still in the viewer are asked about.
   if (!MayDropEdits()) return;
-  if (!LoadPlugin(s_, loader_, *dialogs_)) return;
+  if (!MayWriteLargeResults()) return;
+  AdvisingDialogs advising(*dialogs_, PluginAdvice());
+  if (!LoadPlugin(s_, loader_, advising)) return;
   UnloadPlugin(s_, loader_);
   FrmGraph->StartRun(*dialogs_);
+}
+
+std::string TVexaForm::PluginAdvice() const {
+  const std::filesystem::path folder = s_.WorkDir / PathOf(s_.TaskName);
+  const std::filesystem::path plugin = folder / (std::string("Special") + LibrarySuffix());
+  std::error_code ec;
+  const bool project = std::filesystem::is_regular_file(folder / "CMakeLists.txt", ec);
+  if (!std::filesystem::exists(plugin, ec)) {
+    if (project)
+      return "The plug-in of the task " + s_.TaskName + " is not built yet: Task > Build plug-in builds " +
+             plugin.filename().string() + " from " + (folder / "CMakeLists.txt").string() + ".";
+    return "The task folder " + folder.string() + " holds neither a plug-in " + plugin.filename().string() +
+           " nor an equations file " + EquationsFile +
+           ". Write the model's equations into Model.eqn, or build a plug-in with vexa_add_task_plugin "
+           "(Task > New task... makes either kind of task to start from).";
+  }
+  return "The file " + plugin.string() + " is there but does not load (the reason is above): rebuild it for this system" +
+         (project ? std::string(" with Task > Build plug-in.") : std::string("."));
+}
+
+bool TVexaForm::MayWriteLargeResults() {
+  const std::optional<RunSize> size = EstimateRunSize(s_.WorkDir);
+  const double limitMB = settings_->value(kLargeRunKey, kLargeRunMB).toDouble();
+  if (!size || size->bytes <= limitMB * 1e6) return true;
+  const auto mb = [](double bytes) { return QString::number(bytes / 1e6, 'f', bytes < 1e7 ? 1 : 0); };
+  const QString text =
+      QString("The run may write up to about %1 MB of result files into %2 (Step_.rsl and Sdop_.rsl: "
+              "Ndel = %3, NDIM = %4, NDop = %5, up to %6 steps of %7 MB each).\n\n"
+              "Fewer steps (MSTEP of Methd.dat) or a coarser mesh (Ndel) write less. Start the run anyway?")
+          .arg(mb(double(size->bytes)), QPath(s_.WorkDir))
+          .arg(size->Ndel)
+          .arg(size->NDIM)
+          .arg(size->NDop)
+          .arg(size->steps)
+          .arg(mb(double(size->bytes) / std::max(1, size->steps)));
+  return dialogs_->Confirm(text.toStdString()) == Answer::Yes;
 }
 
 void TVexaForm::btnHelpClick() {

@@ -38,6 +38,7 @@
 class QFileSystemWatcher;
 class QLineEdit;
 class QSettings;
+class TPluginBuild;
 class QTimer;
 class TFrmGraph;
 class THelpForm;
@@ -82,6 +83,8 @@ class TVexaForm : public QMainWindow {
   std::function<QString()> ChooseWorkDir;
   // Asks whether to save the viewer's edits of the file before they go.
   std::function<UnsavedChoice(const QString& file)> AskUnsaved;
+  // Asks for the folder that the examples are copied into; empty on Cancel.
+  std::function<QString()> ChooseExamplesDir;
   // Asks for a new task's name and, when there are two, its kind.
   std::function<std::optional<NewTaskChoice>(const std::vector<TaskKind>& kinds)> AskNewTask;
 
@@ -98,7 +101,7 @@ class TVexaForm : public QMainWindow {
   QLabel* StatusPanel[4];
   // The menu bar's own commands (the others are the tool bar's actions).
   QMenu *mnuTask, *mnuData, *mnuResults, *mnuRun, *mnuHelp, *mnuRecent;
-  QAction *actNewTask, *actOpenWorkDir, *actExit;
+  QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
   QAction *actOpenResults, *actDeleteResults, *actRun, *actHelp, *actEquations, *actAbout;
   // The find bar below the viewer (Data > Find, Ctrl+F): the text to find;
@@ -131,6 +134,8 @@ class TVexaForm : public QMainWindow {
   void EquationsFileClick();
   // Help > About VEXA.
   void AboutClick();
+  // Task > Build plug-in: the task's CMake project built, its output shown.
+  void BuildPluginClick();
   // Data > Find...: the find bar shown, its text selected.
   void FindClick();
   // Finds FindEdit's text after the cursor (before it: backward), going
@@ -145,6 +150,12 @@ class TVexaForm : public QMainWindow {
   bool OpenWorkDir(const std::filesystem::path& dir);
   // The recent working folders, most recent first.
   QStringList RecentWorkDirs() const;
+  // With no task in the working folder: offers to copy the examples (the
+  // installed share/vexa/examples, or the build tree's) into a folder the
+  // user chooses, which then becomes the working folder. True when it did.
+  bool OfferExamples();
+  // The window of the last Build plug-in (none before the first).
+  TPluginBuild* BuildLog() const { return buildLog_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -204,8 +215,16 @@ class TVexaForm : public QMainWindow {
   // LoadTaskData with its error shown; the task remembered when it worked.
   void LoadSelectedTask();
   void RememberWorkDir();
+  // Before a run whose result files would grow beyond the limit (200 MB
+  // unless the setting largeRunMB says otherwise): the estimate, and Yes to
+  // go on.
+  bool MayWriteLargeResults();
+  // What to do when the task's plug-in does not load: build it, rebuild it,
+  // or give the task a model at all.
+  std::string PluginAdvice() const;
   void FillRecentMenu();
   std::filesystem::path TemplatesDir() const;
+  std::filesystem::path ExamplesDir() const;
 
   ProblemState& s_;
   Dialogs* dialogs_;
@@ -220,6 +239,7 @@ class TVexaForm : public QMainWindow {
   bool changingTask_ = false;  // ComboBox1Change is asking or copying
   bool closeAfterRun_ = false;
   QTimer* clock_ = nullptr;
+  TPluginBuild* buildLog_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* refresh_ = nullptr;  // the task list taken in again, once the folder is quiet  // the user chose to end the program once the run has stopped
 };

@@ -34,6 +34,9 @@ void TVexaForm::CreateMenuBar() {
                        "Create a task folder from a template", QKeySequence(Qt::CTRL | Qt::Key_N));
   actOpenWorkDir = Command(mnuTask, "actOpenWorkDir", "&Open working folder...",
                            "Choose the working folder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  actBuildPlugin = Command(mnuTask, "actBuildPlugin", "&Build plug-in",
+                           "Build the task's plug-in from its CMakeLists.txt", QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(actBuildPlugin, &QAction::triggered, this, &TVexaForm::BuildPluginClick);
   mnuRecent = mnuTask->addMenu("&Recent working folders");
   mnuRecent->setObjectName("mnuRecent");
   connect(mnuRecent, &QMenu::aboutToShow, this, &TVexaForm::FillRecentMenu);

@@ -11,11 +11,13 @@
 #include <QSettings>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "shell/Workspace.h"
+#include "shell/qt/PluginBuild.h"
 #include "shell/qt/QtPath.h"
 #include "shell/qt/VexaForm.h"
 
@@ -188,13 +190,76 @@ void TVexaForm::NewTaskClick() {
   ReloadReplacedViewerFile();
   UpdateTitle();
   const std::string folder = (s_.WorkDir / PathOf(choice->name)).string();
-  if (choice->kind == TaskKind::Plugin)
+  if (choice->kind == TaskKind::Plugin) {
+    const std::filesystem::path package = VexaPackageDir(programDir_);
+    const std::string vexaDir = package.empty() ? "" : " -DVexa_DIR=" + package.string();
     dialogs_->Message("The task " + choice->name + " is created in " + folder +
-                      ". Build its plug-in with: cmake -S " + folder + " -B " + folder +
-                      "/build && cmake --build " + folder + "/build");
+                      ". Build its plug-in with Task > Build plug-in, or with: cmake -S " + folder +
+                      " -B " + folder + "/build" + vexaDir + " && cmake --build " + folder + "/build");
+  }
   else
     dialogs_->Message("The task " + choice->name + " is created in " + folder +
                       ". Its equations are in Model.eqn (Data > Equations).");
+}
+
+// --------------------------------------------------------- build plug-in --
+
+void TVexaForm::BuildPluginClick() {
+  const std::filesystem::path folder = s_.WorkDir / PathOf(s_.TaskName);
+  std::error_code ec;
+  if (s_.TaskName.empty() || !std::filesystem::is_regular_file(folder / "CMakeLists.txt", ec)) {
+    dialogs_->Message("The task " + s_.TaskName + " has no plug-in project: " + (folder / "CMakeLists.txt").string() +
+                      " does not exist (Task > New task... makes one).");
+    return;
+  }
+  const QString cmake = QStandardPaths::findExecutable("cmake");
+  if (cmake.isEmpty()) {
+    dialogs_->Error("CMake is not installed (it builds the plug-in; on Debian: apt install cmake g++)");
+    return;
+  }
+  if (!buildLog_) buildLog_ = new TPluginBuild(this);
+  if (buildLog_->Running()) {
+    buildLog_->raise();
+    return;
+  }
+  buildLog_->Start(PluginBuildCommands(cmake, folder, VexaPackageDir(programDir_)),
+                   "Build plug-in: " + QString::fromStdString(s_.TaskName));
+}
+
+// ------------------------------------------------------------- examples --
+
+std::filesystem::path TVexaForm::ExamplesDir() const {
+  std::vector<std::filesystem::path> dirs;
+  for (const std::filesystem::path& dir : DataDirsOf(programDir_)) dirs.push_back(dir / "examples");
+  dirs.push_back(programDir_.parent_path() / "examples");  // the build tree's, with its plug-ins
+  std::error_code ec;
+  for (const std::filesystem::path& dir : dirs)
+    if (!ListTasks(dir).empty()) return dir;
+  return {};
+}
+
+bool TVexaForm::OfferExamples() {
+  if (ComboBox1->count() > 0) return false;
+  const std::filesystem::path examples = ExamplesDir();
+  if (examples.empty()) return false;
+  std::string names;
+  for (const std::string& task : ListTasks(examples)) names += (names.empty() ? "" : ", ") + task;
+  if (dialogs_->Confirm("The working folder " + s_.WorkDir.string() + " holds no task. Copy the examples (" +
+                        names + ") into a folder of your choice and work there?") != Answer::Yes)
+    return false;
+  const QString chosen = ChooseExamplesDir();
+  if (chosen.isEmpty()) return false;
+  const std::filesystem::path target = PathOfQ(chosen);
+  std::error_code ec;
+  // Files already there stay as they are.
+  std::filesystem::copy(examples, target, std::filesystem::copy_options::recursive |
+                                              std::filesystem::copy_options::skip_existing, ec);
+  if (ec) {
+    dialogs_->Error("Cannot copy the examples from " + examples.string() + " to " + target.string() + ": " +
+                    ec.message());
+    return false;
+  }
+  return OpenWorkDir(target);
 }
 
 // ------------------------------------------------------------ archive ----

@@ -2,6 +2,7 @@
 // Model.eqn), Close and Save, the window title with the file and its
 // modified mark, and the question about unsaved edits that every command
 // replacing the viewer's text, the task or the working folder asks first.
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,9 @@ void TVexaForm::InstallDefaultHooks() {
   };
   ChooseWorkDir = [this] {
     return QFileDialog::getExistingDirectory(this, "Open working folder", QPath(s_.WorkDir));
+  };
+  ChooseExamplesDir = [this] {
+    return QFileDialog::getExistingDirectory(this, "Copy the examples into", QDir::homePath());
   };
   AskUnsaved = [this](const QString& file) {
     QMessageBox box(QMessageBox::Warning, windowTitle(), "The file " + file + " has been modified.",

@@ -1,8 +1,10 @@
-// vexa: the windows of VEXA. The working folder is the current folder; the
-// program reads no options of its own beyond --help and --version, which it
-// answers before it opens a window (so that they need no display).
+// vexa [FOLDER]: the windows of VEXA. The working folder is FOLDER, else the
+// current folder; --help and --version are answered before a window opens
+// (so that they need no display).
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -20,10 +22,10 @@
 namespace {
 
 const char* const kUsage =
-    R"(Usage: vexa [Qt options]
+    R"(Usage: vexa [Qt options] [FOLDER]
 
-Opens the main window of VEXA on the working folder, the folder it is
-started in. The task list holds the folders below it that hold a task (the
+Opens the main window of VEXA on the working folder: FOLDER, else the
+folder it is started in. The task list holds the folders below it that hold a task (the
 six data files with Special.so, Model.eqn or a plug-in project); the plot
 window runs the chosen task, draws its bifurcation diagram and profiles, and
 writes the result files (*.rsl) into the working folder.
@@ -66,7 +68,18 @@ int main(int argc, char** argv) {
   splash->repaint();
   while (splash->Timer1->isActive()) app.processEvents(QEventLoop::WaitForMoreEvents);  // 3
 
-  TVexaForm form(state, dialogs, std::filesystem::current_path());  // 4
+  // vexa [FOLDER]: FOLDER is the working folder (default: the current one).
+  std::filesystem::path workDir = std::filesystem::current_path();
+  if (const QStringList args = app.arguments(); args.size() > 1 && !args[1].startsWith('-')) {
+    workDir = std::filesystem::absolute(std::filesystem::path(args[1].toStdU16String())).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(workDir, ec)) {
+      std::fprintf(stderr, "vexa: %s is not a folder\n", workDir.string().c_str());
+      return 2;
+    }
+  }
+
+  TVexaForm form(state, dialogs, workDir);  // 4
   form.show();
   auto* plot = new TFrmGraph(state, &form);  // hidden; destroyed with the main window
   form.SetPlotWindow(plot);
@@ -75,5 +88,7 @@ int main(int argc, char** argv) {
 
   splash->hide();  // 5
   splash.reset();
+  // A first start in a folder without tasks: the examples, if the user likes.
+  QTimer::singleShot(0, &form, [&form] { form.OfferExamples(); });
   return app.exec();  // 6
 }

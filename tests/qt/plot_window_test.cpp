@@ -231,25 +231,32 @@ TEST_F(PlotWindow, AFaultOfThePluginEndsTheRunButNotTheProgram) {
   EXPECT_EQ(graph->RunsStarted(), 3);
 }
 
-// The plot window goes beside the main window where the screen has room,
-// on the side with more room where it has not, and never leaves the screen.
+// The plot window goes beside the main window where the screen has room
+// (moving the main window aside where only that makes room), on the side
+// with more room where the screen is too narrow, and never leaves it.
 TEST(PlotWindowPlace, BesideTheMainWindowWhereTheScreenAllows) {
-  const QRect screen(0, 0, 1920, 1080);
   const QSize plot(800, 640);
   struct Case {
-    QRect main;
-    QPoint expected;
+    QRect screen, main;
+    QPoint plotAt, mainAt;
   } cases[] = {
-      {QRect(100, 50, 800, 600), QPoint(900, 50)},     // right of it
-      {QRect(1000, 50, 800, 600), QPoint(200, 50)},    // no room on the right: left
-      {QRect(100, 700, 800, 600), QPoint(900, 440)},   // moved up to stay on the screen
-      {QRect(560, 240, 800, 600), QPoint(1120, 240)},  // centred: no room either side; the right edge
-      {QRect(600, 240, 800, 600), QPoint(0, 240)},     // more room on the left: the left edge
+      {{0, 0, 1920, 1080}, {100, 50, 800, 600}, {900, 50}, {100, 50}},     // right of it
+      {{0, 0, 1920, 1080}, {1000, 50, 800, 600}, {200, 50}, {1000, 50}},   // no room on the right: left
+      {{0, 0, 1920, 1080}, {100, 450, 800, 600}, {900, 440}, {100, 450}},  // moved up to stay on the screen
+      {{0, 0, 1920, 1080}, {560, 240, 800, 600}, {1120, 240}, {320, 240}},  // centred: the main window moves left
+      {{0, 0, 1280, 1024}, {240, 212, 800, 600}, {480, 212}, {240, 212}},  // too narrow: the right edge
+      {{0, 0, 1280, 1024}, {300, 212, 800, 600}, {0, 212}, {300, 212}},    // more room on the left
   };
   for (const Case& c : cases) {
-    const QPoint p = PlaceBeside(c.main, plot, screen);
-    EXPECT_EQ(p, c.expected) << c.main.x() << "," << c.main.y();
-    EXPECT_TRUE(screen.contains(QRect(p, plot))) << p.x() << "," << p.y();
+    const Placement p = PlaceBeside(c.main, plot, c.screen);
+    EXPECT_EQ(p.topLeft, c.plotAt) << c.main.x() << "," << c.main.y();
+    EXPECT_EQ(p.mainTopLeft, c.mainAt) << c.main.x() << "," << c.main.y();
+    EXPECT_TRUE(c.screen.contains(QRect(p.topLeft, plot)));
+    const QRect mainAfter(p.mainTopLeft, QSize(800, 600));
+    EXPECT_TRUE(c.screen.contains(mainAfter));
+    if (c.screen.width() >= 1600) {
+      EXPECT_FALSE(mainAfter.intersects(QRect(p.topLeft, plot)));
+    }
   }
 }
 

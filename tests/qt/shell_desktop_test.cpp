@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -22,6 +23,7 @@
 #include "shell/qt/Contrast.h"
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
+#include "shell/qt/PluginBuild.h"
 #include "shell/qt/VexaForm.h"
 #include "support/TestSupport.h"
 
@@ -524,6 +526,38 @@ TEST_F(Desktop, NewTaskMakesATaskFromTheTemplatesAndSelectsIt) {
   EXPECT_EQ(Said().back().rfind("error: Cannot find the task templates", 0), 0u);
 }
 
+// A run whose result files would grow large is asked about first, with the
+// estimate; No starts nothing, Yes goes on; below the limit nothing is asked.
+TEST_F(Desktop, ALargeRunIsAskedAboutFirst) {
+  Open();
+  const fs::path luss = SourceExamples() / "LUSS";
+  std::string dimns = ReadBytes(luss / "Dimns.dat"), methd = ReadBytes(luss / "Methd.dat");
+  dimns.replace(dimns.find("500     EStep"), 13, "20000   EStep");
+  methd.replace(methd.find("10        Ndel"), 14, "1000      Ndel");
+  methd.replace(methd.find("200       MSTEP"), 15, "20000     MSTEP");
+  WriteBytes(dir / "Dimns.dat", dimns);
+  WriteBytes(dir / "Methd.dat", methd);
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[0].rfind("question: The run may write up to about 1606 MB of result files into " +
+                                dir.path().string() + " (Step_.rsl and Sdop_.rsl: Ndel = 1000, NDIM = 2, "
+                                "NDop = 1, up to 20000 steps of 0.1 MB each).",
+                            0),
+            0u)
+      << Said()[0];
+  EXPECT_EQ(Said()[1].rfind("message: Не загружается DLL", 0), 0u);  // Yes: the run goes on
+  const std::string first = Said()[0].substr(10, Said()[0].find('\n') - 10);
+  dialogs.SetAnswer(first, Answer::No);
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), 3u);  // the question alone
+  QSettings(QSettings::IniFormat, QSettings::UserScope, "VEXA", "vexa").setValue("largeRunMB", 5000);
+  Open();  // asks whether to replace the edited working copies: No
+  const std::size_t before = Said().size();
+  form->btnRun->click();
+  ASSERT_EQ(Said().size(), before + 1);
+  EXPECT_EQ(Said().back().rfind("message: Не загружается DLL", 0), 0u);
+}
+
 // --------------------------------------------------------------- viewer ----
 
 // Ctrl+S writes the file in its own form: its line ends (CR LF, LF, CR) and
@@ -660,6 +694,129 @@ TEST_F(Desktop, TheHelpReadsInADarkTheme) {
   EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Text)), 4.5);
   EXPECT_GE(ContrastRatio(page.color(QPalette::Base), page.color(QPalette::Link)), 4.5);
   QApplication::setPalette(before);
+}
+
+// Every text the windows paint on their own panels reads at 4.5:1 or more
+// against its panel, in the light and in a dark theme: the about panel, the
+// viewer, the status bar. (The plot picture's colours are the task's data.)
+TEST_F(Desktop, TheWindowsOwnTextsReadOnTheirPanels) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x32, 0x32, 0x32)},
+                              std::pair{QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                              std::pair{QPalette::Base, QColor(0x2b, 0x2b, 0x2b)},
+                              std::pair{QPalette::Text, QColor(0xee, 0xee, 0xee)}})
+    dark.setColor(role, colour);
+  for (const QPalette& theme : {before, dark}) {
+    QApplication::setPalette(theme);
+    Open();
+    form->show();
+    int texts = 0;
+    for (QLabel* label : form->Panel4->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;  // the pictures
+      ++texts;
+      EXPECT_GE(ContrastRatio(label->palette().color(QPalette::WindowText),
+                              form->Panel4->palette().color(QPalette::Window)), 4.5)
+          << label->text().toStdString();
+    }
+    EXPECT_EQ(texts, 5);
+    EXPECT_GE(ContrastRatio(form->RichEdit1->palette().color(QPalette::Text),
+                            form->RichEdit1->palette().color(QPalette::Base)), 4.5);
+    for (QLabel* panel : form->StatusPanel)
+      EXPECT_GE(ContrastRatio(panel->palette().color(QPalette::WindowText),
+                              panel->palette().color(QPalette::Window)), 4.5);
+  }
+  QApplication::setPalette(before);
+}
+
+// ------------------------------------------------------------- plug-ins ----
+
+// A plug-in task made by New task builds from the build tree the tests run
+// in, through Task > Build plug-in, with CMake's output shown; a task
+// without a project says so.
+TEST_F(Desktop, BuildPluginBuildsANewTasksPlugInFromTheBuildTree) {
+  Open();
+  form->SetProgramDir(VEXA_BIN_DIR);
+  form->AskNewTask = [](const std::vector<TaskKind>&) {
+    return std::optional<TVexaForm::NewTaskChoice>({"MINE", TaskKind::Plugin});
+  };
+  form->actNewTask->trigger();
+  ASSERT_EQ(Said().size(), 1u);
+  const fs::path build = fs::path(VEXA_BIN_DIR).parent_path();
+  EXPECT_NE(Said()[0].find("-DVexa_DIR=" + build.string()), std::string::npos) << Said()[0];
+  form->actBuildPlugin->trigger();
+  ASSERT_NE(form->BuildLog(), nullptr);
+  QSignalSpy done(form->BuildLog(), &TPluginBuild::finished);
+  ASSERT_TRUE(done.wait(180000)) << form->BuildLog()->Output().toStdString();
+  EXPECT_TRUE(done.first().first().toBool()) << form->BuildLog()->Output().toStdString();
+  EXPECT_EQ(form->BuildLog()->Status(), "Built.");
+  EXPECT_TRUE(form->BuildLog()->Output().contains("$ "));
+  EXPECT_TRUE(fs::exists(dir / "MINE" / (std::string("Special") + LibrarySuffix())));
+
+  form->ComboBox1->setCurrentIndex(0);  // LUSS: a stand-in plug-in, no project
+  emit form->ComboBox1->activated(0);
+  form->actBuildPlugin->trigger();
+  EXPECT_EQ(Said().back().rfind("message: The task LUSS has no plug-in project", 0), 0u) << Said().back();
+}
+
+// A plug-in that does not load: the system's message, and below it what to
+// do, for a file that is there, a project not yet built, and no model at all.
+TEST_F(Desktop, APlugInThatDoesNotLoadSaysWhatToDo) {
+  Open();
+  const fs::path plugin = dir / "LUSS" / (std::string("Special") + LibrarySuffix());
+  struct Case {
+    std::function<void()> make;
+    const char* advice;
+  } cases[] = {
+      {[] {}, "is there but does not load (the reason is above): rebuild it for this system."},
+      {[&] { fs::remove(plugin); WriteBytes(dir / "LUSS" / "CMakeLists.txt", "project(x)\n"); },
+       "The plug-in of the task LUSS is not built yet: Task > Build plug-in builds"},
+      {[&] { fs::remove(dir / "LUSS" / "CMakeLists.txt"); }, "holds neither a plug-in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.advice);
+    c.make();
+    form->btnRun->click();
+    const std::string said = Said().back();
+    EXPECT_EQ(said.rfind("message: Не загружается DLL\n", 0), 0u) << said;
+    const std::size_t advice = said.find(c.advice);
+    EXPECT_NE(advice, std::string::npos) << said;
+    EXPECT_NE(said.rfind("\n\n", advice), std::string::npos) << said;  // below the message
+  }
+}
+
+// A start in a folder without tasks offers the examples: No leaves
+// everything; Yes copies them (with their built plug-ins) into the chosen
+// folder, which becomes the working folder; files already there stay.
+TEST_F(Desktop, AFolderWithoutTasksOffersTheExamples) {
+  TempDir empty, target;
+  WriteBytes(target / "notes.txt", "mine");
+  WriteBytes(target / "Global.dat", "my colours");
+  s = ProblemState();
+  form = std::make_unique<TVexaForm>(s, dialogs, empty.path());
+  form->SetProgramDir(VEXA_BIN_DIR);
+  int chosen = 0;
+  form->ChooseExamplesDir = [&] {
+    ++chosen;
+    return Q(target.path());
+  };
+  const std::string offer = "The working folder " + empty.path().string() +
+                            " holds no task. Copy the examples (LUSS, REACTOR, VANDERPOL, ZERNO_P) into a folder "
+                            "of your choice and work there?";
+  dialogs.SetAnswer(offer, Answer::No);
+  EXPECT_FALSE(form->OfferExamples());
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(s.WorkDir, empty.path());
+  dialogs.SetAnswer(offer, Answer::Yes);
+  EXPECT_TRUE(form->OfferExamples());
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(s.WorkDir, target.path());
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_EQ(form->ComboBox1->count(), 4);
+  EXPECT_TRUE(fs::exists(target / "LUSS" / (std::string("Special") + LibrarySuffix())));
+  EXPECT_EQ(ReadBytes(target / "Global.dat"), "my colours");
+  EXPECT_EQ(ReadBytes(target / "notes.txt"), "mine");
+  EXPECT_FALSE(form->OfferExamples());  // tasks now: nothing to offer
 }
 
 // ------------------------------------------------------------ readable ----
