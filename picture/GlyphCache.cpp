@@ -169,8 +169,10 @@ std::string SerializeGlyphCache(const GlyphCache& cache) {
   std::string out(kMagic, 8);
   Put(out, kGlyphCacheVersion, 4);
   Put(out, cache.fingerprint, 8);
-  Put(out, cache.libraries.size(), 4);
-  for (const std::string& lib : cache.libraries) PutText(out, lib);
+  for (const auto* files : {&cache.libraries, &cache.fontFiles}) {
+    Put(out, files->size(), 4);
+    for (const std::string& file : *files) PutText(out, file);
+  }
   Put(out, cache.fonts.size(), 4);
   for (const CachedFont& f : cache.fonts) {
     PutText(out, f.name);
@@ -210,11 +212,14 @@ bool ParseGlyphCache(std::string_view bytes, GlyphCache& cache, std::string& rea
     reason = "the glyph cache is of another version";
     return false;
   }
-  uint32_t libraries, fonts;
-  if (!r.Get(cache.fingerprint, 8) || !r.Get(libraries, 4, kMaxLibraries)) return false;
-  cache.libraries.resize(libraries);
-  for (std::string& lib : cache.libraries)
-    if (!r.Text(lib)) return false;
+  uint32_t files, fonts;
+  if (!r.Get(cache.fingerprint, 8)) return false;
+  for (auto* list : {&cache.libraries, &cache.fontFiles}) {
+    if (!r.Get(files, 4, kMaxLibraries)) return false;
+    list->resize(files);
+    for (std::string& file : *list)
+      if (!r.Text(file)) return false;
+  }
   if (!r.Get(fonts, 4, kMaxFonts)) return false;
   cache.fonts.resize(fonts);
   for (CachedFont& f : cache.fonts)
@@ -224,7 +229,8 @@ bool ParseGlyphCache(std::string_view bytes, GlyphCache& cache, std::string& rea
   return true;
 }
 
-uint64_t FontFingerprint(const std::vector<std::string>& libraries) {
+uint64_t FontFingerprint(const std::vector<std::string>& libraries,
+                         const std::vector<std::string>& fontFiles) {
   std::string text = "QT_QPA_PLATFORM";
   text += std::getenv("QT_QPA_PLATFORM") ? Env("QT_QPA_PLATFORM") : "=offscreen";
   for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "QT_QPA_FONTDIR",
@@ -236,6 +242,8 @@ uint64_t FontFingerprint(const std::vector<std::string>& libraries) {
     text += std::string("\n") + name + Env(name);
   text += '\n';
   for (const std::string& lib : libraries) AddFile(text, lib, lib);
+  text += "fonts\n";
+  for (const std::string& font : fontFiles) AddFile(text, font, font);
 
   std::size_t budget = kMaxFingerprintEntries;
   const char* configPath = std::getenv("FONTCONFIG_PATH");
@@ -244,15 +252,12 @@ uint64_t FontFingerprint(const std::vector<std::string>& libraries) {
   AddFile(text, configFile && *configFile ? fs::path(configFile) : config / "fonts.conf", "fonts.conf");
   AddFile(text, config / "local.conf", "local.conf");
   AddFolder(text, config / "conf.d", "conf.d", false, budget);
-  AddFolder(text, "/var/cache/fontconfig", "cache", false, budget);
   const fs::path userConfig = XdgDir("XDG_CONFIG_HOME", ".config") / "fontconfig";
-  const fs::path userCache = XdgDir("XDG_CACHE_HOME", ".cache") / "fontconfig";
   const fs::path userFonts = XdgDir("XDG_DATA_HOME", ".local/share") / "fonts";
   const char* homeEnv = std::getenv("HOME");
   const fs::path home = homeEnv && *homeEnv ? fs::path(homeEnv) : fs::path("/nonexistent");
   AddFile(text, userConfig / "fonts.conf", "user fonts.conf");
   AddFolder(text, userConfig / "conf.d", "user conf.d", false, budget);
-  AddFolder(text, userCache, "user cache", false, budget);
   AddFile(text, home / ".fonts.conf", "~/.fonts.conf");
   AddFolder(text, home / ".fonts.conf.d", "~/.fonts.conf.d", false, budget);
   AddFolder(text, home / ".fontconfig", "~/.fontconfig", false, budget);
@@ -277,7 +282,7 @@ bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason
     return false;
   }
   if (!ParseGlyphCache(bytes, cache, reason)) return false;
-  if (FontFingerprint(cache.libraries) != cache.fingerprint) {
+  if (FontFingerprint(cache.libraries, cache.fontFiles) != cache.fingerprint) {
     cache = GlyphCache{};
     reason = "the fonts or Qt changed since the glyph cache was made";
     return false;
@@ -287,4 +292,17 @@ bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason
 
 fs::path GlyphCachePath(const fs::path& programs) {
   return PictureModulePath(programs).parent_path() / "vexa-glyphs.bin";
+}
+
+fs::path UserGlyphCachePath() {
+  const fs::path dir = XdgDir("XDG_CACHE_HOME", ".cache");
+  return dir == "/nonexistent" ? fs::path() : dir / "vexa" / "vexa-glyphs.bin";
+}
+
+bool LoadUsableGlyphCache(const fs::path& programs, GlyphCache& cache, std::string& reason) {
+  const fs::path user = UserGlyphCachePath();
+  std::error_code ec;
+  if (!user.empty() && fs::is_regular_file(user, ec) && LoadGlyphCache(user, cache, reason))
+    return true;
+  return LoadGlyphCache(GlyphCachePath(programs), cache, reason);
 }

@@ -10,10 +10,14 @@ std::filesystem::path PictureModulePath(const std::filesystem::path& programs) {
   return dir.parent_path() / "lib" / "vexa" / name;
 }
 
-std::unique_ptr<PictureRenderer> LoadPictureRenderer(const std::filesystem::path& programs,
-                                                     std::string& reason) {
+namespace {
+
+// The loaded module (once per process; Qt is never unloaded from a process)
+// and its entry point name; nullptr with the reason when it cannot be had.
+void* ResolveModuleEntry(const std::filesystem::path& programs, const char* entry,
+                         std::string& reason) {
   static NativeLibraryLoader loader;
-  static void* handle = nullptr;  // Qt is never unloaded from a process
+  static void* handle = nullptr;
   static std::string loadError;
   if (!handle && loadError.empty()) {
     const std::filesystem::path path = PictureModulePath(programs);
@@ -24,12 +28,32 @@ std::unique_ptr<PictureRenderer> LoadPictureRenderer(const std::filesystem::path
     reason = loadError;
     return nullptr;
   }
-  auto factory = reinterpret_cast<VexaPictureFactoryFn>(loader.Resolve(handle, kPictureFactory));
-  if (!factory) {
-    reason = std::string("the picture module has no ") + kPictureFactory;
-    return nullptr;
-  }
+  void* fn = loader.Resolve(handle, entry);
+  if (!fn) reason = std::string("the picture module has no ") + entry;
+  return fn;
+}
+
+}  // namespace
+
+std::unique_ptr<PictureRenderer> LoadPictureRenderer(const std::filesystem::path& programs,
+                                                     std::string& reason) {
+  auto factory =
+      reinterpret_cast<VexaPictureFactoryFn>(ResolveModuleEntry(programs, kPictureFactory, reason));
+  if (!factory) return nullptr;
   std::unique_ptr<PictureRenderer> renderer(factory(kPictureModuleVersion));
   if (!renderer) reason = "the picture module is of another version";
   return renderer;
+}
+
+bool WriteGlyphCacheWithModule(const std::filesystem::path& programs,
+                               const std::filesystem::path& file, std::string& reason) {
+  auto writer =
+      reinterpret_cast<VexaGlyphCacheWriterFn>(ResolveModuleEntry(programs, kGlyphCacheWriter, reason));
+  if (!writer) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  char error[512] = "";
+  if (writer(kPictureModuleVersion, file.string().c_str(), error, sizeof error) == 0) return true;
+  reason = error;
+  return false;
 }

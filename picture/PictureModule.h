@@ -27,6 +27,15 @@ constexpr int kPictureModuleVersion = 1;
 extern "C" using VexaPictureFactoryFn = PictureRenderer* (*)(int version);
 constexpr const char* kPictureFactory = "VexaCreatePictureRenderer";
 
+// Its second entry point: draws the glyph cache of this machine's fonts as
+// vexa-glyphs does (picture/GlyphCache.h) and writes it to file, which
+// replaces an older one at once (a temporary file renamed over it, so that
+// runs at the same time each see a whole file); 0 when it did, else -1 with
+// the reason in error[0..size-1].
+extern "C" using VexaGlyphCacheWriterFn = int (*)(int version, const char* file, char* error,
+                                                 int size);
+constexpr const char* kGlyphCacheWriter = "VexaWriteGlyphCache";
+
 // The module's file: in programs (the folder of vexa-batch and vexa-worker),
 // else in ../lib/vexa from there.
 std::filesystem::path PictureModulePath(const std::filesystem::path& programs);
@@ -34,3 +43,7 @@ std::filesystem::path PictureModulePath(const std::filesystem::path& programs);
 // renderer; nullptr with the reason when it cannot.
 std::unique_ptr<PictureRenderer> LoadPictureRenderer(const std::filesystem::path& programs,
                                                      std::string& reason);
+// Loads the module and has it write the glyph cache to file (its folders
+// made first); false, with the reason, when it could not.
+bool WriteGlyphCacheWithModule(const std::filesystem::path& programs,
+                               const std::filesystem::path& file, std::string& reason);

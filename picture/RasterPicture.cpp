@@ -51,12 +51,18 @@ bool PngPictureRenderer::SaveSvg(const std::filesystem::path& file, std::string&
 std::unique_ptr<PngPictureRenderer> OpenRasterRenderer(const std::filesystem::path& programs) {
   GlyphCache cache;
   std::string why;
-  if (!LoadGlyphCache(GlyphCachePath(programs), cache, why)) return nullptr;
+  if (!LoadUsableGlyphCache(programs, cache, why)) return nullptr;
   return std::make_unique<PngPictureRenderer>(programs, std::move(cache));
 }
 
 std::unique_ptr<PictureRenderer> OpenPngRenderer(const std::filesystem::path& programs,
                                                  std::string& reason) {
   if (auto raster = OpenRasterRenderer(programs)) return raster;
-  return LoadPictureRenderer(programs, reason);
+  std::unique_ptr<PictureRenderer> renderer = LoadPictureRenderer(programs, reason);
+  // Qt is loaded now: the user's cache drawn anew, so that the next run
+  // draws without it (a cache that cannot be written changes nothing here).
+  const std::filesystem::path user = UserGlyphCachePath();
+  std::string ignored;
+  if (renderer && !user.empty()) WriteGlyphCacheWithModule(programs, user, ignored);
+  return renderer;
 }

@@ -58,7 +58,7 @@ class Reaper {
   }
 
  private:
-  static constexpr std::chrono::milliseconds kLinger{50};
+  static constexpr std::chrono::milliseconds kLinger{2};
 
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);

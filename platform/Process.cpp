@@ -207,6 +207,11 @@ long ChildProcess::Read(char* data, std::size_t n, int timeoutMs) {
 
 bool ChildProcess::Write(const char* data, std::size_t n) { return PipeWrite(toChild_, data, n); }
 
+void ChildProcess::CloseInput() {
+  if (toChild_ != -1) CloseHandle(reinterpret_cast<HANDLE>(toChild_));
+  toChild_ = -1;
+}
+
 void ChildProcess::Kill() {
   if (Running()) TerminateProcess(static_cast<HANDLE>(process_), 0xC000013Aul);
 }
@@ -218,7 +223,7 @@ ExitStatus ChildProcess::Wait() {
   GetExitCodeProcess(static_cast<HANDLE>(process_), &code);
   status_ = {false, static_cast<int>(code)};
   CloseHandle(static_cast<HANDLE>(process_));
-  CloseHandle(reinterpret_cast<HANDLE>(toChild_));
+  CloseInput();
   CloseHandle(reinterpret_cast<HANDLE>(fromChild_));
   reaped_ = true;
   return status_;
@@ -394,6 +399,11 @@ long ChildProcess::Read(char* data, std::size_t n, int timeoutMs) {
 
 bool ChildProcess::Write(const char* data, std::size_t n) { return PipeWrite(toChild_, data, n); }
 
+void ChildProcess::CloseInput() {
+  if (toChild_ != -1) ::close(static_cast<int>(toChild_));
+  toChild_ = -1;
+}
+
 void ChildProcess::Kill() {
   if (Running()) ::kill(pid_, SIGKILL);
 }
@@ -404,7 +414,7 @@ ExitStatus ChildProcess::Wait() {
   while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
   }
   status_ = WIFSIGNALED(st) ? ExitStatus{true, WTERMSIG(st)} : ExitStatus{false, WEXITSTATUS(st)};
-  ::close(static_cast<int>(toChild_));
+  CloseInput();
   ::close(static_cast<int>(fromChild_));
   reaped_ = true;
   return status_;

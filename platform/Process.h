@@ -65,6 +65,9 @@ class ChildProcess {
   // (or a signal interrupted the wait).
   long Read(char* data, std::size_t n, int timeoutMs);
   bool Write(const char* data, std::size_t n);
+  // Closes the pipe to the child: it reads the end of its input (nothing can
+  // be written to it after this).
+  void CloseInput();
   void Kill();
   // Waits for the end of the child (once).
   ExitStatus Wait();

@@ -145,8 +145,10 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
       break;
     }
   }
-  // After Done the picture is made while the worker process ends.
+  // After Done the picture is made while the worker process ends; the end
+  // of its input lets its reading thread end before the process does.
   const bool done = session.Done() && !broken;
+  if (done) child.CloseInput();
   const bool pictureFailed = done && PictureSaved(session.ExitCode()) && !pictures.SaveFinal(out, err);
   const ExitStatus status = child.Wait();
   if (broken) return ExitError;

@@ -61,11 +61,18 @@ void WorkerLink::SendProgress(const std::string& payload) {
   if (!timing_) waitingSet_.notify_one();  // a timing thread looks again when due
 }
 
+void WorkerLink::Finish() {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  waitingSet_.notify_one();
+}
+
 void WorkerLink::SendWaitingLoop() {
   std::unique_lock lock(mutex_);
   while (true) {
     timing_ = false;
-    waitingSet_.wait(lock, [&] { return waitingSize_.load() > 0; });
+    waitingSet_.wait(lock, [&] { return waitingSize_.load() > 0 || finished_; });
+    if (finished_) return;  // after Done, whose frame sent what waited
     // Woken once per waiting progress: newer ones replace it without waking
     // this thread, which looks again when the first is due.
     timing_ = true;

@@ -47,6 +47,11 @@ class WorkerLink {
   void SendProgress(const std::string& payload);
   // Sends a frame after the text and drawing not yet sent; thread-safe.
   void Send(Msg type, const std::string& payload);
+  // After the last frame (Done): the thread that sends a waiting progress
+  // ends now, the reader thread at the end of the supervisor's pipe, so that
+  // neither is left for the end of the process to stop (which waits for
+  // every thread, each woken on its own processor).
+  void Finish();
   // Waits for the supervisor's next answer (Answer, Reply or Ack); nothing
   // when its pipe has closed.
   std::optional<Frame> AwaitReply();
@@ -91,6 +96,7 @@ class WorkerLink {
   std::atomic<std::size_t> waitingSize_{0};
   std::condition_variable waitingSet_;  // with mutex_
   bool timing_ = false;  // the sending thread waits for a due time (under mutex_)
+  bool finished_ = false;  // Finish was called (under mutex_)
   std::mutex replyMutex_;
   std::condition_variable replyReady_;
   std::deque<Frame> replies_;

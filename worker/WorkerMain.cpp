@@ -98,6 +98,7 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   w.Int(code);
   MarkRunOver();
   link.Send(Msg::Done, w.Take());
+  link.Finish();
   if (copiedProcess) EndCopiedWorker(code);
   std::exit(code);
 }

@@ -2,6 +2,10 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/Cp1251.h"
@@ -85,10 +89,44 @@ CachedFont RenderGlyphFont(const GlyphFontKey& key, const std::u16string& units)
 GlyphCache RenderGlyphCache(const std::vector<GlyphFontKey>& fonts, const std::u16string& units) {
   GlyphCache cache;
   for (const GlyphFontKey& f : fonts) cache.fonts.push_back(RenderGlyphFont(f, units));
-  // After the drawing: the libraries and font caches are those Qt used.
-  cache.libraries = LoadedLibraries();
-  cache.fingerprint = FontFingerprint(cache.libraries);
+  // After the drawing: the libraries and font files are those Qt used. A
+  // task's model (its plug-in, the equations module), loaded when the cache
+  // is drawn in a run, has no part in the glyphs.
+  for (std::string& lib : LoadedLibraries()) {
+    const std::string name = std::filesystem::path(lib).filename().string();
+    if (name.rfind("Special.", 0) != 0 && name.rfind("vexa-equations.", 0) != 0)
+      cache.libraries.push_back(std::move(lib));
+  }
+  cache.fontFiles = OpenFontFiles();
+  cache.fingerprint = FontFingerprint(cache.libraries, cache.fontFiles);
   return cache;
+}
+
+std::vector<std::string> OpenFontFiles() {
+  std::vector<std::string> files;
+#if defined(__linux__)
+  std::ifstream maps("/proc/self/maps");
+  static const char* const kSuffixes[] = {".ttf", ".ttc", ".otf", ".otc", ".pfa", ".pfb",
+                                          ".pcf", ".pcf.gz", ".bdf", ".woff", ".woff2", ".dfont"};
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* suffix : kSuffixes) {
+      const std::size_t n = std::strlen(suffix);
+      if (lower.size() > n && lower.compare(lower.size() - n, n, suffix) == 0) {
+        files.push_back(path);
+        break;
+      }
+    }
+  }
+#endif
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
 }
 
 std::vector<std::string> LoadedLibraries() {

@@ -32,3 +32,6 @@ CachedFont RenderGlyphFont(const GlyphFontKey& font, const std::u16string& units
 GlyphCache RenderGlyphCache(const std::vector<GlyphFontKey>& fonts, const std::u16string& units);
 // The files of the shared libraries loaded in this process.
 std::vector<std::string> LoadedLibraries();
+// The font files this process has mapped (FreeType maps each font it opens;
+// /proc/self/maps, Linux only), sorted.
+std::vector<std::string> OpenFontFiles();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtGlobal>
 #include <clocale>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #if defined(VEXA_HAVE_QTSVG)
@@ -14,6 +15,7 @@
 #endif
 
 #include "picture/PictureModule.h"
+#include "picture/qt/GlyphRender.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "plot/qt/PainterCanvas.h"
@@ -36,18 +38,28 @@ void QtMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
   std::cerr << text.toStdString() << '\n';
 }
 
+// The application of an entry point when the process has none yet: off
+// screen unless QT_QPA_PLATFORM says otherwise; Qt sees only a program name,
+// and the C library keeps the decimal point. It ends with its owner.
+class ModuleApplication {
+ public:
+  ModuleApplication() {
+    if (QGuiApplication::instance()) return;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QtMessage);
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    std::setlocale(LC_NUMERIC, "C");
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "vexa-batch";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QGuiApplication> app_;
+};
+
 class QtPictureRenderer : public PictureRenderer {
  public:
-  QtPictureRenderer() {
-    if (!QGuiApplication::instance()) {
-      // Off screen unless QT_QPA_PLATFORM says otherwise; Qt sees only a
-      // program name, and the C library keeps the decimal point.
-      if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-      qInstallMessageHandler(QtMessage);
-      app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-      std::setlocale(LC_NUMERIC, "C");
-    }
-  }
 
   void Draw(std::string_view ops) override {
     ReplayCanvasOps(ops, canvas_);
@@ -96,10 +108,7 @@ class QtPictureRenderer : public PictureRenderer {
   }
 
  private:
-  int argc_ = 1;
-  char name_[12] = "vexa-batch";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QGuiApplication> app_;
+  ModuleApplication app_;  // made before the canvas, ended after it
   QtCanvas canvas_;
   std::string ops_;  // everything drawn, for the SVG
 };
@@ -109,4 +118,20 @@ class QtPictureRenderer : public PictureRenderer {
 VEXA_PICTURE_EXPORT PictureRenderer* VexaCreatePictureRenderer(int version) {
   if (version != kPictureModuleVersion) return nullptr;
   return new QtPictureRenderer();
+}
+
+VEXA_PICTURE_EXPORT int VexaWriteGlyphCache(int version, const char* file, char* error, int size) {
+  auto fail = [&](const std::string& why) {
+    if (size > 0) std::snprintf(error, static_cast<std::size_t>(size), "%s", why.c_str());
+    return -1;
+  };
+  if (version != kPictureModuleVersion) return fail("the picture module is of another version");
+  const ModuleApplication app;
+  try {
+    WriteFileReplacing(file, SerializeGlyphCache(RenderGlyphCache(PictureFonts(), CachedCharacters())),
+                       file);
+  } catch (const VexaError& e) {
+    return fail(e.what());
+  }
+  return 0;
 }

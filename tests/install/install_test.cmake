@@ -125,3 +125,53 @@ execute_process(COMMAND ${prefix}/bin/vexa-batch -C ${WORK}/examples --no-png --
 if(NOT (rc EQUAL 0 OR rc EQUAL 3))
   message(FATAL_ERROR "install_test: the installed LUSS failed (${rc}):\n${out}\n${err}")
 endif()
+
+# The installed program draws its PNG without Qt: from the installed glyph
+# cache, or, when that one does not serve on this machine (other fonts or
+# libraries than where it was made), from the one its first picture drew
+# into the user's cache folder. A run's loaded libraries come from the
+# dynamic loader's log (LD_DEBUG=files, one file per process).
+if(WITH_QT)
+  set(cache_home ${WORK}/user-cache)
+  function(png_run name result)
+    set(dir ${WORK}/png-${name})
+    file(REMOVE_RECURSE ${dir})
+    file(COPY ${prefix}/share/vexa/examples/ DESTINATION ${dir})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CACHE_HOME=${cache_home} LD_DEBUG=files
+                            LD_DEBUG_OUTPUT=${dir}/ld ${prefix}/bin/vexa-batch -C ${dir} --quiet
+                            --png plot.png LUSS
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT EXISTS ${dir}/plot.png)
+      message(FATAL_ERROR "install_test: the installed LUSS saved no PNG (${rc}):\n${out}\n${err}")
+    endif()
+    file(GLOB logs ${dir}/ld.*)
+    set(qt OFF)
+    foreach(log IN LISTS logs)
+      file(STRINGS ${log} lines REGEX "libQt6")
+      if(lines)
+        set(qt ON)
+      endif()
+    endforeach()
+    set(${result} ${qt} PARENT_SCOPE)
+  endfunction()
+  # Whatever the first run needs, the second draws without Qt.
+  png_run(first qt)
+  png_run(second qt)
+  if(qt)
+    message(FATAL_ERROR "install_test: the installed vexa-batch loaded Qt for a PNG")
+  endif()
+  # An installed cache that does not serve: Qt draws once, then no more.
+  file(WRITE ${prefix}/lib/vexa/vexa-glyphs.bin "not a glyph cache")
+  file(REMOVE_RECURSE ${cache_home})
+  png_run(stale qt)
+  if(NOT qt)
+    message(FATAL_ERROR "install_test: a PNG was drawn without Qt and without a glyph cache")
+  endif()
+  if(NOT EXISTS ${cache_home}/vexa/vexa-glyphs.bin)
+    message(FATAL_ERROR "install_test: the picture module wrote no glyph cache into ${cache_home}/vexa")
+  endif()
+  png_run(refreshed qt)
+  if(qt)
+    message(FATAL_ERROR "install_test: the glyph cache of the user's folder did not serve")
+  endif()
+endif()

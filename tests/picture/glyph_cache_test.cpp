@@ -3,17 +3,38 @@
 // the raster canvas's text from it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "picture/GlyphCache.h"
 #include "support/TestSupport.h"
 
 namespace {
+
+// name=value while it lives, then as it was.
+struct ScopedEnv {
+  ScopedEnv(const char* n, const std::string& value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    setenv(n, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old)
+      setenv(name, old->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  const char* name;
+  std::optional<std::string> old;
+};
 
 // A cache of one font with two glyphs ('-' of two pixels, ' ' of none),
 // fingerprinted for this machine.
 GlyphCache SmallCache() {
   GlyphCache cache;
   cache.libraries = {"/no/such/library.so"};
-  cache.fingerprint = FontFingerprint(cache.libraries);
+  cache.fontFiles = {"/no/such/font.ttf"};
+  cache.fingerprint = FontFingerprint(cache.libraries, cache.fontFiles);
   CachedFont f;
   f.name = "Courier New";
   f.bold = true;
@@ -59,9 +80,9 @@ TEST(GlyphCache, RefusesEveryDamagedOrForeignFile) {
 
   GlyphCache other = SmallCache();
   other.fingerprint ^= 1;
-  // Version 2, with the checksum (FNV-1a of the bytes before it) mended.
+  // The next version, with the checksum (FNV-1a of the bytes before it) mended.
   std::string newer = bytes;
-  newer[8] = 2;
+  newer[8] = static_cast<char>(kGlyphCacheVersion + 1);
   uint64_t h = 0xcbf29ce484222325ull;
   for (std::size_t i = 0; i + 8 < newer.size(); ++i) h = (h ^ static_cast<unsigned char>(newer[i])) * 0x100000001b3ull;
   for (int i = 0; i < 8; ++i) newer[newer.size() - 8 + i] = static_cast<char>(h >> (8 * i));
@@ -87,15 +108,30 @@ TEST(GlyphCache, RefusesEveryDamagedOrForeignFile) {
   EXPECT_FALSE(LoadGlyphCache(dir.path(), read, why));  // a folder
 }
 
-// The fingerprint sees a library that changed (size or time).
-TEST(GlyphCache, FingerprintFollowsTheLibraries) {
+// The fingerprint sees a library or a font file that changed (size or time),
+// and not fontconfig's caches, which fc-cache rewrites when any font package
+// is installed.
+TEST(GlyphCache, FingerprintFollowsTheLibrariesAndFontFilesNotFontconfigsCaches) {
   TempDir dir;
   WriteBytes(dir / "lib.so", "one");
+  WriteBytes(dir / "font.ttf", "glyphs");
   const std::vector<std::string> libs = {(dir / "lib.so").string()};
-  const uint64_t before = FontFingerprint(libs);
-  EXPECT_EQ(FontFingerprint(libs), before);
+  const std::vector<std::string> fonts = {(dir / "font.ttf").string()};
+  const uint64_t before = FontFingerprint(libs, fonts);
+  EXPECT_EQ(FontFingerprint(libs, fonts), before);
+  EXPECT_NE(FontFingerprint(fonts, libs), before);  // a library is not a font
   WriteBytes(dir / "lib.so", "other");
-  EXPECT_NE(FontFingerprint(libs), before);
+  const uint64_t newLib = FontFingerprint(libs, fonts);
+  EXPECT_NE(newLib, before);
+  WriteBytes(dir / "font.ttf", "other glyphs");
+  EXPECT_NE(FontFingerprint(libs, fonts), newLib);
+
+  // The user's fontconfig cache, rewritten: the same fingerprint.
+  ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").string());
+  fs::create_directories(dir / "cache" / "fontconfig");
+  const uint64_t fixed = FontFingerprint(libs, fonts);
+  WriteBytes(dir / "cache" / "fontconfig" / "0123-le64.cache-8", "rewritten by fc-cache");
+  EXPECT_EQ(FontFingerprint(libs, fonts), fixed);
 }
 
 TEST(GlyphCache, RasterCanvasDrawsItsGlyphsInOpaqueCells) {

@@ -77,16 +77,20 @@ bool LoadsGuiLibraries(const std::string& log) {
 }
 
 // vexa-batch of programs on a copy of task in dir: its PNG (and SVG) and
-// the libraries it loaded; options as given.
+// the libraries it loaded; options as given. The user's cache folder is
+// dir/cache unless userCache names another.
 struct BatchPicture {
   std::string out, libraries;
   QImage png;
 };
 BatchPicture RunBatch(const fs::path& programs, const std::string& task, const fs::path& dir,
-                      const std::string& options) {
+                      const std::string& options, fs::path userCache = {}) {
+  fs::remove_all(dir / "ld");
   fs::create_directories(dir / "ld");
   CopyExampleTask(task, dir);
-  const std::string command = "LD_DEBUG=files LD_DEBUG_OUTPUT=\"" + (dir / "ld" / "ld").string() + "\" \"" +
+  if (userCache.empty()) userCache = dir / "cache";
+  const std::string command = "XDG_CACHE_HOME=\"" + userCache.string() + "\" LD_DEBUG=files LD_DEBUG_OUTPUT=\"" +
+                              (dir / "ld" / "ld").string() + "\" \"" +
                               (programs / "vexa-batch").string() + "\" -C \"" + dir.string() + "\" --quiet " +
                               options + " " + task + " > \"" + (dir / "out.txt").string() + "\" 2>&1";
   (void)std::system(command.c_str());
@@ -131,11 +135,14 @@ TEST(BatchPicture, IsThePictureOfTheRunDrawnDirectly) {
 
 // A glyph cache that cannot be used (cut short, garbage, of other fonts or
 // another Qt: another fingerprint) leaves the picture to the picture module:
-// the same picture, with Qt loaded.
-TEST(BatchPicture, AnUnusableGlyphCacheFallsBackToTheModule) {
+// the same picture, with Qt loaded; the module then draws the cache into the
+// user's cache folder, from which the next run draws the same picture
+// without Qt.
+TEST(BatchPicture, AnUnusableGlyphCacheFallsBackToTheModuleWhichDrawsTheUsersCache) {
   TempDir reference;
   const BatchPicture expected = RunBatch(VEXA_BIN_DIR, "LUSS", reference.path(), "");
   ASSERT_FALSE(expected.png.isNull()) << expected.out;
+  EXPECT_FALSE(fs::exists(reference / "cache" / "vexa"));  // the installed cache served
   const std::string cache = ReadBytes(fs::path(VEXA_BIN_DIR) / "vexa-glyphs.bin");
   ASSERT_GT(cache.size(), 100u);
   GlyphCache other;
@@ -151,9 +158,15 @@ TEST(BatchPicture, AnUnusableGlyphCacheFallsBackToTheModule) {
     for (const char* f : {"vexa-batch", "vexa-worker", "vexa-picture.so"})
       fs::copy_file(fs::path(VEXA_BIN_DIR) / f, bin / f);
     WriteBytes(bin / "vexa-glyphs.bin", bytes);
-    const BatchPicture r = RunBatch(bin, "LUSS", dir / "work", "");
+    const BatchPicture r = RunBatch(bin, "LUSS", dir / "work", "", dir / "cache");
     EXPECT_EQ(r.png, expected.png) << r.out;
     EXPECT_TRUE(LoadsGuiLibraries(r.libraries));
+    GlyphCache drawn;
+    EXPECT_TRUE(LoadGlyphCache(dir / "cache" / "vexa" / "vexa-glyphs.bin", drawn, why)) << why;
+
+    const BatchPicture next = RunBatch(bin, "LUSS", dir / "again", "", dir / "cache");
+    EXPECT_EQ(next.png, expected.png) << next.out;
+    EXPECT_FALSE(LoadsGuiLibraries(next.libraries)) << next.libraries;
   }
 }
 

@@ -1,0 +1,70 @@
+!----------------------------------------------------------------------
+! Bratu's problem for AUTO-07p: u'' + lam exp(u) = 0, u(0) = u(1) = 0,
+! as the first-order system U1' = U2, U2' = -PAR(1) exp(U1), from the
+! trivial solution at lam = 0. PVLS puts the distance of lam from the
+! fold lam* = 3.5138307191251612 into PAR(2), which AUTO prints.
+!----------------------------------------------------------------------
+SUBROUTINE FUNC(NDIM,U,ICP,PAR,IJAC,F,DFDU,DFDP)
+  IMPLICIT NONE
+  INTEGER, INTENT(IN) :: NDIM, ICP(*), IJAC
+  DOUBLE PRECISION, INTENT(IN) :: U(NDIM), PAR(*)
+  DOUBLE PRECISION, INTENT(OUT) :: F(NDIM)
+  DOUBLE PRECISION, INTENT(INOUT) :: DFDU(NDIM,NDIM), DFDP(NDIM,*)
+  DOUBLE PRECISION E
+  E = EXP(U(1))
+  F(1) = U(2)
+  F(2) = -PAR(1)*E
+  IF (IJAC .EQ. 0) RETURN
+  DFDU(1,1) = 0.0D0
+  DFDU(1,2) = 1.0D0
+  DFDU(2,1) = -PAR(1)*E
+  DFDU(2,2) = 0.0D0
+  IF (IJAC .EQ. 1) RETURN
+  DFDP(1,1) = 0.0D0
+  DFDP(2,1) = -E
+END SUBROUTINE FUNC
+
+SUBROUTINE STPNT(NDIM,U,PAR,T)
+  IMPLICIT NONE
+  INTEGER, INTENT(IN) :: NDIM
+  DOUBLE PRECISION, INTENT(INOUT) :: U(NDIM), PAR(*)
+  DOUBLE PRECISION, INTENT(IN) :: T
+  U(1) = 0.0D0
+  U(2) = 0.0D0
+  PAR(1) = 0.0D0
+  PAR(2) = -3.5138307191251612D0
+END SUBROUTINE STPNT
+
+SUBROUTINE BCND(NDIM,PAR,ICP,NBC,U0,U1,FB,IJAC,DBC)
+  IMPLICIT NONE
+  INTEGER, INTENT(IN) :: NDIM, ICP(*), NBC, IJAC
+  DOUBLE PRECISION, INTENT(IN) :: PAR(*), U0(NDIM), U1(NDIM)
+  DOUBLE PRECISION, INTENT(OUT) :: FB(NBC)
+  DOUBLE PRECISION, INTENT(INOUT) :: DBC(NBC,*)
+  INTEGER I, J
+  FB(1) = U0(1)
+  FB(2) = U1(1)
+  IF (IJAC .EQ. 0) RETURN
+  ! Columns: U0(1..NDIM), U1(1..NDIM), then the parameters.
+  DO I = 1, NBC
+    DO J = 1, 2*NDIM + 2
+      DBC(I,J) = 0.0D0
+    END DO
+  END DO
+  DBC(1,1) = 1.0D0
+  DBC(2,NDIM+1) = 1.0D0
+END SUBROUTINE BCND
+
+SUBROUTINE ICND
+END SUBROUTINE ICND
+
+SUBROUTINE FOPT
+END SUBROUTINE FOPT
+
+SUBROUTINE PVLS(NDIM,U,PAR)
+  IMPLICIT NONE
+  INTEGER, INTENT(IN) :: NDIM
+  DOUBLE PRECISION, INTENT(IN) :: U(NDIM)
+  DOUBLE PRECISION, INTENT(INOUT) :: PAR(*)
+  PAR(2) = PAR(1) - 3.5138307191251612D0
+END SUBROUTINE PVLS
