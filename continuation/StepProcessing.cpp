@@ -235,9 +235,10 @@ std::string RegionExitText(const ProblemState& s) {
       if (!(v < s.Ql[j] || v > s.Qr[j])) continue;
       const bool low = v < s.Ql[j];
       return Unpadded(s.oboz[j].str()) + " at node " + std::to_string(i) + " (x = " +
-             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " + (low ? "below its lower" : "above its upper") +
-             " bound " + Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" +
-             (low ? "Lower" : "Upper") + " bounds of Stand.dat)";
+             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " +
+             (low ? "below its lower" : "above its upper") + " bound " +
+             Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" + (low ? "Lower" : "Upper") +
+             " bounds of Stand.dat)";
     }
   const std::string q = Unpadded(s.ImyaQ.str());
   if (s.QMOD < s.Qmin)

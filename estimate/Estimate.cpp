@@ -246,7 +246,8 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
 
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
   if (!rc.estimates) return;
-  EventEstimate e = c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
+  EventEstimate e =
+      c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
   e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
   e.q = s.QOld;
   WriteEstimRecord(s, e);
@@ -276,7 +277,8 @@ std::string EstimateBrief(const EventEstimate& e) {
     const EstimatedValue& v = e.values[k];
     if (k > 0) line += "; ";
     if (e.count > 1) line += v.name + ": ";
-    line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" + FormatExp(v.improved, 12, 2);
+    line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" +
+            FormatExp(v.improved, 12, 2);
   }
   return line;
 }
