@@ -174,6 +174,63 @@ TEST(CorrectCrossing, EventSlotBecomesTheDiscreteSolutionAtQsolv) {
   EXPECT_EQ(s.QMOD, 1.7);
 }
 
+// A turning point located off the fold (the closed form at 1.02 theta*, its
+// tangent d/dtheta) becomes the discrete fold of the run's mesh, in the event
+// slot only: QOld within the scheme's error of lam*, YDot the fold's null
+// vector (the closed form's d/dtheta at theta*) still scaled as a derivative
+// along the step's unknown, QOldDot = dQMOD/ds about 0. Without a model the
+// located point stays and the failure says why.
+TEST(CorrectTurningPoint, EventSlotBecomesTheDiscreteFoldWithItsNullVector) {
+  const reference::LussTurn star = reference::LussTurningPoint();
+  auto lam = [](double th) { return th * th / (2 * std::cosh(th / 4) * std::cosh(th / 4)); };
+  const double d = 1e-6;
+  auto dU = [&](double th, double x) { return (U(th + d, x) - U(th - d, x)) / (2 * d); };
+  auto dDu = [&](double th, double x) { return (Du(th + d, x) - Du(th - d, x)) / (2 * d); };
+  for (const bool withModel : {true, false}) {
+    SCOPED_TRACE(withModel ? "model" : "no model");
+    ProblemState s = Luss(40, 3.3, Theta(3.3));
+    if (!withModel) s.Jacob = nullptr;
+    const double located = 1.02 * star.theta;
+    for (int i = 1; i <= s.N5; ++i) {
+      s.Y[i][1] = U(located, s.D[i]);
+      s.Y[i][2] = Du(located, s.D[i]);
+      s.YDot[i][1] = 0.5 * dU(located, s.D[i]);  // along s = 2 theta
+      s.YDot[i][2] = 0.5 * dDu(located, s.D[i]);
+      s.Y[s.N5 + i][1] = 0.25;
+    }
+    s.QOld = lam(located);
+    double QOldDot = 0.125;
+    const EventCorrection c = CorrectTurningPoint(s, QOldDot);
+    EXPECT_EQ(c.kind, "turning point");
+    EXPECT_EQ(c.located, lam(located));
+    EXPECT_EQ(s.QMOD, 3.3);
+    EXPECT_EQ(s.Y[s.N5 + 3][1], 0.25);
+    if (!withModel) {
+      EXPECT_FALSE(c.corrected);
+      EXPECT_FALSE(c.failure.empty());
+      EXPECT_EQ(s.QOld, lam(located));
+      EXPECT_EQ(QOldDot, 0.125);
+      EXPECT_EQ(s.Y[5][1], U(located, s.D[5]));
+      continue;
+    }
+    ASSERT_TRUE(c.corrected) << c.failure;
+    EXPECT_EQ(c.q, s.QOld);
+    EXPECT_LT(std::fabs(s.QOld - star.lambda), 1e-6);
+    EXPECT_GT(std::fabs(c.located - star.lambda), 1e-4);
+    EXPECT_NE(c.curvature, 0);
+    double e = 0;
+    for (int i = 1; i <= s.N5; ++i) e = std::max(e, std::fabs(s.Y[i][1] - U(star.theta, s.D[i])));
+    EXPECT_LT(e, 1e-5);
+    // The null vector: YDot / YDot(x = 1/2) against the closed form's.
+    const int mid = s.N5 / 2 + 1;
+    for (int i = 1; i <= s.N5; ++i)
+      EXPECT_NEAR(s.YDot[i][1] / s.YDot[mid][1], dU(star.theta, s.D[i]) / dU(star.theta, 0.5), 1e-4)
+          << i;
+    EXPECT_NEAR(s.YDot[mid][1], 0.5 * dU(star.theta, 0.5), 0.05 * std::fabs(s.YDot[mid][1]));
+    EXPECT_LT(std::fabs(QOldDot), 1e-6);
+  }
+}
+
 // The crossing's estimate: the diagram value (u at x = 1/2) on the run's
 // mesh, its difference from the refined mesh's, and the Richardson value,
 // against the closed form.
