@@ -226,18 +226,21 @@ std::string Digits9(double x) { return Digits(x, 9); }
 
 // The first bound of the region that V, QMOD cross (the order of
 // InsideRegion): "u at node 11 (x = 0.5) = 25.0001 is above its upper bound
-// 25 (Upper bounds of Stand.dat)", "lam = -0.002 is below its lower bound
-// Qmin = 0"; empty inside.
+// 25 (Upper bounds of Stand.dat)" ("component 1" when the component has no
+// name), "lam = -0.002 is below its lower bound Qmin = 0"; empty inside.
 std::string RegionExitText(const ProblemState& s) {
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) {
       const double v = s.V[i][j];
       if (!(v < s.Ql[j] || v > s.Qr[j])) continue;
       const bool low = v < s.Ql[j];
-      return Unpadded(s.oboz[j].str()) + " at node " + std::to_string(i) + " (x = " +
-             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " + (low ? "below its lower" : "above its upper") +
-             " bound " + Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" +
-             (low ? "Lower" : "Upper") + " bounds of Stand.dat)";
+      std::string name = Unpadded(s.oboz[j].str());
+      if (name.empty()) name = "component " + std::to_string(j);
+      return name + " at node " + std::to_string(i) + " (x = " +
+             Digits9(s.D[i]) + ") = " + Digits9(v) + " is " +
+             (low ? "below its lower" : "above its upper") + " bound " +
+             Digits9(low ? s.Ql[j] : s.Qr[j]) + " (" + (low ? "Lower" : "Upper") +
+             " bounds of Stand.dat)";
     }
   const std::string q = Unpadded(s.ImyaQ.str());
   if (s.QMOD < s.Qmin)

@@ -95,6 +95,16 @@ double FoldProbe(const ProblemState& s, int I, int J) {
   return probe > 0 ? probe : 1e-6 * std::max(1.0, std::fabs(s.Y[I][J]));
 }
 
+// The discrete branch's parameter derivative changed its sign between the two
+// accepted points, so its fold lies between them: u within the step's values
+// Y[N5+I][J], V[I][J] of the held unknown, widened by half the step on either
+// side (and a rounding margin) for an interpolant that located it near an end.
+bool WithinStep(const ProblemState& s, int I, int J, double u) {
+  const double a = s.Y[s.N5 + I][J], b = s.V[I][J];
+  const double margin = 0.5 * std::fabs(b - a) + 1e-12 * std::max(1.0, std::fabs(u));
+  return u >= std::min(a, b) - margin && u <= std::max(a, b) + margin;
+}
+
 }  // namespace
 
 EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
@@ -111,6 +121,11 @@ EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
     if (!f.converged) {
       c.failure = f.failure;
       return c;  // the interpolated point stays
+    }
+    if (!WithinStep(s, I, J, w.V[I][J])) {
+      c.failure = "the discrete fold found lies outside the step (the held node value = " +
+                  FormatExp(w.V[I][J], 6, 2) + ")";
+      return c;
     }
     // dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent of the last solve.
     const double duds = s.YDot[I][J];
@@ -246,7 +261,8 @@ void WriteEstimateRecord(TextWriter& file, const std::string& name, int I9, int 
 
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
   if (!rc.estimates) return;
-  EventEstimate e = c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
+  EventEstimate e =
+      c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
   e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
   e.q = s.QOld;
   WriteEstimRecord(s, e);
@@ -276,7 +292,8 @@ std::string EstimateBrief(const EventEstimate& e) {
     const EstimatedValue& v = e.values[k];
     if (k > 0) line += "; ";
     if (e.count > 1) line += v.name + ": ";
-    line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" + FormatExp(v.improved, 12, 2);
+    line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" +
+            FormatExp(v.improved, 12, 2);
   }
   return line;
 }

@@ -40,8 +40,10 @@ EventCorrection CorrectCrossing(ProblemState& s);
 // it converges the event slot becomes the fold: Y = its solution, QOld its
 // parameter, YDot = dV/du * YDot[I][J] and QOldDot = F * YDot[I][J] (still
 // derivatives along the step's continuation unknown; YDot is then the
-// fold's null vector). Otherwise the interpolated point stays and failure
-// says why. The branch's state is not touched otherwise. Usable on any state
+// fold's null vector). A fold whose u lies outside the step's values of
+// V[I][J] (Y[N5+I][J] .. V[I][J], widened by half the step each side) is
+// another fold and is refused. Otherwise the interpolated point stays and
+// failure says why. The branch's state is not touched otherwise. Usable on any state
 // whose event slot holds a point near a fold of its mesh (a fold curve's
 // cusps included).
 EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot);

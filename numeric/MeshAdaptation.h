@@ -36,7 +36,7 @@ void AdaptMesh(ProblemState& s);
 // the node values Y (rows 1..N5 on the mesh D of s):
 //   I_ij = h_i^4 |d4| / (16 |Ys[j]|),  d4 = y_j[t_a, ..., t_(a+4)],
 // the fourth divided difference over the five nodes a = min(max(i-2, 1), N5-4)
-// .. a+4 around the interval. As 24 d4 = y, I_ij = h_i^4 |y| / 384 / Ys:
+// .. a+4 around the interval. As 24 d4 = y'''', I_ij = h_i^4 |y''''| / 384 / Ys:
 // the error of the cubic Hermite interpolant at the interval's midpoint, the
 // size of the scheme's error there on the scale of the component. 0 when
 // N5 < 5; Ys[j] = 0 counts as 1.

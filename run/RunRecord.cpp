@@ -199,11 +199,7 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
   // The correction and the estimate of an event follow right after it.
   auto correction = services.onCorrection;
   services.onCorrection = [this, correction](const EventCorrection& c) {
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->kind == c.kind && it->number == c.number) {
-        AddCorrection(it->object, c);
-        break;
-      }
+    if (JsonObject* event = Find(c.kind, c.number)) AddCorrection(*event, c);
     if (correction) correction(c);
   };
   auto warning = services.onWarning;
@@ -213,13 +209,15 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
   };
   auto estimate = services.onEstimate;
   services.onEstimate = [this, estimate](const EventEstimate& e) {
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->kind == e.kind && it->number == e.number) {
-        AddEstimate(it->object, e);
-        break;
-      }
+    if (JsonObject* event = Find(e.kind, e.number)) AddEstimate(*event, e);
     if (estimate) estimate(e);
   };
+}
+
+JsonObject* RunRecord::Find(const std::string& kind, int number) {
+  for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+    if (it->kind == kind && it->number == number) return &it->object;
+  return nullptr;
 }
 
 namespace {

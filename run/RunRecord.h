@@ -94,5 +94,7 @@ class RunRecord {
     JsonObject object;
   };
   std::vector<Event> events_;  // the events, open for the facts that follow them
+  // The latest event of that kind and number; null when there is none.
+  JsonObject* Find(const std::string& kind, int number);
   std::vector<std::string> warnings_;  // the run's warnings, without "warning: "
 };

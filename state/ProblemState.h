@@ -233,7 +233,7 @@ struct ProblemState {
   double CorrNorm = 0;        // scaled max-norm of the last Newton correction
   int32_t AddSteps = 0;       // steps the user added at the step budget
   std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
-  std::string RegionExit;     // stop codes 5, 7: the bound the last prediction crossed (StopReason; not shown)
+  std::string RegionExit;     // stop codes 5, 7: the bound the last prediction crossed (StopReason)
 
   // -------------------------------------------------------- result files
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line

@@ -174,6 +174,79 @@ TEST(CorrectCrossing, EventSlotBecomesTheDiscreteSolutionAtQsolv) {
   EXPECT_EQ(s.QMOD, 1.7);
 }
 
+// A turning point located off the fold (the closed form at 1.02 theta*, its
+// tangent d/dtheta) on a step across the fold (0.95 .. 1.05 theta*) becomes
+// the discrete fold of the run's mesh, in the event slot only: QOld within
+// the scheme's error of lam*, YDot the fold's null vector (the closed form's
+// d/dtheta at theta*) still scaled as a derivative along the step's unknown,
+// QOldDot = dQMOD/ds about 0. A fold outside the step (0.5 .. 0.6 theta*)
+// is refused, and without a model nothing is found: the located point stays
+// and the failure says why.
+TEST(CorrectTurningPoint, EventSlotBecomesTheDiscreteFoldWithItsNullVector) {
+  const reference::LussTurn star = reference::LussTurningPoint();
+  auto lam = [](double th) { return th * th / (2 * std::cosh(th / 4) * std::cosh(th / 4)); };
+  const double d = 1e-6;
+  auto dU = [&](double th, double x) { return (U(th + d, x) - U(th - d, x)) / (2 * d); };
+  auto dDu = [&](double th, double x) { return (Du(th + d, x) - Du(th - d, x)) / (2 * d); };
+  const struct {
+    const char* what;
+    bool model;
+    double from, to;  // the step's ends, in theta / theta*
+    const char* failure;
+  } cases[] = {{"across the fold", true, 0.95, 1.05, nullptr},
+               {"before the fold", true, 0.5, 0.6, "outside the step"},
+               {"no model", false, 0.95, 1.05, "entry points"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ProblemState s = Luss(40, 3.3, 0.0);
+    if (!k.model) s.Jacob = nullptr;
+    const double located = 1.02 * star.theta;
+    for (int i = 1; i <= s.N5; ++i) {
+      s.Y[i][1] = U(located, s.D[i]);
+      s.Y[i][2] = Du(located, s.D[i]);
+      s.YDot[i][1] = 0.5 * dU(located, s.D[i]);  // along s = 2 theta
+      s.YDot[i][2] = 0.5 * dDu(located, s.D[i]);
+      s.Y[s.N5 + i][1] = U(k.from * star.theta, s.D[i]);
+      s.Y[s.N5 + i][2] = Du(k.from * star.theta, s.D[i]);
+      s.V[i][1] = U(k.to * star.theta, s.D[i]);
+      s.V[i][2] = Du(k.to * star.theta, s.D[i]);
+    }
+    const double v3 = s.V[3][1], y3 = s.Y[s.N5 + 3][1];
+    s.QOld = lam(located);
+    double QOldDot = 0.125;
+    const EventCorrection c = CorrectTurningPoint(s, QOldDot);
+    EXPECT_EQ(c.kind, "turning point");
+    EXPECT_EQ(c.located, lam(located));
+    EXPECT_EQ(s.QMOD, 3.3);
+    EXPECT_EQ(s.V[3][1], v3);
+    EXPECT_EQ(s.Y[s.N5 + 3][1], y3);
+    if (k.failure) {
+      EXPECT_FALSE(c.corrected);
+      EXPECT_NE(c.failure.find(k.failure), std::string::npos) << c.failure;
+      EXPECT_EQ(c.q, lam(located));
+      EXPECT_EQ(s.QOld, lam(located));
+      EXPECT_EQ(QOldDot, 0.125);
+      EXPECT_EQ(s.Y[5][1], U(located, s.D[5]));
+      continue;
+    }
+    ASSERT_TRUE(c.corrected) << c.failure;
+    EXPECT_EQ(c.q, s.QOld);
+    EXPECT_LT(std::fabs(s.QOld - star.lambda), 1e-6);
+    EXPECT_GT(std::fabs(c.located - star.lambda), 1e-4);
+    EXPECT_NE(c.curvature, 0);
+    double e = 0;
+    for (int i = 1; i <= s.N5; ++i) e = std::max(e, std::fabs(s.Y[i][1] - U(star.theta, s.D[i])));
+    EXPECT_LT(e, 1e-5);
+    // The null vector: YDot / YDot(x = 1/2) against the closed form's.
+    const int mid = s.N5 / 2 + 1;
+    for (int i = 1; i <= s.N5; ++i)
+      EXPECT_NEAR(s.YDot[i][1] / s.YDot[mid][1], dU(star.theta, s.D[i]) / dU(star.theta, 0.5), 1e-4)
+          << i;
+    EXPECT_NEAR(s.YDot[mid][1], 0.5 * dU(star.theta, 0.5), 0.05 * std::fabs(s.YDot[mid][1]));
+    EXPECT_LT(std::fabs(QOldDot), 1e-6);
+  }
+}
+
 // The crossing's estimate: the diagram value (u at x = 1/2) on the run's
 // mesh, its difference from the refined mesh's, and the Richardson value,
 // against the closed form.
