@@ -323,8 +323,14 @@ void WriteNamedOutput(const std::filesystem::path& destination, const std::strin
 
 std::FILE* OpenForAppending(const std::filesystem::path& path, const std::string& name) {
 #if defined(_WIN32)
-  std::FILE* f = _wfopen(path.c_str(), L"ab");
+  // "r+b": the file must exist (the caller writes at its end).
+  std::FILE* f = _wfopen(path.c_str(), L"r+b");
   if (!f) Fail("Cannot open file", name, errno);
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    const int error = errno;
+    std::fclose(f);
+    Fail("Cannot open file", name, error);
+  }
   return f;
 #else
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);

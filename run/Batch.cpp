@@ -105,8 +105,10 @@ names replaced; any other FILE is replaced whole once it is written.
 The run goes on in a process of its own (vexa-worker, or on Linux a copy of
 this process running the same code), so that a plug-in that
 crashes, calls exit() or hangs ends the run with a message saying so and
-leaves the results written up to then. SIGINT (Ctrl+C) and SIGTERM stop the
-run as --timeout does.
+leaves the results written up to then, closed by the final report of a run
+that ended early (Check.rsl's stop code 11, Bif2_.rsl's table of the
+completed steps), as after an exception of the plug-in. SIGINT (Ctrl+C) and
+SIGTERM stop the run as --timeout does.
 
 Exit status: 0 the run ended normally: at the step budget (stop code 0), at
 the edge of the region (7), or by the answer No (8, --continue=no, a Stop);

@@ -210,10 +210,6 @@ int LastStepRecord(const std::filesystem::path& file) {
   return digits > 0 ? n : -1;
 }
 
-}  // namespace
-
-namespace {
-
 // True when Check.rsl's last line is the stop-code line of a final report.
 bool EndsWithStopLine(const std::string& check) {
   std::size_t end = check.size();

@@ -39,12 +39,12 @@ struct NamedRun {
 
 bool HasPictures() { return fs::exists(VEXA_BIN_DIR "/vexa-picture.so"); }
 
+#if !defined(_WIN32)
 // The shell command line of vexa-batch on LUSS in dir with options.
 std::string BatchLine(const fs::path& dir, const std::string& options) {
   return "\"" VEXA_BIN_DIR "/vexa-batch\" -C \"" + dir.string() + "\" --quiet " + options + " LUSS";
 }
 
-#if !defined(_WIN32)
 // "-" gives standard output to that output alone: the run's own lines go to
 // the error output, and no file named "-" is made.
 TEST(NamedOutputs, DashIsStandardOutputForThatOutputAlone) {
