@@ -3,6 +3,7 @@
 import csv
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -168,6 +169,21 @@ def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, t
     assert ended - sent < 2.5  # and the interpreter's end
     assert processes_running(scratch) == []  # vexa-batch and its worker alike
     assert list(scratch.iterdir()) == []
+
+
+def test_a_sweep_leaves_port_8787_alone(examples, recwarn):
+    holder = socket.socket()
+    try:
+        holder.bind(("", 8787))
+        holder.listen()
+    except OSError:
+        pass  # held already: the case itself
+    try:
+        t = vexa.sweep(examples / "ZERNO_P", over={"MSTEP": [1]}, n_workers=1, progress=False)
+    finally:
+        holder.close()
+    assert len(t) == 1
+    assert not [w for w in recwarn if "8787" in str(w.message)]
 
 
 def test_a_misspelled_name_is_one_error_before_any_run(examples):

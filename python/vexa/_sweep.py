@@ -408,8 +408,11 @@ def _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress):
             workers = n_workers or os.cpu_count() or 1
             # The cluster's own log stays quiet (its notes on closing the
             # workers are no concern of the sweep's); failures come back as rows.
+            # No dashboard; the scheduler's own HTTP server (health, metrics)
+            # takes a free port, not 8787, which another cluster may hold.
             own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
                                processes=processes, dashboard_address=None,
+                               scheduler_kwargs={"dashboard_address": ":0"},
                                local_directory=space, silence_logs=logging.CRITICAL)
             client = Client(own)
             run_options = {**options, "root": space, "group": group}
