@@ -49,6 +49,9 @@ def test_constants_and_meshes_are_those_of_the_task(tmp_path):
     folder = task.write(tmp_path / "BRATU")
     r = vexa.run(folder, {"a": 2.0})
     assert r.task == "BRATU" and r.mesh[0].size == 21
+    (folder / "Special.so").write_bytes(b"")  # a plug-in would be run instead
+    with pytest.raises(vexa.VexaError, match="holds the plug-in Special.so"):
+        task.write(folder)
     assert r.turning_points[0].improved == pytest.approx(lam / 2, rel=1e-7)
     # A mesh given as an expression of t: the start nodes are t^2 at t = k/20.
     r = bratu(mesh=("t^2", 20), MSTEP=1).run()

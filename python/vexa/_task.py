@@ -345,8 +345,18 @@ class Task:
         task there are replaced) and returns its path.
 
         The folder's name is the task's name as vexa shows it.
+
+        Raises
+        ------
+        VexaError
+            When the folder holds a plug-in (Special.so, Special.dll): a run
+            would take it instead of Model.eqn.
         """
         folder = Path(folder)
+        plugins = [p.name for p in (folder / "Special.so", folder / "Special.dll") if p.exists()]
+        if plugins:
+            raise VexaError(f"{folder} holds the plug-in {plugins[0]}, which a run would take "
+                            f"instead of the task's Model.eqn: write the task elsewhere")
         folder.mkdir(parents=True, exist_ok=True)
         for file, text in self.data_files(folder.name).items():
             (folder / file).write_bytes(text.encode("cp1251"))
