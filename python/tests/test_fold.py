@@ -82,3 +82,24 @@ def test_turning_points_at_a_list_of_values(examples, zerno_reference):
         rows = np.abs(f.at.constant - beta) < 1e-5
         expected = sorted(phi for _, phi in zerno_reference(beta))
         assert np.sort(f.at.parameter[rows]) == pytest.approx(expected, rel=2e-5)
+
+
+def cut_after_heading(lines):
+    return lines[:3]
+
+
+def nan_in_first_row(lines):
+    row = lines[3].split()
+    return lines[:3] + [lines[3].replace(row[2], b"nan")] + lines[4:]
+
+
+@pytest.mark.parametrize("damage, message", [
+    (cut_after_heading, "is not a fold curve of vexa-batch"),
+    (nan_in_first_row, "a value of the fold curve's curve is not finite"),
+])
+def test_a_damaged_fold_file_is_one_error_naming_it(examples, tmp_path, damage, message):
+    vexa.fold_curve(examples / "ZERNO_P", "beta", 0.35, 0.45, workdir=tmp_path / "w")
+    path = tmp_path / "w" / "Fold_.rsl"
+    path.write_bytes(b"\r\n".join(damage(path.read_bytes().split(b"\r\n"))))
+    with pytest.raises(vexa.VexaError, match=f"Fold_.rsl.*{message}"):
+        vexa.read_fold(tmp_path / "w")

@@ -94,3 +94,13 @@ def test_documented_success_codes_are_the_normal_ends_of_the_stop_code_table():
     assert documented, "Result's docstring names the success codes"
     assert {int(c) for c in re.findall(r"\d+", documented.group(1))} == normal == \
         set(SUCCESS_CODES)
+
+
+def test_the_docstring_examples_that_need_no_run_hold():
+    import doctest
+    import vexa._bunch
+    import vexa._read
+    import vexa._task
+    for module in (vexa, vexa._bunch, vexa._read, vexa._task):
+        failed, _ = doctest.testmod(module, extraglobs={"vexa": vexa})
+        assert failed == 0, module.__name__

@@ -2,8 +2,11 @@
 
 import csv
 import os
+import signal
+import socket
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import numpy as np
@@ -115,26 +118,20 @@ def runs_of(task):
             pass
     return found
 
-def interrupt(scratch, signum, sent):
+def interrupt(scratch, signum):
     while len(runs_of(scratch)) < 4:
         time.sleep(0.05)
-    sent.append(time.monotonic())
+    print(f"sent at {time.time()!r}", flush=True)
     os.kill(os.getpid(), signum)
 
 if __name__ == "__main__":
     task, kind, signum = sys.argv[1], sys.argv[2], getattr(signal, sys.argv[3])
-    sent = []
-    def terminated(*args):
-        print(f"interrupted after {time.monotonic() - sent[0]:.2f} s", flush=True)
-        sys.exit(143)
-    signal.signal(signal.SIGTERM, terminated)
-    threading.Thread(target=interrupt, args=(os.environ["TMPDIR"], signum, sent),
-                     daemon=True).start()
+    threading.Thread(target=interrupt, args=(os.environ["TMPDIR"], signum), daemon=True).start()
     try:  # each run hangs in the plug-in until it is killed
         vexa.sweep(task, over={"Qmax": [1.0 + k for k in range(8)]}, params={0: 2},
                    n_workers=4, processes=kind == "processes", progress=False)
     except KeyboardInterrupt:
-        print(f"interrupted after {time.monotonic() - sent[0]:.2f} s", flush=True)
+        print(f"interrupted at {time.time()!r}", flush=True)
         sys.exit(130)
 """
 
@@ -151,7 +148,8 @@ def processes_running(path):
 
 
 @pytest.mark.parametrize("kind, signum, code", [
-    ("threads", "SIGINT", 130), ("processes", "SIGINT", 130), ("processes", "SIGTERM", 143),
+    ("threads", "SIGINT", 130), ("processes", "SIGINT", 130),
+    ("threads", "SIGTERM", -signal.SIGTERM), ("processes", "SIGTERM", -signal.SIGTERM),
 ])
 def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, tmp_path, kind,
                                                                     signum, code):
@@ -163,11 +161,29 @@ def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, t
     env = dict(os.environ, PYTHONPATH=str(SCRIPT.parents[1]), TMPDIR=str(scratch))
     done = subprocess.run([sys.executable, str(script), str(task), kind, signum],
                           capture_output=True, text=True, env=env, timeout=20)
+    ended = time.time()
     assert done.returncode == code, done.stderr
-    elapsed = float(done.stdout.split("interrupted after ")[1].split()[0])
-    assert elapsed < 2.0
+    sent = float(done.stdout.split("sent at ")[1].split()[0])
+    if code == 130:  # the KeyboardInterrupt reached the script
+        assert float(done.stdout.split("interrupted at ")[1].split()[0]) - sent < 2.0
+    assert ended - sent < 2.5  # and the interpreter's end
     assert processes_running(scratch) == []  # vexa-batch and its worker alike
     assert list(scratch.iterdir()) == []
+
+
+def test_a_sweep_leaves_port_8787_alone(examples, recwarn):
+    holder = socket.socket()
+    try:
+        holder.bind(("", 8787))
+        holder.listen()
+    except OSError:
+        pass  # held already: the case itself
+    try:
+        t = vexa.sweep(examples / "ZERNO_P", over={"MSTEP": [1]}, n_workers=1, progress=False)
+    finally:
+        holder.close()
+    assert len(t) == 1
+    assert not [w for w in recwarn if "8787" in str(w.message)]
 
 
 def test_a_misspelled_name_is_one_error_before_any_run(examples):

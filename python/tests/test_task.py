@@ -49,6 +49,9 @@ def test_constants_and_meshes_are_those_of_the_task(tmp_path):
     folder = task.write(tmp_path / "BRATU")
     r = vexa.run(folder, {"a": 2.0})
     assert r.task == "BRATU" and r.mesh[0].size == 21
+    (folder / "Special.so").write_bytes(b"")  # a plug-in would be run instead
+    with pytest.raises(vexa.VexaError, match="holds the plug-in Special.so"):
+        task.write(folder)
     assert r.turning_points[0].improved == pytest.approx(lam / 2, rel=1e-7)
     # A mesh given as an expression of t: the start nodes are t^2 at t = k/20.
     r = bratu(mesh=("t^2", 20), MSTEP=1).run()
@@ -58,13 +61,39 @@ def test_constants_and_meshes_are_those_of_the_task(tmp_path):
     assert r.q[0] == 0 and np.abs(r.solution[0]).max() < 1e-8
 
 
+def bratu_upper(lam):
+    """theta and the profile y(x) of the upper solution of the Bratu problem."""
+    from scipy.optimize import brentq
+    top = minimize_scalar(lambda th: -th**2 / (2 * np.cosh(th / 4)**2), bounds=(1, 10),
+                          method="bounded").x
+    theta = brentq(lambda th: th**2 / (2 * np.cosh(th / 4)**2) - lam, top, 40.0, xtol=1e-14)
+    return lambda x: -2 * np.log(np.cosh(theta * (x - 0.5) / 2) / np.cosh(theta / 4))
+
+
+def test_a_start_on_the_nodes_picks_the_upper_solution(tmp_path):
+    # A graded start mesh and the closed form's upper solution at lam = 1 on
+    # its nodes, as solve_bvp takes x and y: the first point is that solution
+    # (the lower one has max y of 0.14).
+    x = 0.5 - 0.5 * np.cos(np.linspace(0.0, np.pi, 41))
+    upper = bratu_upper(1.0)
+    y = np.array([upper(x), np.gradient(upper(x), x)])
+    task = vexa.Task({"y": "dy", "dy": "-lam*exp(y)"}, bc=["left(y)", "right(y)"],
+                     parameter=("lam", 1.0, 0.5), mesh=x, start=y, MSTEP=0)
+    r = task.run()
+    np.testing.assert_allclose(r.mesh[0], x, rtol=1e-13, atol=1e-15)
+    assert r.q[0] == 1.0 and r.solution[0][:, 0].max() > 3
+    np.testing.assert_allclose(r.solution[0][:, 0], upper(x), atol=5e-5)  # h^4 of the collocation
+
+
 @pytest.mark.parametrize("change, message", [
     (dict(bc=["left(y) = 0"]), "1 boundary conditions for 2 unknowns"),
     (dict(unknowns=["y", "z"]), r"the right-hand sides are of \['dy', 'y'\], the unknowns"),
     (dict(equations=["y = dy", "dy' = -y"]), "is not of the form"),
     (dict(parameter="2lam"), "'2lam' is not a name"),
     (dict(constants={"y": 1.0}), "a name is given twice"),
-    (dict(mesh=[0.0, 0.1, 0.5, 1.0]), "must be equally spaced"),
+    (dict(mesh=[0.0, 0.5, 0.4, 1.0]), "strictly increasing"),
+    (dict(start=np.zeros((3, 5))), r"shape \(NDIM, nodes\) = \(2, \.\.\.\)"),
+    (dict(start={"y": [0.0, 0.1]}), "values at the nodes need the nodes as mesh"),
     (dict(Qmaxx=3.0), "Qmaxx: not a value of Methd.dat"),
     (dict(start={"z": 1.0}), "'z' is not an unknown"),
 ])

@@ -33,6 +33,10 @@ def test_relative_task_paths_leave_the_scratch_and_working_folders_alone(task, t
     monkeypatch.chdir(task / "build")
     r = vexa.run("..", {"MSTEP": 2})
     assert r.task == "ZERNO_P" and len(r.q) == 3
+    # The same through a sweep, whose cluster's scratch goes too.
+    t = vexa.sweep("..", over={"MSTEP": [1, 2]}, n_workers=1, progress=False)
+    assert set(t["status"]) == {0}
+    assert [p.name for p in shared.iterdir()] == ["someone-else.txt"]
     assert (shared / "someone-else.txt").read_text() == "mine"
     # vexa.run(".", workdir=DIR): DIR's own files stay.
     monkeypatch.chdir(task)

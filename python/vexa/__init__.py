@@ -20,6 +20,14 @@ array([0.0787..., 0.6152...])
 >>> t = vexa.sweep("build/examples/ZERNO_P",
 ...                over={"beta": [0.3, 0.4, 0.5]})             # doctest: +SKIP
 >>> t.plot()                                                   # doctest: +SKIP
+
+In a script, call `sweep` under ``if __name__ == "__main__":``: a cluster of
+worker processes runs the script again in each worker (see `sweep`).
+
+>>> bratu = vexa.Task({"y": "dy", "dy": "-lam*exp(y)"}, bc=["left(y)", "right(y)"],
+...                   parameter=("lam", 0.0, 4.0), mesh=20)
+>>> bratu.run().turning_points[0].improved                     # doctest: +SKIP
+3.51383071...
 """
 
 from ._bunch import Bunch

@@ -56,7 +56,10 @@ def read_fold(folder):
     path = Path(folder) / FOLD_FILE
     if not path.is_file():
         raise VexaError(f"{path} not found: no fold curve was computed there")
-    lines = path.read_bytes().decode("cp1251").splitlines()
+    try:
+        lines = path.read_bytes().decode("cp1251").splitlines()
+    except UnicodeDecodeError as e:
+        raise VexaError(f"{path}: not a text of code page 1251 (byte {e.start})") from None
     try:
         heading = lines[2].split()
         names = [h.strip("_") for h in heading[3:-1]]
@@ -77,6 +80,10 @@ def read_fold(folder):
         curve.stops = tuple(int(x) for x in lines[k].split(":")[1].split())
     except (IndexError, ValueError) as e:
         raise VexaError(f"{path} is not a fold curve of vexa-batch ({e})") from None
+    for part, points in (("curve", curve), ("cusps", curve.cusps), ("at", curve.at)):
+        values = [points.constant, points.parameter, *points.diagram.values()]
+        if not all(np.all(np.isfinite(v)) for v in values):
+            raise VexaError(f"{path}: a value of the fold curve's {part} is not finite")
     return curve
 
 

@@ -681,6 +681,20 @@ def read(folder, record=None):
     Returns
     -------
     Result
+        A run that ended before its final report (a plug-in that crashed,
+        a run that was ended: Check.rsl without its stop code) reads as a
+        Result with `success` False, `status` -1 and the points recorded up
+        to then.
+
+    Raises
+    ------
+    VexaError
+        One error naming the file (and the line, where known) for a folder
+        without Check.rsl or Step_.rsl, a damaged or truncated file, a run
+        record of another format or of a version other than 1, and arrays
+        that cannot be a run's (points out of order, a mesh that does not
+        increase, a solution of the wrong shape, values that are not
+        finite).
 
     Examples
     --------

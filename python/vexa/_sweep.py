@@ -13,6 +13,7 @@ import signal
 import sys
 import tempfile
 import threading
+import time
 import uuid
 
 import numpy as np
@@ -260,31 +261,36 @@ def unguarded_main_line():
     return (path, line)
 
 
-class _Interrupted(BaseException):
+class _Terminated(BaseException):
     """SIGTERM during a sweep, turned into an exception so that the sweep
     can end its runs and remove its folders before the process goes."""
 
 
 @contextlib.contextmanager
-def _terminate_as_exception():
-    """During the block SIGTERM raises _Interrupted (in the main thread);
-    afterwards the earlier handler is back and a SIGTERM that came is
-    delivered to it again."""
+def _sigterm_as_exception():
+    """During the block SIGTERM raises _Terminated (in the main thread
+    only: elsewhere signals cannot be caught), the earlier handler being
+    back when the block ends."""
     if threading.current_thread() is not threading.main_thread():
         yield
         return
 
     def raise_it(signum, frame):
-        raise _Interrupted()
+        signal.signal(signal.SIGTERM, lambda *args: None)  # not again while cleaning up
+        raise _Terminated()
     previous = signal.signal(signal.SIGTERM, raise_it)
     try:
         yield
-    except _Interrupted:
-        signal.signal(signal.SIGTERM, previous)
-        os.kill(os.getpid(), signal.SIGTERM)
-        raise KeyboardInterrupt("SIGTERM") from None  # when the earlier handler returns
     finally:
         signal.signal(signal.SIGTERM, previous)
+
+
+def _deliver_sigterm():
+    """SIGTERM again, now to the handler that was there before the sweep
+    (by default the process ends); KeyboardInterrupt when that returns."""
+    os.kill(os.getpid(), signal.SIGTERM)
+    time.sleep(0.05)  # the handler runs here
+    raise KeyboardInterrupt("SIGTERM")
 
 
 def _check_overrides(task, jobs):
@@ -359,8 +365,6 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
     ...                    over={"beta": np.linspace(0.2, 0.7, 11)})  # doctest: +SKIP
     ...     t.plot()                                                   # doctest: +SKIP
     """
-    from distributed import Client, LocalCluster, as_completed
-
     if not over:
         raise VexaError("sweep: nothing to sweep over (over is empty)")
     shared = sorted(set(options) & {"workdir", "keep", "png", "root", "group", "keep_failed"})
@@ -380,6 +384,21 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
                 f"{unguarded[0]}, line {unguarded[1]}: a sweep on worker processes must be "
                 f"called under 'if __name__ == \"__main__\":' (Dask's workers run the script "
                 f"again, and each would start the sweep anew): put the sweep under that guard")
+    try:
+        with _sigterm_as_exception():
+            results = _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress)
+    except _Terminated:
+        _deliver_sigterm()  # only now: the runs are ended and the folders gone
+    rows, columns, parameter = _rows(results, swept)
+    return SweepTable(rows, columns, swept, parameter, task=os.path.basename(task))
+
+
+def _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress):
+    """The runs on the client's cluster, or on a LocalCluster made here and
+    closed at the end; on any interrupt every run is ended and every folder
+    of the sweep removed before the exception goes on."""
+    from distributed import Client, LocalCluster, as_completed
+
     group = uuid.uuid4().hex  # this sweep's runs, to end them all on an interrupt
     space = tempfile.mkdtemp(prefix="vexa-sweep-")  # the cluster's and the runs' scratch
     own = None
@@ -389,8 +408,11 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
             workers = n_workers or os.cpu_count() or 1
             # The cluster's own log stays quiet (its notes on closing the
             # workers are no concern of the sweep's); failures come back as rows.
+            # No dashboard; the scheduler's own HTTP server (health, metrics)
+            # takes a free port, not 8787, which another cluster may hold.
             own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
                                processes=processes, dashboard_address=None,
+                               scheduler_kwargs={"dashboard_address": ":0"},
                                local_directory=space, silence_logs=logging.CRITICAL)
             client = Client(own)
             run_options = {**options, "root": space, "group": group}
@@ -398,8 +420,7 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
             if isinstance(client, str):
                 own = client = Client(client)
             run_options = {**options, "group": group}  # the workers' own scratch
-        with _terminate_as_exception():
-            results = _gather(client, as_completed, task, jobs, run_options, progress, futures)
+        return _gather(client, as_completed, task, jobs, run_options, progress, futures)
     except BaseException:
         _end_sweep(client, futures, group, own)
         raise
@@ -407,8 +428,6 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         if own is not None:
             _close(client, own)
         shutil.rmtree(space, ignore_errors=True)
-    rows, columns, parameter = _rows(results, swept)
-    return SweepTable(rows, columns, swept, parameter, task=os.path.basename(task))
 
 
 def _gather(client, as_completed, task, jobs, options, progress, futures):

@@ -89,24 +89,41 @@ def _right_hand_sides(equations, unknowns):
     return unknowns, {u: _expression(rhs[u], f"equation of {u}") for u in unknowns}
 
 
+def _piecewise_linear(ts, values):
+    """An expression of t through the points (ts[k], values[k]), linear in
+    between: v0 + s0 (t - t0) + sum over inner k of (s_k - s_{k-1}) max(0, t - t_k),
+    s_k the slope after t_k."""
+    ts, values = np.asarray(ts, dtype=float), np.asarray(values, dtype=float)
+    if not np.all(np.isfinite(values)):
+        raise VexaError("values must be finite")
+    slopes = np.diff(values) / np.diff(ts)
+    terms = [f"({values[0]!r})", f"({slopes[0]!r})*(t - ({ts[0]!r}))"]
+    for k in range(1, len(ts) - 1):
+        change = slopes[k] - slopes[k - 1]
+        if change != 0.0:
+            terms.append(f"({change!r})*max(0, t - ({ts[k]!r}))")
+    return " + ".join(terms)
+
+
 def _mesh(mesh):
-    """(Ndel, mesh expression of t or None) from an int, an expression with
-    its number of intervals, or a uniform array of nodes as solve_bvp's x."""
+    """(Ndel, mesh expression of t or None, the start nodes or None) from an
+    int, an expression with its number of intervals, or the start nodes as
+    solve_bvp's x (an expression through them unless they are equally spaced
+    on 0..1)."""
     if isinstance(mesh, (int, np.integer)) and not isinstance(mesh, bool):
-        return int(mesh), None
+        return int(mesh), None, None
     if isinstance(mesh, str):
-        return None, _expression(mesh, "mesh")
+        return None, _expression(mesh, "mesh"), None
     if isinstance(mesh, tuple) and len(mesh) == 2 and isinstance(mesh[0], str):
-        return int(mesh[1]), _expression(mesh[0], "mesh")
+        return int(mesh[1]), _expression(mesh[0], "mesh"), None
     x = np.asarray(mesh, dtype=float)
     if x.ndim != 1 or x.size < 2 or not np.all(np.isfinite(x)) or np.any(np.diff(x) <= 0):
         raise VexaError("mesh: nodes must be finite and strictly increasing, at least two")
-    step = np.diff(x)
-    if np.ptp(step) > 1e-9 * (x[-1] - x[0]):
-        raise VexaError("mesh: the nodes must be equally spaced; give an expression of t "
-                        "in 0..1 (mesh=(\"t^2\", 20)) for another start mesh")
-    a, b = float(x[0]), float(x[-1])
-    return x.size - 1, None if (a, b) == (0.0, 1.0) else f"{a!r} + ({b - a!r})*t"
+    n = x.size - 1
+    uniform = np.linspace(0.0, 1.0, n + 1)
+    if np.array_equal(x, uniform):
+        return n, None, x
+    return n, _piecewise_linear(uniform, x), x
 
 
 class Task:
@@ -136,15 +153,18 @@ class Task:
     unknowns : list of str, optional
         Their names and order; by default the order of `equations`.
     mesh : int, array_like, str or (str, int)
-        The start mesh: a number of equal intervals on 0..1; equally spaced
-        nodes (as `solve_bvp`'s x); an expression of t in 0..1 giving the
-        nodes; or such an expression with the number of intervals.
+        The start mesh: a number of equal intervals on 0..1; the start nodes
+        themselves (as `solve_bvp`'s x, increasing); an expression of t in
+        0..1 giving the nodes; or such an expression with the number of
+        intervals.
     constants : dict, optional
         Named model constants and their values (SPar[0], SPar[1], ... in
         this order): ``{"gamma": 20.0}``; `run` can override them by name.
-    start : dict, optional
-        Start approximation of unknowns: a number or an expression of t
-        (default 0).
+    start : dict or array_like, optional
+        Start approximation of unknowns: {unknown: a number, an expression
+        of t, or its values at the nodes of `mesh`}, or an array of shape
+        (NDIM, nodes) as solve_bvp's y (default 0). Values at the nodes are
+        joined by straight lines.
     bounds : dict, optional
         {unknown: (low, high)}: the region; the run ends where a component
         leaves it (default -100..100).
@@ -196,9 +216,8 @@ class Task:
         if len(self.bc) != n:
             raise VexaError(f"bc: {len(self.bc)} boundary conditions for {n} unknowns")
         self.constants = {k: float(v) for k, v in (constants or {}).items()}
-        self.start = {u: v for u, v in (start or {}).items()}
         self.bounds = {u: tuple(map(float, b)) for u, b in (bounds or {}).items()}
-        for u in list(self.start) + list(self.bounds):
+        for u in self.bounds:
             if u not in self.unknowns:
                 raise VexaError(f"{u!r} is not an unknown of the task ({self.unknowns})")
         if diagram is None:
@@ -210,8 +229,35 @@ class Task:
         self.diagram = {str(k): _expression(v, "diagram") for k, v in diagram.items()}
         self.aux = {k: _expression(v, f"aux {k}") for k, v in (aux or {}).items()}
         self.lets = {k: _expression(v, f"let {k}") for k, v in (lets or {}).items()}
-        ndel, self.mesh = _mesh(mesh)
+        ndel, self.mesh, nodes = _mesh(mesh)
+        self.start = {u: self._start_of(u, v, nodes) for u, v in self._starts(start).items()}
         self.method = self._method_values(ndel, begin, end, method)
+
+    def _starts(self, start):
+        """{unknown: start value} from a dict, or from an array of shape
+        (NDIM, nodes) as solve_bvp's y."""
+        if start is None or isinstance(start, dict):
+            return dict(start or {})
+        y = np.asarray(start, dtype=float)
+        if y.ndim != 2 or y.shape[0] != len(self.unknowns):
+            raise VexaError(f"start: an array of shape (NDIM, nodes) = ({len(self.unknowns)}, "
+                            f"...) or a dict, not shape {y.shape}")
+        return dict(zip(self.unknowns, y))
+
+    def _start_of(self, unknown, value, nodes):
+        """A start approximation as written: a number, an expression of t, or
+        values at the start nodes (then an expression through them)."""
+        if unknown not in self.unknowns:
+            raise VexaError(f"{unknown!r} is not an unknown of the task ({self.unknowns})")
+        if isinstance(value, str):
+            return _expression(value, f"start {unknown}")
+        values = np.asarray(value, dtype=float)
+        if values.ndim == 0:
+            return float(values)
+        if nodes is None or values.shape != nodes.shape:
+            raise VexaError(f"start {unknown}: values at the nodes need the nodes as mesh "
+                            f"(mesh=x with x of the same length)")
+        return _piecewise_linear(nodes, values)
 
     def _method_values(self, ndel, begin, end, given):
         known = {k for k, _ in METHOD_KEYS} | {"Nmax", "EStep", "NCOM"}
@@ -252,7 +298,7 @@ class Task:
         if self.mesh is not None:
             lines.append(f"mesh = {self.mesh}")
         for u, v in self.start.items():
-            lines.append(f"start {u} = {_token(v) if not isinstance(v, str) else _expression(v, 'start')}")
+            lines.append(f"start {u} = {v if isinstance(v, str) else _token(v)}")
         lines.append(f"continuation = {p}")
         return "\n".join(lines) + "\n"
 
@@ -299,8 +345,18 @@ class Task:
         task there are replaced) and returns its path.
 
         The folder's name is the task's name as vexa shows it.
+
+        Raises
+        ------
+        VexaError
+            When the folder holds a plug-in (Special.so, Special.dll): a run
+            would take it instead of Model.eqn.
         """
         folder = Path(folder)
+        plugins = [p.name for p in (folder / "Special.so", folder / "Special.dll") if p.exists()]
+        if plugins:
+            raise VexaError(f"{folder} holds the plug-in {plugins[0]}, which a run would take "
+                            f"instead of the task's Model.eqn: write the task elsewhere")
         folder.mkdir(parents=True, exist_ok=True)
         for file, text in self.data_files(folder.name).items():
             (folder / file).write_bytes(text.encode("cp1251"))

@@ -15,7 +15,7 @@ examples:
 Every combination of the --over values is run (model constants by name or
 SPar[k], Methd.dat and Dimns.dat keys). The table has one row per run and
 event; a failed run's row says why. Exit status: 0 all runs made, 3 some runs
-failed, 1 an error, 2 a usage error.
+failed, 1 an error, 2 a usage error, 130 interrupted (Ctrl-C).
 """
 
 
@@ -75,6 +75,9 @@ def main(argv=None):
     except VexaError as e:
         print(f"vexa-sweep: {e}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:  # the sweep has ended its runs and removed its folders
+        print("vexa-sweep: interrupted", file=sys.stderr)
+        return 130
     table.to_csv(a.csv)
     print(f"Table: {a.csv} ({len(table)} rows)")
     if a.png != "none":
