@@ -16,6 +16,7 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/Version.h"
 #include "shell/Workspace.h"
 #include "shell/qt/PluginBuild.h"
 #include "shell/qt/QtPath.h"
@@ -324,5 +325,5 @@ void TVexaForm::AboutClick() {
   QMessageBox::about(this, "About VEXA",
                      "<b>VEXA</b>, version  05.11.30<p>Nonlinear boundary value problems "
                      "for systems of ordinary differential and finite equations with a parameter: "
-                     "the homotopy (continuation) method.</p>");
+                     "the homotopy (continuation) method.</p><p>Package version " VEXA_VERSION "</p>");
 }

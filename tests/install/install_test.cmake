@@ -43,6 +43,13 @@ foreach(program vexa-batch vexa-worker vexa-sweep)
 endforeach()
 if(WITH_QT)
   expect_output("vexa (VEXA) ${VERSION}" ${prefix}/bin/vexa --version)
+  # --help answers without a display (a window would need one).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          --unset=QT_QPA_PLATFORM ${prefix}/bin/vexa --help
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^Usage: vexa ")
+    message(FATAL_ERROR "install_test: vexa --help failed (${rc}):\n${out}\n${err}")
+  endif()
 endif()
 expect_output("${VERSION} ${VERSION} True True"
               ${CMAKE_COMMAND} -E env WANT=${prefix}/lib ${prefix}/bin/python3 -c ${py_probe})
