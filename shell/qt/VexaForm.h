@@ -103,7 +103,7 @@ class TVexaForm : public QMainWindow {
   QMenu *mnuTask, *mnuData, *mnuResults, *mnuRun, *mnuHelp, *mnuRecent;
   QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
-  QAction *actOpenResults, *actDeleteResults, *actRun, *actHelp, *actEquations, *actAbout;
+  QAction *actOpenResults, *actDeleteResults, *actBranchView, *actRun, *actHelp, *actEquations, *actAbout;
   // The find bar below the viewer (Data > Find, Ctrl+F): the text to find;
   // Enter the next place, Shift+Enter the one before, Esc closes the bar.
   QWidget* FindBar;
@@ -136,6 +136,11 @@ class TVexaForm : public QMainWindow {
   void AboutClick();
   // Task > Build plug-in: the task's CMake project built, its output shown.
   void BuildPluginClick();
+  // Results > Branch view: the last run's branch from Run_.json of the
+  // working folder, in a window beside the plot window, shown anew after
+  // every run while it is open.
+  void BranchViewClick();
+  void ReloadBranchView();
   // Data > Find...: the find bar shown, its text selected.
   void FindClick();
   // Finds FindEdit's text after the cursor (before it: backward), going
@@ -156,6 +161,7 @@ class TVexaForm : public QMainWindow {
   bool OfferExamples();
   // The window of the last Build plug-in (none before the first).
   TPluginBuild* BuildLog() const { return buildLog_; }
+  QWidget* BranchWindow() const { return branchView_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -240,6 +246,7 @@ class TVexaForm : public QMainWindow {
   bool closeAfterRun_ = false;
   QTimer* clock_ = nullptr;
   TPluginBuild* buildLog_ = nullptr;
+  QWidget* branchView_ = nullptr;  // TBranchView where Qt Charts is there
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* refresh_ = nullptr;  // the task list taken in again, once the folder is quiet  // the user chose to end the program once the run has stopped
 };
