@@ -533,7 +533,7 @@ void TVexaForm::btnExitClick() { close(); }
 void TVexaForm::closeEvent(QCloseEvent* e) {
   if (FrmGraph && FrmGraph->RunInProgress()) {
     e->ignore();
-    if (!closeAfterRun_ && FrmGraph->AskToStopForClose()) {
+    if (!closeAfterRun_ && FrmGraph->AskToStopForClose(true)) {
       closeAfterRun_ = true;
       connect(FrmGraph, &TFrmGraph::runFinished, this, &QWidget::close,
               Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
