@@ -176,7 +176,7 @@ void TVexaForm::NewTaskClick() {
     return;
   }
   const std::optional<NewTaskChoice> choice = AskNewTask(TemplateKinds(templates));
-  if (!choice || !MayDropEdits()) return;
+  if (!choice || !MayDropEdits() || !MayReplaceWorkingData(choice->name)) return;
   try {
     CreateTask(templates, s_.WorkDir, choice->name, choice->kind);
   } catch (const VexaError& e) {
