@@ -4,9 +4,12 @@
 // workspace, the plug-in loader or the plot window.
 //
 // The form is split by concern: VexaForm.cpp (the widgets, start-up, run and
-// help), VexaMenus.cpp (the menu bar and its shortcuts), VexaViewer.cpp (the
-// text viewer and the question about unsaved edits), VexaTasks.cpp (the task
-// list, the working folder, the archive commands and New task).
+// help, closing during a run), VexaMenus.cpp (the menu bar and its
+// shortcuts), VexaViewer.cpp (the text viewer, its find bar and the question
+// about unsaved edits), VexaTasks.cpp (the task list, the working folder, the
+// archive commands, New task, Build plug-in and the examples). Its other
+// windows: the plot window (FrmGraph), the help (HelpForm), the plug-in's
+// build (PluginBuild) and the branch view (BranchView).
 //
 // The boxes go through a Dialogs (QtDialogs in the program, ScriptedDialogs
 // in tests), and the working folder is given when the window is created. The
