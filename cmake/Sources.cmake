@@ -109,6 +109,8 @@ set(VEXA_QT_SOURCES
   plot/qt/QtCanvas.cpp
   plot/qt/QtCanvas.h
   # shell/qt/
+  shell/qt/BranchData.cpp
+  shell/qt/BranchData.h
   shell/qt/Contrast.h
   shell/qt/FrmGraph.cpp
   shell/qt/FrmGraph.h
@@ -132,3 +134,10 @@ set(VEXA_QT_SOURCES
   shell/qt/ViewerText.h
 )
 list(TRANSFORM VEXA_QT_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# vexa_qt with Qt Charts: the branch view.
+set(VEXA_QT_CHARTS_SOURCES
+  shell/qt/BranchView.cpp
+  shell/qt/BranchView.h
+)
+list(TRANSFORM VEXA_QT_CHARTS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)

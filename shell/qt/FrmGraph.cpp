@@ -414,13 +414,13 @@ void TFrmGraph::closeEvent(QCloseEvent* e) {
   if (!closeAfterRun_) AskToStopForClose();
 }
 
-bool TFrmGraph::AskToStopForClose() {
+bool TFrmGraph::AskToStopForClose(bool quitting) {
   if (!RunInProgress()) return true;
   if (closeAfterRun_) return true;  // asked already: the run is stopping
   if (!dialogs_) return false;
   raise();
-  if (dialogs_->Confirm("A run of " + s_.TaskName + " is going on. Stop it and close the window?") !=
-      Answer::Yes)
+  if (dialogs_->Confirm("A run of " + s_.TaskName + " is going on. Stop it and " +
+                        (quitting ? "end the program?" : "close the window?")) != Answer::Yes)
     return false;
   closeAfterRun_ = true;
   btnStopClick();

@@ -59,10 +59,12 @@ class TFrmGraph : public QDialog {
   // The boxes of the run (its questions, its errors) go to dialogs, owned
   // by this window, instead of those StartRun is given; none: those.
   void SetRunDialogs(Dialogs* dialogs) { runDialogs_ = dialogs; }
-  // The question before the program ends during a run: "Stop it and close
-  // the window?". Yes stops the run and closes the window when it has
-  // ended; returns whether the answer was Yes.
-  bool AskToStopForClose();
+  // The question before the window closes (or, quitting, the program ends)
+  // during a run: "A run of TASK is going on. Stop it and close the window?"
+  // ("... and end the program?"). Yes stops the run and closes the window
+  // when it has ended; returns whether the answer was Yes. Asked once: while
+  // the run stops, it is Yes without a question.
+  bool AskToStopForClose(bool quitting = false);
   // Asks the run to end at its next accepted point (Stop).
   void btnStopClick();
   void btnSavePictureClick();

@@ -36,9 +36,11 @@ bool RunProcess::Start(const std::filesystem::path& worker, const std::filesyste
   errors_.clear();
   stopping_ = killed_ = broken_ = false;
   workDir_ = workDir;
-  // "--": a task's name may start with '-'.
+  // The run record Run_.json beside the result files, as vexa-batch --json
+  // writes it (what vexa.read takes at full precision); "--": a task's name
+  // may start with '-'.
   const QStringList args = {"-C", QString::fromStdString(workDir.string()), "--keep-data", "--quiet",
-                            "--frames", "0,1", "--", QString::fromStdString(task)};
+                            "--json", RunRecordFile, "--frames", "0,1", "--", QString::fromStdString(task)};
   process_.start(QString::fromStdString(worker.string()), args);
   if (!process_.waitForStarted(10000)) {
     error = "Cannot start the run's worker " + worker.string() + ": " + process_.errorString().toStdString();

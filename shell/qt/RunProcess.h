@@ -4,7 +4,8 @@
 // dialogs; drawing, progress and the end are passed on as signals. The
 // frames travel on the worker's standard input and output ("--frames 0,1";
 // the worker moves what the plug-in prints to its standard error, which
-// goes on to the program's).
+// goes on to the program's). Each run writes its record Run_.json into the
+// working folder.
 #pragma once
 
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ class RunProcess : public QObject {
   const std::optional<WorkerProgress>& LastProgress() const { return session_->LastProgress(); }
 
   static constexpr int kStopGraceMs = 2000;
+  // The run record written into the working folder.
+  static inline const char* const RunRecordFile = "Run_.json";
 
  signals:
   void drawn(const QByteArray& ops);              // canvas operations, in order

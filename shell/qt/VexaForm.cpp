@@ -24,6 +24,10 @@
 #include "shell/RunSize.h"
 #include "shell/Workspace.h"
 #include "shell/qt/FrmGraph.h"
+#include "shell/qt/RunProcess.h"
+#if defined(VEXA_HAVE_QTCHARTS)
+#include "shell/qt/BranchView.h"
+#endif
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
 #include "shell/qt/QtPath.h"
@@ -425,6 +429,33 @@ bool TVexaForm::event(QEvent* e) {
 
 // The plug-in is loaded here only to check it (its messages come at once);
 // the run loads it again in its own process, shown by the plot window.
+void TVexaForm::BranchViewClick() {
+#if defined(VEXA_HAVE_QTCHARTS)
+  auto* view = static_cast<TBranchView*>(branchView_);
+  if (!view) {
+    branchView_ = view = new TBranchView(this);
+    // Over the plot window's place, inside the screen.
+    const QRect area = screen()->availableGeometry();
+    view->resize(std::min(view->width(), area.width() - 40), std::min(view->height(), area.height() - 80));
+    const QRect near = FrmGraph && FrmGraph->isVisible() ? FrmGraph->frameGeometry() : frameGeometry();
+    view->move(std::max(area.left(), std::min(near.left() + 40, area.right() - view->width() - 20)),
+               std::max(area.top(), std::min(near.top() + 40, area.bottom() - view->height() - 40)));
+  }
+  if (FrmGraph) connect(FrmGraph, &TFrmGraph::runFinished, this, &TVexaForm::ReloadBranchView, Qt::UniqueConnection);
+  view->Load(s_.WorkDir / RunProcess::RunRecordFile);
+  view->show();
+  view->raise();
+  view->activateWindow();
+#endif
+}
+
+void TVexaForm::ReloadBranchView() {
+#if defined(VEXA_HAVE_QTCHARTS)
+  if (branchView_ && branchView_->isVisible())
+    static_cast<TBranchView*>(branchView_)->Load(s_.WorkDir / RunProcess::RunRecordFile);
+#endif
+}
+
 void TVexaForm::btnRunClick() {
   if (!FrmGraph) FrmGraph = new TFrmGraph(s_, this);
   if (FrmGraph->RunInProgress()) {
@@ -502,7 +533,7 @@ void TVexaForm::btnExitClick() { close(); }
 void TVexaForm::closeEvent(QCloseEvent* e) {
   if (FrmGraph && FrmGraph->RunInProgress()) {
     e->ignore();
-    if (!closeAfterRun_ && FrmGraph->AskToStopForClose()) {
+    if (!closeAfterRun_ && FrmGraph->AskToStopForClose(true)) {
       closeAfterRun_ = true;
       connect(FrmGraph, &TFrmGraph::runFinished, this, &QWidget::close,
               Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));

@@ -4,9 +4,12 @@
 // workspace, the plug-in loader or the plot window.
 //
 // The form is split by concern: VexaForm.cpp (the widgets, start-up, run and
-// help), VexaMenus.cpp (the menu bar and its shortcuts), VexaViewer.cpp (the
-// text viewer and the question about unsaved edits), VexaTasks.cpp (the task
-// list, the working folder, the archive commands and New task).
+// help, closing during a run), VexaMenus.cpp (the menu bar and its
+// shortcuts), VexaViewer.cpp (the text viewer, its find bar and the question
+// about unsaved edits), VexaTasks.cpp (the task list, the working folder, the
+// archive commands, New task, Build plug-in and the examples). Its other
+// windows: the plot window (FrmGraph), the help (HelpForm), the plug-in's
+// build (PluginBuild) and the branch view (BranchView).
 //
 // The boxes go through a Dialogs (QtDialogs in the program, ScriptedDialogs
 // in tests), and the working folder is given when the window is created. The
@@ -103,7 +106,7 @@ class TVexaForm : public QMainWindow {
   QMenu *mnuTask, *mnuData, *mnuResults, *mnuRun, *mnuHelp, *mnuRecent;
   QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
-  QAction *actOpenResults, *actDeleteResults, *actRun, *actHelp, *actEquations, *actAbout;
+  QAction *actOpenResults, *actDeleteResults, *actBranchView, *actRun, *actHelp, *actEquations, *actAbout;
   // The find bar below the viewer (Data > Find, Ctrl+F): the text to find;
   // Enter the next place, Shift+Enter the one before, Esc closes the bar.
   QWidget* FindBar;
@@ -136,6 +139,11 @@ class TVexaForm : public QMainWindow {
   void AboutClick();
   // Task > Build plug-in: the task's CMake project built, its output shown.
   void BuildPluginClick();
+  // Results > Branch view: the last run's branch from Run_.json of the
+  // working folder, in a window beside the plot window, shown anew after
+  // every run while it is open.
+  void BranchViewClick();
+  void ReloadBranchView();
   // Data > Find...: the find bar shown, its text selected.
   void FindClick();
   // Finds FindEdit's text after the cursor (before it: backward), going
@@ -156,6 +164,7 @@ class TVexaForm : public QMainWindow {
   bool OfferExamples();
   // The window of the last Build plug-in (none before the first).
   TPluginBuild* BuildLog() const { return buildLog_; }
+  QWidget* BranchWindow() const { return branchView_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -240,6 +249,7 @@ class TVexaForm : public QMainWindow {
   bool closeAfterRun_ = false;
   QTimer* clock_ = nullptr;
   TPluginBuild* buildLog_ = nullptr;
+  QWidget* branchView_ = nullptr;  // TBranchView where Qt Charts is there
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* refresh_ = nullptr;  // the task list taken in again, once the folder is quiet  // the user chose to end the program once the run has stopped
 };

@@ -81,6 +81,14 @@ void TVexaForm::CreateMenuBar() {
                              "Deleting of results files from the working directory");
   connect(actDeleteResults, &QAction::triggered, this, &TVexaForm::pumDelete1Click);
   connect(actOpenResults, &QAction::triggered, this, &TVexaForm::btnRsltsClick);
+  actBranchView = Command(mnuResults, "actBranchView", "&Branch view",
+                          "The last run's branch: diagram, profiles, table and events",
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+  connect(actBranchView, &QAction::triggered, this, &TVexaForm::BranchViewClick);
+#if !defined(VEXA_HAVE_QTCHARTS)
+  actBranchView->setEnabled(false);
+  actBranchView->setStatusTip("The branch view needs Qt Charts, which this build lacks");
+#endif
 
   mnuRun = bar->addMenu("R&un");
   mnuRun->setObjectName("mnuRun");

@@ -2,7 +2,10 @@
 // the task folders found in the working folder (plus a typed name), the last
 // task and the recent working folders are remembered, "Open working
 // folder..." changes the folder, "New task..." makes a task from the
-// templates; and the archive commands Write and Delete.
+// templates, "Build plug-in" builds its plug-in; working copies edited
+// since they came from the task are not replaced without asking; the list
+// follows the folder as task folders come and go; a folder without tasks is
+// offered the examples; and the archive commands Write and Delete.
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -177,7 +180,7 @@ void TVexaForm::NewTaskClick() {
     return;
   }
   const std::optional<NewTaskChoice> choice = AskNewTask(TemplateKinds(templates));
-  if (!choice || !MayDropEdits()) return;
+  if (!choice || !MayDropEdits() || !MayReplaceWorkingData(choice->name)) return;
   try {
     CreateTask(templates, s_.WorkDir, choice->name, choice->kind);
   } catch (const VexaError& e) {
@@ -197,10 +200,10 @@ void TVexaForm::NewTaskClick() {
     dialogs_->Message("The task " + choice->name + " is created in " + folder +
                       ". Build its plug-in with Task > Build plug-in, or with: cmake -S " + folder +
                       " -B " + folder + "/build" + vexaDir + " && cmake --build " + folder + "/build");
-  }
-  else
+  } else {
     dialogs_->Message("The task " + choice->name + " is created in " + folder +
                       ". Its equations are in Model.eqn (Data > Equations).");
+  }
 }
 
 // --------------------------------------------------------- build plug-in --
@@ -233,7 +236,6 @@ std::filesystem::path TVexaForm::ExamplesDir() const {
   std::vector<std::filesystem::path> dirs;
   for (const std::filesystem::path& dir : DataDirsOf(programDir_)) dirs.push_back(dir / "examples");
   dirs.push_back(programDir_.parent_path() / "examples");  // the build tree's, with its plug-ins
-  std::error_code ec;
   for (const std::filesystem::path& dir : dirs)
     if (!ListTasks(dir).empty()) return dir;
   return {};

@@ -130,7 +130,7 @@ TEST_F(PlotWindow, TheCloseBoxDuringARunAsksWhetherToStop) {
 // the run and closes every window once it has stopped.
 TEST_F(PlotWindow, QuittingDuringARunAsksOnceAndYesStopsTheRun) {
   Open(6);
-  const std::string question = "A run of LUSS is going on. Stop it and close the window?";
+  const std::string question = "A run of LUSS is going on. Stop it and end the program?";
   auto asked = [&] {
     return std::count(dialogs.Transcript().begin(), dialogs.Transcript().end(), "question: " + question + " -> No") +
            std::count(dialogs.Transcript().begin(), dialogs.Transcript().end(), "question: " + question + " -> Yes");
@@ -156,6 +156,27 @@ TEST_F(PlotWindow, QuittingDuringARunAsksOnceAndYesStopsTheRun) {
   EXPECT_FALSE(graph->isVisible());
   EXPECT_FALSE(form->isVisible());
   EXPECT_NE(Utf8FromCp1251File(dir / "Check.rsl").find("ISTOP = 8"), std::string::npos);
+}
+
+// A run that its data refuse ends with the reader's message, in the box and
+// in the status line, without the batch program's name before it.
+TEST_F(PlotWindow, ARefusedRunSaysWhyWithoutTheProgramsName) {
+  Open(-1);
+  std::string methd = ReadBytes(dir / "Methd.dat");
+  methd.replace(methd.find("1E-8      E0"), 12, "0         E0");
+  WriteBytes(dir / "Methd.dat", methd);
+  WriteBytes(dir / "LUSS" / "Methd.dat", methd);  // the task's own: nothing asks about the working copy
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  form->btnRun->click();
+  WaitForEnd(ended);
+  EXPECT_EQ(graph->LastRun().outcome, RunOutcome::Failed);
+  ASSERT_FALSE(dialogs.Transcript().empty());
+  const std::string box = dialogs.Transcript().back();
+  EXPECT_EQ(box.rfind("error: ", 0), 0u) << box;
+  EXPECT_NE(box.find("E0"), std::string::npos) << box;
+  EXPECT_EQ(box.find("vexa-batch"), std::string::npos) << box;
+  EXPECT_TRUE(graph->StatusText().contains("E0")) << graph->StatusText().toStdString();
+  EXPECT_FALSE(graph->StatusText().contains("vexa-batch")) << graph->StatusText().toStdString();
 }
 
 // The run's questions come up over the plot window (their owner while it

@@ -389,7 +389,16 @@ TEST_F(Desktop, ChoosingATaskAsksBeforeReplacingEditedWorkingCopies) {
   EXPECT_EQ(s.TaskName, "LUSS");
   EXPECT_EQ(Said().size(), 3u);
 
+  // New task selects the new task: the same question first.
   WriteBytes(dir / "Comp.dat", "mine\r\n");
+  form->AskNewTask = [](const std::vector<TaskKind>&) {
+    return std::optional<TVexaForm::NewTaskChoice>({"MINE", TaskKind::Equations});
+  };
+  form->actNewTask->trigger();
+  EXPECT_EQ(s.TaskName, "LUSS");
+  EXPECT_FALSE(fs::exists(dir / "MINE"));
+  EXPECT_NE(Said().back().find("Replace them with the data files of MINE? -> No"), std::string::npos) << Said().back();
+
   Open();
   EXPECT_EQ(ReadBytes(dir / "Comp.dat"), "mine\r\n");
   EXPECT_EQ(s.TaskName, "LUSS");

@@ -576,6 +576,15 @@ TEST_F(ShellRun, ARunOfLussMatchesVexaBatch) {
     ASSERT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(ReadBytes(dir / name), ReadBytes(batch / name)) << name;
   }
+  // The run record, as vexa-batch --json writes it for the same run.
+  const std::string json = std::string("\"") + VEXA_BIN_DIR + "/vexa-batch\" -C \"" + batch.path().string() +
+                           "\" --no-png --quiet --json Run_.json LUSS > \"" + (batch / "out.txt").string() + "\" 2>&1";
+  ASSERT_EQ(std::system(json.c_str()), 0) << ReadBytes(batch / "out.txt");
+  ASSERT_TRUE(fs::exists(dir / "Run_.json"));
+  std::string expected = ReadBytes(batch / "Run_.json");  // its file names in the other folder
+  for (std::size_t at; (at = expected.find(batch.path().string())) != std::string::npos;)
+    expected.replace(at, batch.path().string().size(), dir.path().string());
+  EXPECT_EQ(ReadBytes(dir / "Run_.json"), expected);
 }
 
 // The window paints the picture, a second showing runs again, and an

@@ -1,0 +1,279 @@
+#include "shell/qt/BranchView.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "shell/qt/QtPath.h"
+
+namespace {
+
+QChartView* NewChartView(QWidget* parent, const char* name) {
+  auto* chart = new QChart;
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  auto* view = new QChartView(chart, parent);
+  view->setObjectName(name);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setRubberBand(QChartView::RectangleRubberBand);
+  view->setFocusPolicy(Qt::StrongFocus);
+  view->setMinimumSize(360, 260);
+  return view;
+}
+
+// Value axes titled x and y spanning the chart's series, with a margin.
+void SetAxes(QChart* chart, const QString& x, const QString& y) {
+  for (QAbstractAxis* axis : chart->axes()) {
+    chart->removeAxis(axis);
+    delete axis;
+  }
+  auto* ax = new QValueAxis;
+  auto* ay = new QValueAxis;
+  ax->setTitleText(x);
+  ay->setTitleText(y);
+  chart->addAxis(ax, Qt::AlignBottom);
+  chart->addAxis(ay, Qt::AlignLeft);
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  bool any = false;
+  for (QAbstractSeries* series : chart->series()) {
+    series->attachAxis(ax);
+    series->attachAxis(ay);
+    for (const QPointF& p : static_cast<QXYSeries*>(series)->points()) {
+      if (!any) x0 = x1 = p.x(), y0 = y1 = p.y();
+      x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+      any = true;
+    }
+  }
+  const double dx = (x1 - x0) > 0 ? (x1 - x0) * 0.03 : 1, dy = (y1 - y0) > 0 ? (y1 - y0) * 0.05 : 1;
+  ax->setRange(x0 - dx, x1 + dx);
+  ay->setRange(y0 - dy, y1 + dy);
+  ax->applyNiceNumbers();
+  ay->applyNiceNumbers();
+}
+
+QString Value(double x) { return QString::number(x, 'g', 10); }
+
+QTableWidget* NewTable(QWidget* parent, const char* name) {
+  auto* table = new QTableWidget(parent);
+  table->setObjectName(name);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->verticalHeader()->hide();
+  return table;
+}
+
+}  // namespace
+
+TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("BranchView");
+  setWindowTitle("Branch view");
+  resize(1100, 760);
+  DiagramView = NewChartView(this, "DiagramView");
+  ProfileView = NewChartView(this, "ProfileView");
+  PointsTable = NewTable(this, "PointsTable");
+  EventsTable = NewTable(this, "EventsTable");
+  Readout = new QLabel(this);
+  Readout->setObjectName("Readout");
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName("BranchStatus");
+  btnWhole = new QPushButton("Whole branch", this);
+  btnWhole->setToolTip("Both charts back to the whole branch (0)");
+  btnExport = new QPushButton("Export CSV...", this);
+  btnExport->setToolTip("The branch table as a CSV file");
+  ChooseCsvFile = [this] {
+    return QFileDialog::getSaveFileName(this, "Export the branch", QPath(file_.parent_path() / "branch.csv"),
+                                        "CSV (*.csv)");
+  };
+
+  auto* charts = new QSplitter(Qt::Vertical, this);
+  charts->addWidget(DiagramView);
+  charts->addWidget(ProfileView);
+  auto* tables = new QSplitter(Qt::Vertical, this);
+  tables->addWidget(PointsTable);
+  tables->addWidget(EventsTable);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->addWidget(charts);
+  split->addWidget(tables);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  split->setSizes({660, 440});
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(StatusLine, 1);
+  bar->addWidget(Readout, 1);
+  bar->addWidget(btnWhole);
+  bar->addWidget(btnExport);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(split, 1);
+  layout->addLayout(bar);
+
+  for (QChartView* view : {DiagramView, ProfileView}) {
+    view->viewport()->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
+  }
+  connect(btnWhole, &QPushButton::clicked, this, [this] {
+    DiagramView->chart()->zoomReset();
+    ProfileView->chart()->zoomReset();
+  });
+  connect(btnExport, &QPushButton::clicked, this, &TBranchView::ExportClick);
+  connect(PointsTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowProfile(row); });
+}
+
+bool TBranchView::Load(const std::filesystem::path& file) {
+  Branch branch;
+  QString error;
+  file_ = file;
+  if (!ReadBranch(file, branch, error)) {
+    StatusLine->setText(error);
+    return false;
+  }
+  branch_ = std::move(branch);
+  setWindowTitle("Branch view   ---   " + branch_.task + "   ---");
+  StatusLine->setText(QString("%1 points, %2 events; ISTOP = %3 %4")
+                          .arg(branch_.points.size())
+                          .arg(branch_.events.size())
+                          .arg(branch_.ISTOP)
+                          .arg(branch_.message));
+  FillDiagram();
+  FillTables();
+  return true;
+}
+
+void TBranchView::FillDiagram() {
+  QChart* chart = DiagramView->chart();
+  chart->removeAllSeries();
+  chart->setTitle("Diagram of " + branch_.task);
+  for (int k = 0; k < branch_.diagramNames.size(); ++k) {
+    auto* line = new QLineSeries;
+    line->setName(branch_.diagramNames[k]);
+    for (const BranchPoint& p : branch_.points)
+      if (static_cast<std::size_t>(k) < p.diagram.size()) line->append(p.q, p.diagram[k]);
+    chart->addSeries(line);
+  }
+  for (const char* kind : {"turning point", "crossing"}) {
+    auto* marks = new QScatterSeries;
+    marks->setName(QString(kind) + "s");
+    marks->setMarkerShape(QString(kind) == "crossing" ? QScatterSeries::MarkerShapeCircle
+                                                        : QScatterSeries::MarkerShapeTriangle);
+    marks->setMarkerSize(11);
+    for (const BranchEvent& e : branch_.events)
+      if (e.kind == kind && !e.diagram.empty()) marks->append(e.q, e.diagram[0]);
+    chart->addSeries(marks);
+  }
+  SetAxes(chart, branch_.parameter, branch_.diagramNames.join(", "));
+}
+
+void TBranchView::FillTables() {
+  QStringList heading = {"ISTEP", branch_.parameter};
+  heading << branch_.diagramNames << "iterations";
+  PointsTable->clear();
+  PointsTable->setColumnCount(heading.size());
+  PointsTable->setHorizontalHeaderLabels(heading);
+  PointsTable->setRowCount(static_cast<int>(branch_.points.size()));
+  for (int r = 0; r < PointsTable->rowCount(); ++r) {
+    const BranchPoint& p = branch_.points[r];
+    QStringList cells = {QString::number(p.ISTEP), Value(p.q)};
+    for (int k = 0; k < branch_.diagramNames.size(); ++k)
+      cells << (static_cast<std::size_t>(k) < p.diagram.size() ? Value(p.diagram[k]) : QString());
+    cells << QString::number(p.iterations);
+    for (int c = 0; c < cells.size(); ++c) PointsTable->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  QStringList events = {"event", "ISTEP", branch_.parameter};
+  events << branch_.diagramNames;
+  EventsTable->clear();
+  EventsTable->setColumnCount(events.size());
+  EventsTable->setHorizontalHeaderLabels(events);
+  EventsTable->setRowCount(static_cast<int>(branch_.events.size()));
+  for (int r = 0; r < EventsTable->rowCount(); ++r) {
+    const BranchEvent& e = branch_.events[r];
+    QStringList cells = {QString("%1 %2").arg(e.kind).arg(e.index), QString::number(e.ISTEP), Value(e.q)};
+    for (double y : e.diagram) cells << Value(y);
+    for (int c = 0; c < cells.size() && c < events.size(); ++c) EventsTable->setItem(r, c, new QTableWidgetItem(cells[c]));
+  }
+  PointsTable->resizeColumnsToContents();
+  EventsTable->resizeColumnsToContents();
+  if (PointsTable->rowCount() > 0) PointsTable->setCurrentCell(PointsTable->rowCount() - 1, 0);
+  else ShowProfile(-1);
+}
+
+void TBranchView::ShowProfile(int row) {
+  QChart* chart = ProfileView->chart();
+  chart->removeAllSeries();
+  if (row < 0 || row >= static_cast<int>(branch_.points.size())) {
+    chart->setTitle("Solution");
+    return;
+  }
+  const BranchPoint& p = branch_.points[row];
+  chart->setTitle(QString("Solution at %1 = %2 (step %3)").arg(branch_.parameter, Value(p.q)).arg(p.ISTEP));
+  for (int c = 0; c < branch_.components.size(); ++c) {
+    auto* line = new QLineSeries;
+    line->setName(branch_.components[c]);
+    for (std::size_t i = 0; i < p.mesh.size() && i < p.solution.size(); ++i)
+      if (static_cast<std::size_t>(c) < p.solution[i].size()) line->append(p.mesh[i], p.solution[i][c]);
+    chart->addSeries(line);
+  }
+  SetAxes(chart, "x", branch_.components.join(", "));
+}
+
+bool TBranchView::ExportCsv(const std::filesystem::path& file, QString& error) const {
+  QFile out(QPath(file));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(BranchCsv(branch_).toUtf8()) < 0) {
+    error = "Cannot write " + QPath(file) + ": " + out.errorString();
+    return false;
+  }
+  return true;
+}
+
+void TBranchView::ExportClick() {
+  const QString name = ChooseCsvFile();
+  if (name.isEmpty()) return;
+  QString error;
+  StatusLine->setText(ExportCsv(PathOfQ(name), error) ? "Exported to " + name : error);
+}
+
+// The readout under the mouse; the wheel, + and - zoom, the arrow keys pan,
+// 0 shows the whole branch.
+bool TBranchView::eventFilter(QObject* watched, QEvent* e) {
+  for (QChartView* view : {DiagramView, ProfileView}) {
+    if (watched == view->viewport() && e->type() == QEvent::MouseMove) {
+      QChart* chart = view->chart();
+      const QPointF at = chart->mapToValue(chart->mapFromScene(view->mapToScene(static_cast<QMouseEvent*>(e)->pos())));
+      const QString x = view == DiagramView ? branch_.parameter : QString("x");
+      Readout->setText(QString("%1 = %2   y = %3").arg(x, Value(at.x()), Value(at.y())));
+    }
+    if (watched == view->viewport() && e->type() == QEvent::Wheel) {
+      view->chart()->zoom(static_cast<QWheelEvent*>(e)->angleDelta().y() > 0 ? 1.25 : 0.8);
+      return true;
+    }
+    if (watched == view && e->type() == QEvent::KeyPress) {
+      QChart* chart = view->chart();
+      const int step = 30;
+      switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Plus: case Qt::Key_Equal: chart->zoom(1.25); return true;
+        case Qt::Key_Minus: chart->zoom(0.8); return true;
+        case Qt::Key_0: chart->zoomReset(); return true;
+        case Qt::Key_Left: chart->scroll(-step, 0); return true;
+        case Qt::Key_Right: chart->scroll(step, 0); return true;
+        case Qt::Key_Up: chart->scroll(0, step); return true;
+        case Qt::Key_Down: chart->scroll(0, -step); return true;
+        default: break;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}

@@ -1,0 +1,56 @@
+// The branch view: a window beside the plot window that shows the last
+// run's branch from its record Run_.json, in the task's own units.
+//
+//  - the diagram: each diagram function against the parameter, the turning
+//    points (triangles) and the crossings of Qsolv (circles) marked;
+//  - the profile: the solution's components against x at the point chosen
+//    in the table (the last point at first);
+//  - the branch as a table (step, parameter, diagram functions, iterations),
+//    exported as CSV; the events listed with their values.
+// Both charts zoom (drag a rectangle, the wheel, + and -), pan (the arrow
+// keys), go back to the whole branch (0 or "Whole branch"), and read out the
+// values under the mouse.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+
+#include "shell/qt/BranchData.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class TBranchView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TBranchView(QWidget* parent = nullptr);
+
+  // Shows the branch of the record file; false (the reason in the status
+  // line) when it does not read.
+  bool Load(const std::filesystem::path& file);
+  const Branch& Shown() const { return branch_; }
+  // Shows the profile of point row of the branch table.
+  void ShowProfile(int row);
+  bool ExportCsv(const std::filesystem::path& file, QString& error) const;
+
+  QChartView *DiagramView, *ProfileView;
+  QTableWidget *PointsTable, *EventsTable;
+  QLabel *Readout, *StatusLine;
+  QPushButton *btnWhole, *btnExport;
+  // Asks for the CSV file; empty on Cancel. Tests replace it.
+  std::function<QString()> ChooseCsvFile;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FillDiagram();
+  void FillTables();
+  void ExportClick();
+
+  Branch branch_;
+  std::filesystem::path file_;
+};
