@@ -83,6 +83,8 @@ TEST(BadInput, MalformedValuesNameFileLineAndExpectation) {
       {"colour 0", "Global.dat", "15        background", "0         background", "Global.dat, line 3: FlCol = 0"},
       {"colour 21", "Global.dat", "13        panel", "21        panel", "Global.dat, line 4: BcCol = 21"},
       {"axis bound not a number", "Graph.dat", "6.0         ", "abc         ", "'abc         ' is not a valid floating point value"},
+      // a NUL in the text is shown, not the end of the message
+      {"axis bound with a NUL", "Graph.dat", "6.0         ", std::string("6.\0x        ", 12), "'6.\\0x        ' is not a valid floating point value"},
       {"Qmax = Qmin", "Methd.dat", "4.0       Qmax", "0.0       Qmax", "Methd.dat: Qmin = Qmax"},
       {"Ndel 0", "Methd.dat", "10        Ndel", "0         Ndel", "Methd.dat, line 3: Ndel = 0 is out of range: it must be at least 1"},
   };
