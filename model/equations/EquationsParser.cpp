@@ -32,14 +32,15 @@ std::vector<LogicalLine> LogicalLines(const std::string& bytes, int& lastLine) {
   LogicalLine current;
   bool continuing = false;
   int number = 0;
-  std::size_t at = 0;
+  // A UTF-8 byte order mark is not part of the text; lines end in LF, CR LF
+  // or CR alone, as in the data files.
+  std::size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (at < bytes.size()) {
-    std::size_t eol = bytes.find('\n', at);
+    std::size_t eol = bytes.find_first_of("\r\n", at);
     if (eol == std::string::npos) eol = bytes.size();
     std::string physical = bytes.substr(at, eol - at);
-    at = eol + 1;
+    at = eol + (bytes.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
     ++number;
-    if (!physical.empty() && physical.back() == '\r') physical.pop_back();
     const std::size_t hash = physical.find('#');
     if (hash != std::string::npos) physical.resize(hash);
     while (!physical.empty() && std::isspace(static_cast<unsigned char>(physical.back())))
@@ -883,6 +884,11 @@ void Parser::Statement() {
 }
 
 ParsedEquations Parser::Run() {
+  if (lines_.empty())
+    throw VexaError(file_ + ": the file " + (lastLine_ == 0 ? "is empty" : "holds no statement, only blank lines and comments") +
+                        "; expected the equations: u' = ... for every unknown, bc ... for every boundary "
+                        "condition",
+                    file_);
   Declarations();
   eq_.rhs.resize(eq_.n);
   eq_.rhsLine.resize(eq_.n);
