@@ -45,7 +45,7 @@ using FixedMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
 // whole preparation. Exceeding either raises VexaError (what: the message's
 // subject, e.g. "Model.eqn").
 struct CompileBudget {
-  std::size_t maxInstructions = 4'000'000;
+  std::size_t maxInstructions = 1'000'000;
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   double seconds = 0;  // the time allowed, for the message
 };

@@ -55,6 +55,15 @@ int EquationsModel::TapeSize() const {
 
 void EquationsModel::Prepare(const ModelTask& task) {
   ParsedEquations eq = ParseEquations(Name(), text_, task);
+  try {
+    Compile(eq, task);
+  } catch (const VexaError& e) {
+    if (!e.file.empty()) throw;
+    throw VexaError(Name() + ": " + e.what(), Name());  // the limits of the compilation
+  }
+}
+
+void EquationsModel::Compile(ParsedEquations& eq, const ModelTask& task) {
   const int n = eq.n;
   n_ = n;
   ndop_ = task.NDop;

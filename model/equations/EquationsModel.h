@@ -22,6 +22,8 @@
 #include "model/equations/Compile.h"
 #include "model/equations/Tape.h"
 
+struct ParsedEquations;
+
 class EquationsModel final : public Model {
  public:
   // text: the file's contents; parsing waits for Prepare.
@@ -66,6 +68,8 @@ class EquationsModel final : public Model {
     int slot;
   };
 
+  // The tapes of every quantity of eq.
+  void Compile(ParsedEquations& eq, const ModelTask& task);
   // The input slot of the boundary variable x_i, i = 0..2n (y_L, y_R, QMOD).
   int BoundarySlot(int i) const;
   Tape SecondDerivatives(const std::vector<GiNaC::ex>& e, int first, int count, const SlotMap& slots,

@@ -1,6 +1,9 @@
 #include "model/equations/EquationsParser.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -29,14 +32,15 @@ std::vector<LogicalLine> LogicalLines(const std::string& bytes, int& lastLine) {
   LogicalLine current;
   bool continuing = false;
   int number = 0;
-  std::size_t at = 0;
+  // A UTF-8 byte order mark is not part of the text; lines end in LF, CR LF
+  // or CR alone, as in the data files.
+  std::size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (at < bytes.size()) {
-    std::size_t eol = bytes.find('\n', at);
+    std::size_t eol = bytes.find_first_of("\r\n", at);
     if (eol == std::string::npos) eol = bytes.size();
     std::string physical = bytes.substr(at, eol - at);
-    at = eol + 1;
+    at = eol + (bytes.compare(eol, 2, "\r\n") == 0 ? 2 : 1);
     ++number;
-    if (!physical.empty() && physical.back() == '\r') physical.pop_back();
     const std::size_t hash = physical.find('#');
     if (hash != std::string::npos) physical.resize(hash);
     while (!physical.empty() && std::isspace(static_cast<unsigned char>(physical.back())))
@@ -75,6 +79,18 @@ struct Token {
   std::string text;
   std::size_t begin = 0;  // offset in the logical line
 };
+
+// The value of a constant part of an expression, known = false for a part
+// that is not constant.
+struct Folded {
+  bool known = false;
+  double v = 0;
+};
+
+// A token's text for a message: a long one cut with "...".
+std::string Shortened(const std::string& text) {
+  return text.size() <= 40 ? text : text.substr(0, 37) + "...";
+}
 
 std::string Describe(const Token& t) {
   if (t.kind == Tk::End) return "the end of the line";
@@ -119,6 +135,24 @@ long WholeIndex(const std::string& digits, long limit) {
   return v;
 }
 
+// f of constant arguments in double precision, as the tape would compute it.
+double PointFunctionValue(const std::string& f, const std::vector<Folded>& a) {
+  static const std::map<std::string, double (*)(double)> unary = {
+      {"exp", [](double x) { return std::exp(x); }},   {"log", [](double x) { return std::log(x); }},
+      {"sqrt", [](double x) { return std::sqrt(x); }}, {"sin", [](double x) { return std::sin(x); }},
+      {"cos", [](double x) { return std::cos(x); }},   {"tan", [](double x) { return std::tan(x); }},
+      {"sinh", [](double x) { return std::sinh(x); }}, {"cosh", [](double x) { return std::cosh(x); }},
+      {"tanh", [](double x) { return std::tanh(x); }}, {"atan", [](double x) { return std::atan(x); }},
+      {"abs", [](double x) { return std::fabs(x); }},
+      {"sign", [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }}};
+  const auto u = unary.find(f);
+  if (u != unary.end()) return u->second(a[0].v);
+  if (f == "pow") return std::pow(a[0].v, a[1].v);
+  if (f == "min") return std::fmin(a[0].v, a[1].v);
+  if (f == "max") return std::fmax(a[0].v, a[1].v);
+  return a[0].v > 0 ? a[1].v : a[2].v;  // ifpos
+}
+
 bool Reserved(const std::string& name) {
   return name == "t" || name == "pi" || name == "I" || name == "Pi" || name == "Euler" ||
          name == "Catalan" || PointFunctionArity(name) || EndFunctionArity(name) ||
@@ -142,7 +176,21 @@ struct Context {
 struct Definition {
   ex value;
   bool usesUnknowns = false, usesT = false, usesParameter = false;
+  int depth = 0;  // its expression's nesting, with the definitions it uses
+  double constant = 0;  // its value when knownConstant (numbers and pi alone)
+  bool knownConstant = false;
 };
+
+
+// Limits of an expression: the nesting of one statement, and the nesting
+// through the definitions it uses (every level is a frame of the recursive
+// parts of the reader, of GiNaC and of the compiler). sin(sin(...)) 400
+// deep is well within both.
+constexpr int kMaxDepth = 1000;
+constexpr int kMaxTotalDepth = 2000;
+// A constant power a^b is refused when |b log2|a|| exceeds this: its exact
+// value (which GiNaC would work out) is beyond double precision either way.
+constexpr double kMaxPowerBits = 1100;
 
 class Parser {
  public:
@@ -165,6 +213,10 @@ class Parser {
   [[noreturn]] void FailAtEnd(const std::string& what) const { Fail(Pos{lastLine_, 1}, what); }
 
   void Tokenize();
+  // Refuses a number that is no finite double, or that rounds to 0 though
+  // it is not 0.
+  void CheckLiteral(const Token& t);
+  static double NumberValue(const Token& t) { return std::strtod(t.text.c_str(), nullptr); }
   const Token& Peek(std::size_t k = 0) const { return toks_[std::min(at_ + k, toks_.size() - 1)]; }
   const Token& Next() { return toks_[std::min(at_++, toks_.size() - 1)]; }
   bool IsSymbol(const Token& t, const char* s) const { return t.kind == Tk::Symbol && t.text == s; }
@@ -179,16 +231,29 @@ class Parser {
   // Checks the expression from the current token to the end of the line
   // (or to a top-level '=' when stopAtEquals) and returns it parsed.
   ex Expression(const Context& c, bool stopAtEquals = false);
-  void CheckExpr(const Context& c);
-  void CheckTerm(const Context& c);
-  void CheckFactor(const Context& c);
-  void CheckPower(const Context& c);
-  void CheckPrimary(const Context& c);
-  void CheckCall(const Context& c, const Token& name);
-  void CheckPlainName(const Context& c, const Token& name);
+  // Each returns the double value of what it read when that is a constant
+  // (numbers, pi and operations on them), refusing a constant that is not
+  // a finite double where it is made (so that GiNaC never works out an
+  // exact 2^1000000000, and no infinity reaches the tape).
+  Folded CheckExpr(const Context& c);
+  Folded CheckTerm(const Context& c);
+  Folded CheckFactor(const Context& c);
+  Folded CheckPower(const Context& c);
+  Folded CheckPrimary(const Context& c);
+  Folded CheckCall(const Context& c, const Token& name);
+  Folded CheckPlainName(const Context& c, const Token& name);
+  Folded Finite(const Token& at, Folded f, const std::string& what) const;
+  // Counts one more level of nesting at token t (parentheses, a sign, a
+  // call, an exponent); refuses more than kMaxDepth.
+  struct Nesting {
+    Parser& p;
+    Nesting(Parser& parser, const Token& t);
+    ~Nesting() { --p.depth_; }
+  };
   std::string NamesFor(const Context& c) const;
   ex Parse(const Context& c, std::size_t from, std::size_t to);
   ex ReplaceSolutionTerms(const ex& e);
+  void RequireReal(const ex& e, Pos where) const;
 
   std::string file_;
   const ModelTask& task_;
@@ -198,6 +263,9 @@ class Parser {
   std::vector<Token> toks_;
   std::size_t at_ = 0;
   bool usedUnknowns_ = false, usedT_ = false, usedParameter_ = false;
+  Folded lastFolded_;   // the value of the last expression when constant
+  int depth_ = 0;       // nesting of the expression being checked
+  int reachDepth_ = 0;  // the deepest nesting reached in it, through the definitions used
 
   ParsedEquations eq_;
   GiNaC::symtab names_;  // every name the file may use, with its value
@@ -239,6 +307,7 @@ void Parser::Tokenize() {
         }
       }
       toks_.push_back({Tk::Number, s.substr(b, i - b), b});
+      CheckLiteral(toks_.back());
     } else if (std::string("+-*/^(),='[]").find(c) != std::string::npos) {
       toks_.push_back({Tk::Symbol, std::string(1, c), b});
       ++i;
@@ -248,6 +317,17 @@ void Parser::Tokenize() {
     }
   }
   toks_.push_back({Tk::End, "", s.size()});
+}
+
+void Parser::CheckLiteral(const Token& t) {
+  const double x = NumberValue(t);
+  if (std::isinf(x))
+    FailAt(t, "the number " + Shortened(t.text) +
+                  " is beyond the range of double precision (about 1.8e308); expected a smaller number");
+  const std::size_t e = t.text.find_first_of("eE");
+  if (x == 0 && t.text.substr(0, e).find_first_of("123456789") != std::string::npos)
+    FailAt(t, "the number " + Shortened(t.text) +
+                  " is below the range of double precision (about 4.9e-324); expected 0 or a larger number");
 }
 
 void Parser::Expect(const char* s, const std::string& what) {
@@ -290,12 +370,12 @@ std::string Parser::NamesFor(const Context& c) const {
   return list;
 }
 
-void Parser::CheckPlainName(const Context& c, const Token& t) {
+Folded Parser::CheckPlainName(const Context& c, const Token& t) {
   const std::string& n = t.text;
   if (unknownIndex_.count(n)) {
     if (c.unknowns) {
       usedUnknowns_ = true;
-      return;
+      return {};
     }
     if (c.ends)
       FailAt(t, "the unknown '" + n + "' is not available in " + c.where +
@@ -305,15 +385,16 @@ void Parser::CheckPlainName(const Context& c, const Token& t) {
   if (n == "t") {
     if (!c.t) FailAt(t, "the abscissa t is not available in " + std::string(c.where));
     usedT_ = true;
-    return;
+    return {};
   }
   if (n == eq_.parameter) {
     if (!c.parameter)
       FailAt(t, "the parameter '" + n + "' is not available in " + std::string(c.where));
     usedParameter_ = true;
-    return;
+    return {};
   }
-  if (constants_.count(n) || n == "pi") return;
+  if (n == "pi") return {true, 3.14159265358979323846};
+  if (constants_.count(n)) return {};
   const auto d = definitions_.find(n);
   if (d != definitions_.end()) {
     const Definition& def = d->second;
@@ -323,14 +404,21 @@ void Parser::CheckPlainName(const Context& c, const Token& t) {
     usedUnknowns_ |= def.usesUnknowns;
     usedT_ |= def.usesT;
     usedParameter_ |= def.usesParameter;
-    return;
+    if (depth_ + def.depth > kMaxTotalDepth)
+      FailAt(t, "with the definition '" + n + "' the expression nests " +
+                    std::to_string(depth_ + def.depth) + " levels deep, more than the " +
+                    std::to_string(kMaxTotalDepth) +
+                    " that can be evaluated; expected fewer definitions built on each other");
+    reachDepth_ = std::max(reachDepth_, depth_ + def.depth);
+    return {def.knownConstant, def.constant};
   }
   if (PointFunctionArity(n) || EndFunctionArity(n) || AggregateArity(n))
     FailAt(t, "expected '(' after the function '" + n + "'");
   FailAt(t, "unknown name '" + n + "'; expected one of: " + NamesFor(c));
 }
 
-void Parser::CheckCall(const Context& c, const Token& name) {
+Folded Parser::CheckCall(const Context& c, const Token& name) {
+  const Nesting nesting(*this, name);
   const std::string& f = name.text;
   int arity = PointFunctionArity(f);
   Context inner = c;
@@ -356,6 +444,7 @@ void Parser::CheckCall(const Context& c, const Token& name) {
                      (c.aggregates ? ", at, node, maxval, minval, integral" : ""));
   }
   Expect("(", "after the function name");
+  std::vector<Folded> args;
   for (int k = 0; k < arity; ++k) {
     if (k > 0) {
       const Token& t = Peek();
@@ -370,7 +459,7 @@ void Parser::CheckCall(const Context& c, const Token& name) {
         FailAt(u, "expected the name of an unknown in " + f + "(...), found " + Describe(u));
       Next();
     } else {
-      CheckExpr(k == 1 && AggregateArity(f) ? where : inner);
+      args.push_back(CheckExpr(k == 1 && AggregateArity(f) ? where : inner));
     }
   }
   const Token& t = Peek();
@@ -378,73 +467,111 @@ void Parser::CheckCall(const Context& c, const Token& name) {
     FailAt(t, f + " takes " + std::to_string(arity) + " argument" + (arity > 1 ? "s" : "") +
                   "; expected ')', found " + Describe(t));
   Next();
+  if (endValue || AggregateArity(f)) return {};
+  for (const Folded& a : args)
+    if (!a.known) return {};
+  return Finite(name, {true, PointFunctionValue(f, args)}, f + "(...) of these constants");
 }
 
-void Parser::CheckPrimary(const Context& c) {
+Folded Parser::CheckPrimary(const Context& c) {
   const Token& t = Peek();
   if (t.kind == Tk::Number) {
     Next();
-    return;
+    return {true, NumberValue(t)};
   }
   if (t.kind == Tk::Name) {
     const Token name = Next();
-    if (IsSymbol(Peek(), "("))
-      CheckCall(c, name);
-    else
-      CheckPlainName(c, name);
-    return;
+    if (IsSymbol(Peek(), "(")) return CheckCall(c, name);
+    return CheckPlainName(c, name);
   }
   if (IsSymbol(t, "(")) {
+    const Nesting nesting(*this, t);
     Next();
-    CheckExpr(c);
+    const Folded inner = CheckExpr(c);
     const Token& close = Peek();
     if (!IsSymbol(close, ")")) FailAt(close, "expected ')', found " + Describe(close));
     Next();
-    return;
+    return inner;
   }
   FailAt(t, "expected a number, a name or '(', found " + Describe(t));
 }
 
-void Parser::CheckPower(const Context& c) {
-  CheckPrimary(c);
-  if (!IsSymbol(Peek(), "^")) return;
-  Next();
+Folded Parser::CheckPower(const Context& c) {
+  const Folded base = CheckPrimary(c);
+  if (!IsSymbol(Peek(), "^")) return base;
+  const Token op = Next();
+  const Nesting nesting(*this, op);
   if (IsSymbol(Peek(), "-") || IsSymbol(Peek(), "+"))
     FailAt(Peek(), "expected a number, a name or '(' after '^' (write x^(-2))");
-  CheckPrimary(c);
+  const Folded exponent = CheckPrimary(c);
   if (IsSymbol(Peek(), "^"))
     FailAt(Peek(), "a^b^c is ambiguous; expected (a^b)^c or a^(b^c)");
+  if (!base.known || !exponent.known) return {};
+  if (base.v != 0 && std::fabs(exponent.v * std::log2(std::fabs(base.v))) > kMaxPowerBits)
+    FailAt(op, "this power of constants is beyond the range of double precision (about 1e-308 to "
+               "1e308); expected a smaller exponent");
+  return Finite(op, {true, std::pow(base.v, exponent.v)}, "this power of constants");
 }
 
-void Parser::CheckFactor(const Context& c) {
+Folded Parser::CheckFactor(const Context& c) {
   if (IsSymbol(Peek(), "-") || IsSymbol(Peek(), "+")) {
-    Next();
-    CheckFactor(c);
-    return;
+    const Token sign = Next();
+    const Nesting nesting(*this, sign);
+    const Folded f = CheckFactor(c);
+    return {f.known, sign.text == "-" ? -f.v : f.v};
   }
-  CheckPower(c);
+  return CheckPower(c);
 }
 
-void Parser::CheckTerm(const Context& c) {
-  CheckFactor(c);
+Folded Parser::CheckTerm(const Context& c) {
+  Folded acc = CheckFactor(c);
   while (IsSymbol(Peek(), "*") || IsSymbol(Peek(), "/")) {
-    Next();
-    CheckFactor(c);
+    const Token op = Next();
+    const Folded f = CheckFactor(c);
+    if (op.text == "/" && f.known && f.v == 0) FailAt(op, "division by zero");
+    acc = acc.known && f.known ? Finite(op, {true, op.text == "*" ? acc.v * f.v : acc.v / f.v},
+                                        "this product of constants")
+                               : Folded{};
   }
+  return acc;
 }
 
-void Parser::CheckExpr(const Context& c) {
-  CheckTerm(c);
+Folded Parser::CheckExpr(const Context& c) {
+  Folded acc = CheckTerm(c);
   while (IsSymbol(Peek(), "+") || IsSymbol(Peek(), "-")) {
-    Next();
-    CheckTerm(c);
+    const Token op = Next();
+    const Folded f = CheckTerm(c);
+    acc = acc.known && f.known ? Finite(op, {true, op.text == "+" ? acc.v + f.v : acc.v - f.v},
+                                        "this sum of constants")
+                               : Folded{};
   }
+  return acc;
 }
+
+Parser::Nesting::Nesting(Parser& parser, const Token& t) : p(parser) {
+  if (++p.depth_ > kMaxDepth)
+    p.FailAt(t, "the expression nests more than " + std::to_string(kMaxDepth) +
+                    " parentheses, signs, calls and powers; expected a flatter expression (a let "
+                    "can name a part of it)");
+  p.reachDepth_ = std::max(p.reachDepth_, p.depth_);
+}
+
+// A constant that is not a finite double: an infinity or a NaN (a square
+// root or a logarithm of a negative number is complex).
+Folded Parser::Finite(const Token& at, Folded f, const std::string& what) const {
+  if (std::isnan(f.v))
+    FailAt(at, what + " is not a real number (a complex number cannot be evaluated)");
+  if (std::isinf(f.v))
+    FailAt(at, what + " is beyond the range of double precision (about 1e308)");
+  return f;
+}
+
 
 ex Parser::Expression(const Context& c, bool stopAtEquals) {
   const std::size_t from = at_;
   usedUnknowns_ = usedT_ = usedParameter_ = false;
-  CheckExpr(c);
+  depth_ = reachDepth_ = 0;
+  lastFolded_ = CheckExpr(c);
   const Token& t = Peek();
   if (t.kind != Tk::End && !(stopAtEquals && IsSymbol(t, "=")))
     FailAt(t, "expected an operator (+ - * / ^) or the end of the expression, found " + Describe(t));
@@ -466,7 +593,24 @@ ex Parser::Parse(const Context& c, std::size_t from, std::size_t to) {
     why = why.substr(0, why.find('\n'));
     Fail(line_->pos[b], "cannot read the expression: " + why);
   }
+  RequireReal(value, line_->pos[b]);
   return c.ends || c.aggregates ? ReplaceSolutionTerms(value) : value;
+}
+
+// Refuses an expression in which GiNaC's simplification made a number that
+// is not real (the constant parts were checked before, this is what is
+// left); the graph is walked once per distinct node.
+void Parser::RequireReal(const ex& e, Pos where) const {
+  std::set<ex, GiNaC::ex_is_less> seen{e};
+  std::vector<ex> stack{e};
+  while (!stack.empty()) {
+    const ex x = stack.back();
+    stack.pop_back();
+    if (GiNaC::is_a<GiNaC::numeric>(x) && !GiNaC::ex_to<GiNaC::numeric>(x).is_real())
+      Fail(where, "the expression gives a complex number, which cannot be evaluated");
+    for (std::size_t i = 0; i < x.nops(); ++i)
+      if (seen.insert(x.op(i)).second) stack.push_back(x.op(i));
+  }
 }
 
 // left(u) -> the symbol of u's left end value (right likewise); at(e, x),
@@ -475,8 +619,18 @@ ex Parser::Parse(const Context& c, std::size_t from, std::size_t to) {
 ex Parser::ReplaceSolutionTerms(const ex& e) {
   struct Replace : GiNaC::map_function {
     Parser& p;
+    // Each distinct subexpression is replaced once: a definition used
+    // twice is one node of the graph, and walked as one.
+    std::map<ex, ex, GiNaC::ex_is_less> done;
     explicit Replace(Parser& parser) : p(parser) {}
     ex operator()(const ex& x) override {
+      const auto hit = done.find(x);
+      if (hit != done.end()) return hit->second;
+      const ex y = Replaced(x);
+      done.emplace(x, y);
+      return y;
+    }
+    ex Replaced(const ex& x) {
       using Kind = ParsedEquations::Aggregate::Kind;
       const bool left = is_ex_the_function(x, eqn::vleft);
       if (left || is_ex_the_function(x, eqn::vright)) {
@@ -639,6 +793,9 @@ void Parser::Statement() {
     d.usesUnknowns = usedUnknowns_;
     d.usesT = usedT_;
     d.usesParameter = usedParameter_;
+    d.depth = reachDepth_;
+    d.knownConstant = lastFolded_.known;
+    d.constant = lastFolded_.v;
     definitions_[name] = d;
     names_[name] = d.value;
     return;
@@ -727,6 +884,11 @@ void Parser::Statement() {
 }
 
 ParsedEquations Parser::Run() {
+  if (lines_.empty())
+    throw VexaError(file_ + ": the file " + (lastLine_ == 0 ? "is empty" : "holds no statement, only blank lines and comments") +
+                        "; expected the equations: u' = ... for every unknown, bc ... for every boundary "
+                        "condition",
+                    file_);
   Declarations();
   eq_.rhs.resize(eq_.n);
   eq_.rhsLine.resize(eq_.n);

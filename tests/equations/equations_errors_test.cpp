@@ -119,6 +119,37 @@ TEST(EquationsErrors, SayWhereAndWhatWasExpected) {
   }
 }
 
+// Line ends and a byte order mark as the data files take them; a file
+// without statements says so instead of naming a line.
+TEST(EquationsErrors, LineEndsAndEmptyFiles) {
+  auto withEnds = [](std::string text, const std::string& end) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + end.size()))
+      text.replace(at, 1, end);
+    return text;
+  };
+  const std::string misspelt = "u' = du\ndu' = -lam*exp(uu)\n" + kBody.substr(26);
+  const Case cases[] = {
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBF" + kBody, ""},
+      {"a byte order mark before a mistake", "\xEF\xBB\xBF" + misspelt, "Model.eqn, line 2, column 16: unknown name 'uu'"},
+      {"CR line ends", withEnds(kBody, "\r"), ""},
+      {"CR line ends before a mistake", withEnds(misspelt, "\r"), "Model.eqn, line 2, column 16: unknown name 'uu'"},
+      {"CR LF line ends before a mistake", withEnds(misspelt, "\r\n"), "Model.eqn, line 2, column 16: unknown name 'uu'"},
+      {"a continuation line with CR ends", withEnds("u' = du + \\\n   lam*\n" + kBody.substr(8), "\r"),
+       "Model.eqn, line 2, column 8: expected a number, a name or '('"},
+      {"an empty file", "", "Model.eqn: the file is empty; expected the equations"},
+      {"a byte order mark alone", "\xEF\xBB\xBF", "Model.eqn: the file is empty"},
+      {"comments only", "# to do\n\n   # later\n", "Model.eqn: the file holds no statement, only blank lines and comments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string message = Refusal(c.text);
+    if (std::string(c.message).empty())
+      EXPECT_EQ(message, "");
+    else
+      EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+  }
+}
+
 TEST(EquationsErrors, ComplainAboutCompDatNamesThatCannotBeUsed) {
   ModelTask task = Luss();
   task.oboz = {"u", "u'"};
