@@ -3,8 +3,11 @@ folder of examples and its test plug-ins (ctest passes their paths in
 VEXA_BATCH, VEXA_EXAMPLES and VEXA_TEST_PLUGINS), and the independent
 reference of ZERNO_P's turning points."""
 
+import atexit
 import os
 import shutil
+import sys
+import tempfile
 from pathlib import Path
 
 import matplotlib
@@ -16,6 +19,28 @@ from scipy.optimize import minimize_scalar
 matplotlib.use("Agg")
 
 BUILD = Path(__file__).resolve().parents[2] / "build"
+
+# A temporary folder of this session's own: the runs' scratch folders, the
+# clusters' and pytest's go there, and whatever a run leaves behind shows.
+PRIVATE_TMP = tempfile.mkdtemp(prefix="vexa-pytest-")
+os.environ["TMPDIR"] = tempfile.tempdir = PRIVATE_TMP
+# Registered before pytest's own clean-up of its folders there, so run after it.
+atexit.register(shutil.rmtree, PRIVATE_TMP, ignore_errors=True)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    left = sorted(p.name for p in Path(PRIVATE_TMP).iterdir() if p.name != f"pytest-of-{_user()}")
+    if left:
+        sys.stderr.write(f"\nthe tests left in the temporary folder: {', '.join(left)}\n")
+        session.exitstatus = 1
+
+
+def _user():
+    import getpass
+    try:
+        return getpass.getuser()
+    except Exception:
+        return "unknown"
 
 
 def _path(variable, default):

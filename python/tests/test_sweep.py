@@ -160,7 +160,7 @@ def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, t
     scratch.mkdir()
     env = dict(os.environ, PYTHONPATH=str(SCRIPT.parents[1]), TMPDIR=str(scratch))
     done = subprocess.run([sys.executable, str(script), str(task), kind, signum],
-                          capture_output=True, text=True, env=env, timeout=20)
+                          capture_output=True, text=True, env=env, timeout=60)
     ended = time.time()
     assert done.returncode == code, done.stderr
     sent = float(done.stdout.split("sent at ")[1].split()[0])

@@ -294,13 +294,14 @@ def _deliver_sigterm():
 
 
 def _check_overrides(task, jobs):
-    """Every run's overrides, checked once before the sweep starts: an
-    unknown name is one early error, not a failed row per run."""
+    """The overrides' names, checked once before the sweep starts: an
+    unknown name is one early error, not a failed row per run. (A value
+    that one run cannot take stays that run's failed row.)"""
     seen = set()
     for job in jobs:
-        key = tuple(sorted(((type(k).__name__, str(k)), repr(v)) for k, v in job.items()))
-        if key not in seen:
-            seen.add(key)
+        names = frozenset((type(k), k) for k in job)
+        if names not in seen:
+            seen.add(names)
             plan_overrides(task, job)
 
 
