@@ -124,14 +124,15 @@ bool TVexaForm::FindInViewer(bool backward, bool again) {
   if (text.isEmpty() || RichEdit1->isHidden()) return false;
   QTextDocument::FindFlags flags;
   if (backward) flags |= QTextDocument::FindBackward;
+  const QTextCursor before = RichEdit1->textCursor();
   if (!again) {  // typing: the place found so far may grow
     QTextCursor cursor = RichEdit1->textCursor();
     cursor.setPosition(cursor.selectionStart());
     RichEdit1->setTextCursor(cursor);
   }
   if (RichEdit1->find(text, flags)) return true;
-  // Round the end of the text, keeping the cursor where it was on failure.
-  const QTextCursor before = RichEdit1->textCursor();
+  // Round the end of the text, keeping the cursor (and what it had found)
+  // where it was on failure.
   RichEdit1->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
   if (RichEdit1->find(text, flags)) return true;
   RichEdit1->setTextCursor(before);

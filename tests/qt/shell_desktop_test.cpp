@@ -618,6 +618,7 @@ TEST_F(Desktop, TheViewerShowsTheCursorsPlaceAndFinds) {
   EXPECT_EQ(place(), std::make_pair(3, 1));
   QTest::keyClicks(form->FindEdit, "x");
   EXPECT_EQ(place(), std::make_pair(3, 1));
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "beta");  // what was found stays marked
   EXPECT_EQ(form->StatusPanel[0]->text(), "   Not found: betax");
   QTest::keyClick(form->FindEdit, Qt::Key_Escape);
   EXPECT_FALSE(form->FindBar->isVisible());
