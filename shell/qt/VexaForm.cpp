@@ -127,6 +127,9 @@ TVexaForm::TVexaForm(ProblemState& s, Dialogs& dialogs, const std::filesystem::p
   QPalette palette = RichEdit1->palette();
   palette.setColor(QPalette::Base, QColor(255, 251, 240));  // cream
   palette.setColor(QPalette::Text, Qt::black);
+  // What Find found stays marked while the find bar has the focus.
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
   RichEdit1->setPalette(palette);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

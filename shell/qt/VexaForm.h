@@ -200,7 +200,11 @@ class TVexaForm : public QMainWindow {
   // keeps the viewer's text and CurFileName. Asks first about unsaved edits.
   bool LoadIntoViewer(const std::filesystem::path& file, bool focus);
   // Writes the viewer's lines to CurFileName; false (error shown) on failure.
+  // A data file of the selected task's folder is offered to the working
+  // copy as well (OfferWorkingCopy).
   bool SaveViewer();
+  bool ShowsTasksDataFile() const;
+  void OfferWorkingCopy();
   // True when the viewer's edits may go: none, saved, or discarded.
   bool MayDropEdits();
   // After the working data files were replaced: a working data file in the

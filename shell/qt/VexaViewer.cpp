@@ -124,14 +124,15 @@ bool TVexaForm::FindInViewer(bool backward, bool again) {
   if (text.isEmpty() || RichEdit1->isHidden()) return false;
   QTextDocument::FindFlags flags;
   if (backward) flags |= QTextDocument::FindBackward;
+  const QTextCursor before = RichEdit1->textCursor();
   if (!again) {  // typing: the place found so far may grow
     QTextCursor cursor = RichEdit1->textCursor();
     cursor.setPosition(cursor.selectionStart());
     RichEdit1->setTextCursor(cursor);
   }
   if (RichEdit1->find(text, flags)) return true;
-  // Round the end of the text, keeping the cursor where it was on failure.
-  const QTextCursor before = RichEdit1->textCursor();
+  // Round the end of the text, keeping the cursor (and what it had found)
+  // where it was on failure.
   RichEdit1->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
   if (RichEdit1->find(text, flags)) return true;
   RichEdit1->setTextCursor(before);
@@ -146,8 +147,7 @@ QString TVexaForm::ViewerFileRole() const {
   const std::string name = CurFileName.filename().string();
   if (std::find(DataFiles.begin(), DataFiles.end(), name) == DataFiles.end()) return {};
   if (CurFileName.parent_path() == s_.WorkDir) return " (working copy: the run reads it)";
-  if (!s_.TaskName.empty() && CurFileName.parent_path() == s_.WorkDir / PathOf(s_.TaskName))
-    return " (the task's file: the run reads the working copy)";
+  if (ShowsTasksDataFile()) return " (the task's file: the run reads the working copy)";
   return {};
 }
 
@@ -270,7 +270,30 @@ bool TVexaForm::SaveViewer() {
     return false;
   }
   RichEdit1->document()->setModified(false);
+  OfferWorkingCopy();
   return true;
+}
+
+bool TVexaForm::ShowsTasksDataFile() const {
+  const std::string name = CurFileName.filename().string();
+  return !s_.TaskName.empty() && CurFileName.parent_path() == s_.WorkDir / PathOf(s_.TaskName) &&
+         std::find(DataFiles.begin(), DataFiles.end(), name) != DataFiles.end();
+}
+
+// A task's data file just saved: the run reads the working copy, which may
+// take it at once.
+void TVexaForm::OfferWorkingCopy() {
+  if (!ShowsTasksDataFile()) return;
+  const std::string name = CurFileName.filename().string();
+  if (dialogs_->Confirm("Runs read the working copy " + (s_.WorkDir / name).string() + ", not the task's file " +
+                        CurFileName.string() + ". Copy the saved file there too, so that the next run reads it?") !=
+      Answer::Yes)
+    return;
+  try {
+    CopyFromTask(s_, name);
+  } catch (const VexaError& e) {
+    dialogs_->Error(e.what());
+  }
 }
 
 void TVexaForm::pumSaveClick() {

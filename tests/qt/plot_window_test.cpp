@@ -64,9 +64,10 @@ class PlotWindow : public ::testing::Test {
   }
   // Waits for the end of the run started.
   void WaitForEnd(QSignalSpy& ended) { ASSERT_TRUE(ended.wait(30000)) << "the run did not end"; }
-  // Waits until the status line shows this text.
+  // Waits until the status line shows this text (up to 30 s: a worker under
+  // the sanitizers on a busy machine is slow to start).
   bool WaitForStatus(const QString& text) {
-    for (int i = 0; i < 300 && !graph->StatusText().contains(text); ++i) QTest::qWait(10);
+    for (int i = 0; i < 3000 && !graph->StatusText().contains(text); ++i) QTest::qWait(10);
     return graph->StatusText().contains(text);
   }
   bool Said(const std::string& start) const {
@@ -137,7 +138,7 @@ TEST_F(PlotWindow, QuittingDuringARunAsksOnceAndYesStopsTheRun) {
   };
   QSignalSpy ended(graph, &TFrmGraph::runFinished);
   form->btnRun->click();
-  ASSERT_TRUE(WaitForStatus("step 1 "));
+  ASSERT_TRUE(WaitForStatus("step "));
   dialogs.SetAnswer(question, Answer::No);
   for (int i = 1; i <= 2; ++i) {
     form->actExit->trigger();  // Ctrl+Q

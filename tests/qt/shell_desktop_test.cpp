@@ -424,11 +424,23 @@ TEST_F(Desktop, TheTitleTellsTheWorkingCopyAndRunAsksAboutEdits) {
   QTest::keyClick(form.get(), Qt::Key_F5);
   EXPECT_EQ(asked, QStringList({Q(fs::path("LUSS") / "Methd.dat")}));
   EXPECT_TRUE(Said().empty());  // no run was tried
+  // Save writes the task's file and offers it to the working copy, which
+  // the run then reads.
   answer = Choice::Save;
   QTest::keyClick(form.get(), Qt::Key_F5);
   EXPECT_EQ(ReadBytes(dir / "LUSS" / "Methd.dat"), "LUSS Methd.datx\r\n");
-  ASSERT_EQ(Said().size(), 1u);
-  EXPECT_EQ(Said()[0].rfind("message: Не загружается DLL", 0), 0u) << Said()[0];  // the run went on
+  ASSERT_EQ(Said().size(), 2u);
+  EXPECT_EQ(Said()[0], "question: Runs read the working copy " + (dir / "Methd.dat").string() +
+                           ", not the task's file " + (dir / "LUSS" / "Methd.dat").string() +
+                           ". Copy the saved file there too, so that the next run reads it? -> Yes");
+  EXPECT_EQ(ReadBytes(dir / "Methd.dat"), "LUSS Methd.datx\r\n\r\n");
+  EXPECT_EQ(Said()[1].rfind("message: Не загружается DLL", 0), 0u) << Said()[1];  // the run went on
+  // No leaves the working copy as it was.
+  Edit(dir / "LUSS" / "Methd.dat", "y");
+  dialogs.SetAnswer(Said()[0].substr(10, Said()[0].size() - 10 - 7), Answer::No);
+  form->actSave->trigger();
+  EXPECT_EQ(ReadBytes(dir / "LUSS" / "Methd.dat"), "LUSS Methd.datxy\r\n");
+  EXPECT_EQ(ReadBytes(dir / "Methd.dat"), "LUSS Methd.datx\r\n\r\n");
 }
 
 // A working data file in the viewer is shown anew when a task switch
@@ -618,6 +630,7 @@ TEST_F(Desktop, TheViewerShowsTheCursorsPlaceAndFinds) {
   EXPECT_EQ(place(), std::make_pair(3, 1));
   QTest::keyClicks(form->FindEdit, "x");
   EXPECT_EQ(place(), std::make_pair(3, 1));
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "beta");  // what was found stays marked
   EXPECT_EQ(form->StatusPanel[0]->text(), "   Not found: betax");
   QTest::keyClick(form->FindEdit, Qt::Key_Escape);
   EXPECT_FALSE(form->FindBar->isVisible());
