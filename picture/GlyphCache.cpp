@@ -273,7 +273,31 @@ uint64_t FontFingerprint(const std::vector<std::string>& libraries,
   return Fnv1a(text);
 }
 
-bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason) {
+namespace {
+
+// The fingerprint of a cache's libraries and font files, computed once for
+// the lists last asked about (the user's cache and the installed one mostly
+// name the same files).
+class FingerprintOnce {
+ public:
+  uint64_t Of(const GlyphCache& cache) {
+    if (!known_ || cache.libraries != libraries_ || cache.fontFiles != fontFiles_) {
+      libraries_ = cache.libraries;
+      fontFiles_ = cache.fontFiles;
+      value_ = FontFingerprint(libraries_, fontFiles_);
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = false;
+  std::vector<std::string> libraries_, fontFiles_;
+  uint64_t value_ = 0;
+};
+
+bool LoadWithFingerprint(const fs::path& file, GlyphCache& cache, std::string& reason,
+                         FingerprintOnce& fingerprint) {
   std::string bytes;
   try {
     bytes = ReadFileBytes(file, file.string(), kGlyphCacheMaxBytes);
@@ -282,12 +306,19 @@ bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason
     return false;
   }
   if (!ParseGlyphCache(bytes, cache, reason)) return false;
-  if (FontFingerprint(cache.libraries, cache.fontFiles) != cache.fingerprint) {
+  if (fingerprint.Of(cache) != cache.fingerprint) {
     cache = GlyphCache{};
     reason = "the fonts or Qt changed since the glyph cache was made";
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadGlyphCache(const fs::path& file, GlyphCache& cache, std::string& reason) {
+  FingerprintOnce fingerprint;
+  return LoadWithFingerprint(file, cache, reason, fingerprint);
 }
 
 fs::path GlyphCachePath(const fs::path& programs) {
@@ -300,9 +331,11 @@ fs::path UserGlyphCachePath() {
 }
 
 bool LoadUsableGlyphCache(const fs::path& programs, GlyphCache& cache, std::string& reason) {
+  FingerprintOnce fingerprint;
   const fs::path user = UserGlyphCachePath();
   std::error_code ec;
-  if (!user.empty() && fs::is_regular_file(user, ec) && LoadGlyphCache(user, cache, reason))
+  if (!user.empty() && fs::is_regular_file(user, ec) &&
+      LoadWithFingerprint(user, cache, reason, fingerprint))
     return true;
-  return LoadGlyphCache(GlyphCachePath(programs), cache, reason);
+  return LoadWithFingerprint(GlyphCachePath(programs), cache, reason, fingerprint);
 }

@@ -16,12 +16,17 @@ void WorkerLink::Start() {
   w.Array(1);
   w.UInt(kProtocol);
   Send(Msg::Hello, w.Take());
-  std::thread([this] { ReadLoop(); }).detach();
   if (coalesce_) {
     gLink = this;
     SetBeforeFault(WriteWaitingProgressOfTheLink);
-    std::thread([this] { SendWaitingLoop(); }).detach();
   }
+  // The reader starts the sending thread, so that the run's thread starts
+  // one thread only (some 50 microseconds each); a progress that waits
+  // before the sender runs is found by its first look.
+  std::thread([this] {
+    if (coalesce_) std::thread([this] { SendWaitingLoop(); }).detach();
+    ReadLoop();
+  }).detach();
 }
 
 void WorkerLink::WriteWaitingProgress() {

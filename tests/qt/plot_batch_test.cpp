@@ -170,4 +170,36 @@ TEST(BatchPicture, AnUnusableGlyphCacheFallsBackToTheModuleWhichDrawsTheUsersCac
   }
 }
 
+// Runs at the same time that each find the installed cache unusable each
+// draw the user's cache anew: every one saves its picture, and the file left
+// is a whole cache that serves (each was written under a name of its own and
+// renamed over the last).
+TEST(BatchPicture, RunsAtTheSameTimeLeaveAWholeUsersCache) {
+  TempDir dir;
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  for (const char* f : {"vexa-batch", "vexa-worker", "vexa-picture.so"})
+    fs::copy_file(fs::path(VEXA_BIN_DIR) / f, bin / f);
+  WriteBytes(bin / "vexa-glyphs.bin", "not a glyph cache");
+  constexpr int kRuns = 4;
+  std::string command;
+  for (int i = 0; i < kRuns; ++i) {
+    const fs::path work = dir / ("work" + std::to_string(i));
+    fs::create_directories(work);
+    CopyExampleTask("LUSS", work);
+    command += "XDG_CACHE_HOME=\"" + (dir / "cache").string() + "\" \"" + (bin / "vexa-batch").string() +
+               "\" -C \"" + work.string() + "\" --quiet LUSS > \"" + (work / "out.txt").string() + "\" 2>&1 & ";
+  }
+  command += "wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int i = 0; i < kRuns; ++i)
+    EXPECT_TRUE(fs::exists(dir / ("work" + std::to_string(i)) / "plot.png"))
+        << ReadBytes(dir / ("work" + std::to_string(i)) / "out.txt");
+  GlyphCache drawn;
+  std::string why;
+  EXPECT_TRUE(LoadGlyphCache(dir / "cache" / "vexa" / "vexa-glyphs.bin", drawn, why)) << why;
+  for (const auto& e : fs::directory_iterator(dir / "cache" / "vexa"))
+    EXPECT_EQ(e.path().filename(), "vexa-glyphs.bin");  // no temporary file left
+}
+
 }  // namespace
