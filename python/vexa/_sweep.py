@@ -438,13 +438,17 @@ def _gather(client, as_completed, task, jobs, options, progress, futures):
     results = [None] * len(jobs)
     futures += client.map(_job, [task] * len(jobs), jobs, [options] * len(jobs), pure=False)
     index = {f.key: k for k, f in enumerate(futures)}
-    for future in as_completed(futures):
+    # The results come with their futures, fetched on the client's loop:
+    # no round trip into it per result.
+    for future, result in as_completed(futures, with_results=True, raise_errors=False):
         k = index[future.key]
-        try:
-            results[k] = future.result()
-        except Exception as e:  # a worker lost, or the job's own fault
-            results[k] = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
-        bar.update(results[k]["error"] is not None)
+        if future.status == "error":  # a worker lost, or the job's own fault
+            e = result[1] if isinstance(result, tuple) else result
+            result = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
+        elif isinstance(result, BaseException):  # cancelled
+            result = {"params": jobs[k], "error": f"{type(result).__name__}: {result}"}
+        results[k] = result
+        bar.update(result["error"] is not None)
     return results
 
 
