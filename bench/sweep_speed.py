@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """vexa.sweep against the same runs one after another, side by side.
 
-64 runs of ZERNO_P (beta from 0.3 to 0.7): in a loop of vexa.run, and in
-vexa.sweep on its own LocalCluster (threads, its start included); REPEATS
-rounds, which of the two goes first alternating; the median of each and of
-the rounds' ratios sweep / loop.
+64 runs of ZERNO_P (beta from 0.3 to 0.7): in a loop of vexa.run, in
+vexa.sweep on its own LocalCluster of threads, and on its own LocalCluster
+of worker processes started by fork (each cluster's start and close
+included); REPEATS rounds, the order of the three turning with the round;
+the medians, and the median of each round's ratio to the loop.
 
     PYTHONPATH=python /usr/bin/python3 bench/sweep_speed.py [REPEATS] [N_WORKERS]
 Uses build/bin/vexa-batch and build/examples.
@@ -25,7 +26,7 @@ BATCH = ROOT / "build" / "bin" / "vexa-batch"
 BETAS = np.linspace(0.3, 0.7, 64)
 
 
-def loop():
+def loop(workers):
     for b in BETAS:
         try:
             vexa.run(TASK, {"beta": b}, batch=BATCH)
@@ -33,28 +34,34 @@ def loop():
             pass  # a failed run is one row of the sweep's table too
 
 
-def sweep(n_workers):
-    vexa.sweep(TASK, over={"beta": BETAS}, n_workers=n_workers, progress=False, batch=BATCH)
+def threads(workers):
+    vexa.sweep(TASK, over={"beta": BETAS}, n_workers=workers, progress=False, batch=BATCH)
 
 
-def timed(f, *args):
+def forked(workers):
+    vexa.sweep(TASK, over={"beta": BETAS}, n_workers=workers, processes="fork",
+               progress=False, batch=BATCH)
+
+
+def timed(f, workers):
     start = time.perf_counter()
-    f(*args)
+    f(workers)
     return time.perf_counter() - start
 
 
 if __name__ == "__main__":  # the sweep's workers may import this file again
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 7
     workers = int(sys.argv[2]) if len(sys.argv) > 2 else None
-    sweep(workers)  # the imports of distributed, once
-    loops, sweeps = [], []
+    threads(workers)  # the imports of distributed, once
+    ways = [("loop of vexa.run", loop), ("sweep, threads", threads),
+            ("sweep, processes (fork)", forked)]
+    times = {name: [] for name, _ in ways}
     for k in range(repeats):
-        pair = [(loops, loop, ()), (sweeps, sweep, (workers,))][::1 - 2 * (k % 2)]
-        for times, f, args in pair:
-            times.append(timed(f, *args))
-    ratio = statistics.median(s / l for s, l in zip(sweeps, loops))
+        for name, f in ways[k % 3:] + ways[:k % 3]:
+            times[name].append(timed(f, workers))
     print(f"64 runs of ZERNO_P, {repeats} rounds, {workers or os.cpu_count()} workers, "
           f"load average {os.getloadavg()[0]:.1f}")
-    print(f"  loop of vexa.run   {statistics.median(loops):6.3f} s")
-    print(f"  vexa.sweep         {statistics.median(sweeps):6.3f} s")
-    print(f"  sweep / loop       {ratio:6.3f}   (median of the rounds' ratios)")
+    base = times["loop of vexa.run"]
+    for name, _ in ways:
+        ratio = statistics.median(t / b for t, b in zip(times[name], base))
+        print(f"  {name:<24} {statistics.median(times[name]):6.3f} s   / loop {ratio:5.2f}")

@@ -37,6 +37,16 @@ def test_turning_points_against_beta_match_shooting(table, zerno_reference):
     assert set(table["status"][table["Nmax"] == 80]) == {7}
 
 
+def test_worker_processes_give_the_same_table(examples, table):
+    forked = vexa.sweep(examples / "ZERNO_P", over={"beta": BETAS, "Nmax": [80, 10]},
+                        params={"Qmax": 0.6}, n_workers=2, processes="fork", progress=False)
+    assert forked.columns == table.columns
+    assert [r["kind"] for r in forked] == [r["kind"] for r in table]
+    np.testing.assert_array_equal(forked["q"], table["q"])
+    with pytest.raises(vexa.VexaError, match="processes='threads'"):
+        vexa.sweep(examples / "ZERNO_P", over={"beta": BETAS}, processes="threads")
+
+
 def test_failed_runs_have_one_row_saying_why(table):
     failed = table["kind"] == "failed"
     assert failed.sum() == 3 and set(table["Nmax"][failed]) == {10}
@@ -129,7 +139,8 @@ if __name__ == "__main__":
     threading.Thread(target=interrupt, args=(os.environ["TMPDIR"], signum), daemon=True).start()
     try:  # each run hangs in the plug-in until it is killed
         vexa.sweep(task, over={"Qmax": [1.0 + k for k in range(8)]}, params={0: 2},
-                   n_workers=4, processes=kind == "processes", progress=False)
+                   n_workers=4, processes={"threads": False, "processes": True}.get(kind, kind),
+                   progress=False)
     except KeyboardInterrupt:
         print(f"interrupted at {time.time()!r}", flush=True)
         sys.exit(130)
@@ -150,6 +161,7 @@ def processes_running(path):
 @pytest.mark.parametrize("kind, signum, code", [
     ("threads", "SIGINT", 130), ("processes", "SIGINT", 130),
     ("threads", "SIGTERM", -signal.SIGTERM), ("processes", "SIGTERM", -signal.SIGTERM),
+    ("fork", "SIGINT", 130),
 ])
 def test_an_interrupted_sweep_ends_its_runs_and_removes_its_folders(task_with, tmp_path, kind,
                                                                     signum, code):

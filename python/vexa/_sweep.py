@@ -309,9 +309,9 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
           progress=True, **options):
     """Runs one continuation per value, or per point of a grid of values, on Dask.
 
-    A script that sweeps on a cluster of processes (``processes=True``, or a
-    LocalCluster it makes itself) must call `sweep` under
-    ``if __name__ == "__main__":``: Dask's worker processes run the script
+    A script that sweeps on worker processes started afresh (``processes``
+    True, "spawn" or "forkserver", or a LocalCluster of its own) must call
+    `sweep` under ``if __name__ == "__main__":``: Dask's worker processes run the script
     again, and the guard keeps them from starting a sweep of their own.
     Without it `sweep` raises VexaError saying so.
 
@@ -332,11 +332,15 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         On a cluster every worker needs this package and vexa-batch.
     n_workers : int, optional
         Workers of the LocalCluster.
-    processes : bool
-        The LocalCluster's workers are processes rather than threads. A run
-        spends its time in vexa-batch, outside the interpreter, so threads
-        suffice and start in a fraction of a second; processes pay off when
-        the results are large.
+    processes : bool or str
+        The LocalCluster's workers are processes rather than threads; a
+        string names how they are started ("spawn", Dask's default with
+        True; "forkserver"; "fork", the fastest to start, from a copy of
+        this process). A run spends its time in vexa-batch, outside the
+        interpreter, but its own Python work (a few ms: the task's copy, the
+        record) holds the interpreter's lock, so threads take turns there;
+        worker processes do not, and pay off for many short runs once
+        started (for 64 runs of ZERNO_P, "fork"), or for large results.
     progress : bool or file
         Report progress on stderr (or on the given stream); False for none.
     **options
@@ -378,7 +382,11 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
     if not os.path.isfile(os.path.join(task, "Methd.dat")):
         raise VexaError(f"{task} is not a task folder (no Methd.dat)")
     _check_overrides(task, jobs)
-    if client is None and processes:
+    methods = ("spawn", "forkserver", "fork")
+    if isinstance(processes, str) and processes not in methods:
+        raise VexaError(f"sweep: processes={processes!r}: give True, False or one of "
+                        f"{', '.join(methods)}")
+    if client is None and processes and processes != "fork":
         unguarded = unguarded_main_line()
         if unguarded:
             raise VexaError(
@@ -398,6 +406,7 @@ def _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress):
     """The runs on the client's cluster, or on a LocalCluster made here and
     closed at the end; on any interrupt every run is ended and every folder
     of the sweep removed before the exception goes on."""
+    import dask
     from distributed import Client, LocalCluster, as_completed
 
     group = uuid.uuid4().hex  # this sweep's runs, to end them all on an interrupt
@@ -411,10 +420,13 @@ def _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress):
             # workers are no concern of the sweep's); failures come back as rows.
             # No dashboard; the scheduler's own HTTP server (health, metrics)
             # takes a free port, not 8787, which another cluster may hold.
-            own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
-                               processes=processes, dashboard_address=None,
-                               scheduler_kwargs={"dashboard_address": ":0"},
-                               local_directory=space, silence_logs=logging.CRITICAL)
+            method = {"distributed.worker.multiprocessing-method": processes} \
+                if isinstance(processes, str) else {}
+            with dask.config.set(method):
+                own = LocalCluster(n_workers=min(workers, len(jobs)), threads_per_worker=1,
+                                   processes=bool(processes), dashboard_address=None,
+                                   scheduler_kwargs={"dashboard_address": ":0"},
+                                   local_directory=space, silence_logs=logging.CRITICAL)
             client = Client(own)
             run_options = {**options, "root": space, "group": group}
         else:
@@ -438,13 +450,17 @@ def _gather(client, as_completed, task, jobs, options, progress, futures):
     results = [None] * len(jobs)
     futures += client.map(_job, [task] * len(jobs), jobs, [options] * len(jobs), pure=False)
     index = {f.key: k for k, f in enumerate(futures)}
-    for future in as_completed(futures):
+    # The results come with their futures, fetched on the client's loop:
+    # no round trip into it per result.
+    for future, result in as_completed(futures, with_results=True, raise_errors=False):
         k = index[future.key]
-        try:
-            results[k] = future.result()
-        except Exception as e:  # a worker lost, or the job's own fault
-            results[k] = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
-        bar.update(results[k]["error"] is not None)
+        if future.status == "error":  # a worker lost, or the job's own fault
+            e = result[1] if isinstance(result, tuple) else result
+            result = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
+        elif isinstance(result, BaseException):  # cancelled
+            result = {"params": jobs[k], "error": f"{type(result).__name__}: {result}"}
+        results[k] = result
+        bar.update(result["error"] is not None)
     return results
 
 
