@@ -97,8 +97,12 @@ FolderLock::FolderLock(const std::filesystem::path& folder) : handle_(std::make_
   // would free its block, which some file systems give back to the disk
   // before the call returns. The id is only for messages; the lock holds
   // without it.
-  if (pwrite(fd, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size()))
-    (void)ftruncate(fd, static_cast<off_t>(id.size()));
+  if (pwrite(fd, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size())) {
+    // A cut that fails leaves digits of a longer old id behind, which only a
+    // message would show ((void) does not quiet warn_unused_result in GCC).
+    if (ftruncate(fd, static_cast<off_t>(id.size())) != 0) {
+    }
+  }
   handle_->fd = fd;
 }
 
