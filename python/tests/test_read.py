@@ -108,9 +108,10 @@ def test_a_crashed_plugin_keeps_its_folder_and_the_partial_result(task_with):
         vexa.run(task_with("misbehaving"), {0: 1})
     e = info.value
     assert e.workdir and f"(the run's files are kept in {e.workdir})" in str(e)
-    assert e.result is not None and (e.result.success, e.result.status) == (False, -1)
+    # The supervisor adds the final report of a run the model ended (stop code 11).
+    assert e.result is not None and (e.result.success, e.result.status) == (False, 11)
     again = vexa.read(e.workdir)
-    assert (again.success, again.status, len(again.q)) == (False, -1, 0)
+    assert (again.success, again.status, len(again.q)) == (False, 11, 0)
     shutil.rmtree(e.workdir)
 
 

@@ -59,11 +59,12 @@ def test_events_carry_the_parameters_estimate_flat(zerno):
         entry = next(v for v in e.error_estimate["values"] if v["name"] == "phi")
         assert (e.value, e.estimate, e.improved, e.order) == \
             (entry["value"], entry["estimate"], entry["improved"], entry["order"])
-        assert e.located == e.q and e.corrected is False  # a record of today
+        # Reported at the discrete fold; the interpolant's location beside it.
+        assert e.corrected is True and e.located != e.q and abs(e.located - e.q) < 1e-5
         assert e.y.shape == (2, e.x.size)
     for e in zerno.crossings:  # the parameter is fixed there: no estimate of it
         assert (e.value, e.estimate, e.improved, e.order) == (None,) * 4
-    assert zerno.warnings == [] and zerno.stop_reason is None
+    assert zerno.warnings == [] and zerno.stop_reason == "phi = 0.500029084 is above its upper bound Qmax = 0.5"
 
 
 def test_newer_record_facts_are_read(zerno, tmp_path):

@@ -20,7 +20,8 @@ def zerno(examples, tmp_path_factory):
 def test_turning_points_and_branch_match_shooting(zerno, zerno_reference):
     r = zerno
     assert (r.status, r.success, r.stop_text) == (7, True, "Stop: IREG, abs(H7)<E1*H5")
-    assert r.message == "The branch reached the edge of the region (Stop: IREG, abs(H7)<E1*H5)."
+    assert r.message == ("The branch reached the edge of the region: phi = 0.500029084 is above its "
+                         "upper bound Qmax = 0.5 (Stop: IREG, abs(H7)<E1*H5).")
     # Ignition (c(0) high) comes first along the branch, then extinction.
     reference = sorted(zerno_reference(0.4), key=lambda p: -p[0])
     assert len(r.turning_points) == len(reference) == 2
@@ -70,7 +71,9 @@ def test_text_tables_read_back_like_the_record(zerno, tmp_path):
     t = vexa.read(folder)
     r = zerno
     assert (t.source, r.source) == ("tables", "record")
-    assert (t.status, t.message, t.task, t.parameter) == (r.status, r.message, "ZERNO_P", "phi")
+    assert (t.status, t.stop_text, t.task, t.parameter) == (r.status, r.stop_text, "ZERNO_P", "phi")
+    # The tables do not name the bound reached; the record does.
+    assert t.message == "The branch reached the edge of the region (Stop: IREG, abs(H7)<E1*H5)."
     assert t.components == r.components and t.diagram_names == r.diagram_names
     np.testing.assert_array_equal(t.SPar, [20.0, 0.4])
     np.testing.assert_array_equal(t.istep, r.istep)

@@ -29,6 +29,7 @@ STOP_MESSAGES = {
     8: "The run was stopped at the question \"Continue calculations?\".",
     9: "Stop: zero divisor",
     10: "Stop: non-finite value",
+    11: "The model ended the run.",
 }
 # The message of a run that ended before its final report (a plug-in that
 # crashed, a run that was ended): no stop code, status -1.
@@ -51,6 +52,7 @@ STOP_SENTENCES = {
     8: "The run was stopped at the question \"Continue calculations?\"",
     9: "A divisor of the step processing was zero",
     10: "A value of the run was not finite",
+    11: "The model ended the run (an exception from one of its entry points, or the process running it ended)",
 }
 
 
@@ -71,7 +73,7 @@ def plain_message(code, text="", reason=None, detail=""):
     'The branch reached the edge of the region (Stop: IREG, abs(H7)<E1*H5).'
     """
     sentence = STOP_SENTENCES.get(code, f"The run stopped with stop code {code}")
-    if reason:
+    if reason and code == 7:  # the bound reached; other codes' causes are the sentence
         sentence += ": " + reason.strip().rstrip(".")
     if detail and detail.strip():
         sentence += "; " + detail.strip().rstrip(".")
