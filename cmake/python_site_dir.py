@@ -26,7 +26,7 @@ def site_dir(prefix):
     if os.path.isfile(os.path.join(prefix, "pyvenv.cfg")):
         scheme = "venv" if "venv" in schemes else "posix_prefix"
         return purelib(scheme, base=prefix, platbase=prefix), True
-    if prefix == os.path.normpath(site.getuserbase()):
+    if os.path.realpath(prefix) == os.path.realpath(site.getuserbase()):
         return purelib("posix_user", userbase=prefix), True
     if prefix == "/usr" and "deb_system" in schemes:
         return purelib("deb_system", base=prefix, platbase=prefix), True
