@@ -144,3 +144,14 @@ def test_run_options(examples, tmp_path):
     assert (mine / "Step_.rsl").is_file()  # a folder of the caller's stays
     with pytest.raises(vexa.VexaError, match="not a task folder"):
         vexa.run(tmp_path / "nosuch")
+
+
+def test_a_tolerance_grows_the_mesh_until_the_fold_meets_it(examples):
+    # LUSS is Bratu's problem: its fold lies at lam* = 3.5138307191251612.
+    plain = vexa.run(examples / "LUSS")
+    tight = vexa.run(examples / "LUSS", tol=1e-7)
+    assert len(plain.x) == 11 and len(tight.x) > 30
+    assert abs(plain.turning_points[0].q - 3.5138307191251612) > 1e-4
+    assert abs(tight.turning_points[0].q - 3.5138307191251612) < 2e-6
+    # What it could not meet it says.
+    assert any(w.startswith("turning point 1:") for w in tight.warnings)

@@ -256,7 +256,7 @@ def call_batch(args, timeout, what, workdir=None, group=None):
 
 
 def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
-        estimates=True, png=None, timeout=600.0, batch=None):
+        estimates=True, tol=None, png=None, timeout=600.0, batch=None):
     """Runs a task as vexa-batch does and returns its results.
 
     The task's own files are never touched: the run takes place in a scratch
@@ -293,6 +293,12 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
     estimates : bool
         Estimate the error of every event (each event's `estimate`); False
         saves that work.
+    tol : float, optional
+        The accuracy the run follows (vexa-batch --tol): between accepted
+        points the mesh grows (within Nmax) where the discretization
+        indicator of a component, on its scale Ys, exceeds `tol`, and an
+        event whose error estimate exceeds it is named in `warnings`. By
+        default the mesh is the task's own and the warnings use 1e-3.
     png : path, optional
         Save the picture of the plot there; by default none is saved.
     timeout : float or None
@@ -326,11 +332,11 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
     [0.3251, 0.1879]
     """
     return _run(task, params, workdir=workdir, keep=keep, add_steps=add_steps, cont=cont,
-                estimates=estimates, png=png, timeout=timeout, batch=batch)
+                estimates=estimates, tol=tol, png=png, timeout=timeout, batch=batch)
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
-         png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
+         tol=None, png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
          summary=False):
     """`run`, and for a sweep's runs the choice to remove a failed run's
     folder too (`keep_failed`), where their folders are made (`root`), the
@@ -350,7 +356,9 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
         args += ["--png", str(Path(png).resolve())] if png is not None else ["--no-png"]
         if not estimates:
             args.append("--no-estimates")
-        args.append(name)
+        if tol is not None:
+            args += ["--tol", repr(float(tol))]
+        args += ["--", name]  # a task's name may start with '-' 
         returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)
