@@ -531,6 +531,11 @@ Folded Parser::CheckTerm(const Context& c) {
     const Token op = Next();
     const Folded f = CheckFactor(c);
     if (op.text == "/" && f.known && f.v == 0) FailAt(op, "division by zero");
+    const bool zero = (acc.known && acc.v == 0) || (op.text == "*" && f.known && f.v == 0);
+    if (zero && !(acc.known && f.known)) {
+      acc = {true, 0.0};  // GiNaC makes 0*x and 0/x zero, and a divisor of that form a division by 0
+      continue;
+    }
     acc = acc.known && f.known ? Finite(op, {true, op.text == "*" ? acc.v * f.v : acc.v / f.v},
                                         "this product of constants")
                                : Folded{};
