@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 #include <tuple>
 
@@ -15,10 +16,10 @@ struct TapeBuilder::Impl {
       : slots_(slots), fixed_(fixed), budget_(budget) {}
 
   std::int32_t Compile(const ex& e) {
-    const auto hit = memo_.find(e);
-    if (hit != memo_.end()) return hit->second;
+    const auto hit = memo_.find(eqn::Node(e));
+    if (hit != memo_.end()) return hit->second.second;
     const std::int32_t r = Translate(e);
-    memo_.emplace(e, r);
+    memo_.emplace(eqn::Node(e), std::make_pair(e, r));
     return r;
   }
 
@@ -98,8 +99,8 @@ struct TapeBuilder::Impl {
   // Folding operands in the order of their keys makes the tape, and so the
   // rounding of every result, the same in every run.
   const std::string& Key(const ex& e) {
-    const auto hit = keys_.find(e);
-    if (hit != keys_.end()) return hit->second;
+    const auto hit = keys_.find(eqn::Node(e));
+    if (hit != keys_.end()) return hit->second.second;
     std::string key;
     if (GiNaC::is_a<GiNaC::add>(e) || GiNaC::is_a<GiNaC::mul>(e)) {
       std::vector<std::string> parts;
@@ -118,7 +119,7 @@ struct TapeBuilder::Impl {
       key = ToString(e);
     }
     if (key.size() > kKeyLength) key = key.substr(0, kKeyLength) + "~" + Hash(key);
-    return keys_[e] = key;
+    return keys_.emplace(eqn::Node(e), std::make_pair(e, std::move(key))).first->second.second;
   }
 
   // A key longer than this is cut and ends in a hash of the whole, so that
@@ -388,8 +389,10 @@ struct TapeBuilder::Impl {
 
   Tape tape_;
   const SlotMap& slots_;
-  std::map<ex, std::int32_t, GiNaC::ex_is_less> memo_;
-  std::map<ex, std::string, GiNaC::ex_is_less> keys_;
+  // By node identity (eqn::Node), each entry holding its expression so that
+  // no node is freed and its address used again while the builder lives.
+  std::unordered_map<const GiNaC::basic*, std::pair<ex, std::int32_t>> memo_;
+  std::unordered_map<const GiNaC::basic*, std::pair<ex, std::string>> keys_;
   std::map<double, std::int32_t> constants_;
   std::map<std::tuple<Op, std::int32_t, std::int32_t, std::int32_t>, std::int32_t> numbering_;
   const FixedMap& fixed_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/equations/Functions.h"
 #include "platform/Error.h"
@@ -529,6 +531,11 @@ Folded Parser::CheckTerm(const Context& c) {
     const Token op = Next();
     const Folded f = CheckFactor(c);
     if (op.text == "/" && f.known && f.v == 0) FailAt(op, "division by zero");
+    const bool zero = (acc.known && acc.v == 0) || (op.text == "*" && f.known && f.v == 0);
+    if (zero && !(acc.known && f.known)) {
+      acc = {true, 0.0};  // GiNaC makes 0*x and 0/x zero, and a divisor of that form a division by 0
+      continue;
+    }
     acc = acc.known && f.known ? Finite(op, {true, op.text == "*" ? acc.v * f.v : acc.v / f.v},
                                         "this product of constants")
                                : Folded{};
@@ -601,15 +608,22 @@ ex Parser::Parse(const Context& c, std::size_t from, std::size_t to) {
 // is not real (the constant parts were checked before, this is what is
 // left); the graph is walked once per distinct node.
 void Parser::RequireReal(const ex& e, Pos where) const {
-  std::set<ex, GiNaC::ex_is_less> seen{e};
-  std::vector<ex> stack{e};
+  // Every node seen is kept (op() may make a new one, which must not be
+  // freed while its address is in seen).
+  std::unordered_set<const GiNaC::basic*> seen{eqn::Node(e)};
+  std::vector<ex> kept{e};
+  std::vector<std::size_t> stack{0};
   while (!stack.empty()) {
-    const ex x = stack.back();
+    const ex x = kept[stack.back()];
     stack.pop_back();
     if (GiNaC::is_a<GiNaC::numeric>(x) && !GiNaC::ex_to<GiNaC::numeric>(x).is_real())
       Fail(where, "the expression gives a complex number, which cannot be evaluated");
-    for (std::size_t i = 0; i < x.nops(); ++i)
-      if (seen.insert(x.op(i)).second) stack.push_back(x.op(i));
+    for (std::size_t i = 0; i < x.nops(); ++i) {
+      const ex child = x.op(i);
+      if (!seen.insert(eqn::Node(child)).second) continue;
+      stack.push_back(kept.size());
+      kept.push_back(child);
+    }
   }
 }
 
@@ -621,13 +635,13 @@ ex Parser::ReplaceSolutionTerms(const ex& e) {
     Parser& p;
     // Each distinct subexpression is replaced once: a definition used
     // twice is one node of the graph, and walked as one.
-    std::map<ex, ex, GiNaC::ex_is_less> done;
+    std::unordered_map<const GiNaC::basic*, std::pair<ex, ex>> done;  // by eqn::Node
     explicit Replace(Parser& parser) : p(parser) {}
     ex operator()(const ex& x) override {
-      const auto hit = done.find(x);
-      if (hit != done.end()) return hit->second;
+      const auto hit = done.find(eqn::Node(x));
+      if (hit != done.end()) return hit->second.second;
       const ex y = Replaced(x);
-      done.emplace(x, y);
+      done.emplace(eqn::Node(x), std::make_pair(x, y));
       return y;
     }
     ex Replaced(const ex& x) {

@@ -29,6 +29,14 @@ DECLARE_FUNCTION_1P(vmaxval)
 DECLARE_FUNCTION_1P(vminval)
 DECLARE_FUNCTION_1P(vintegral)
 
+// The identity of a GiNaC node (the same object, not an equal one), for
+// maps over an expression graph. GiNaC's structural order compares hash
+// values first, and those of nested functions repeat with the depth
+// (sin(sin(x)) hashes like x), so an ordered map of deep expressions would
+// compare whole chains at every step. A map by identity keeps the
+// expression in its entry, so that the node is not freed while it is a key.
+inline const GiNaC::basic* Node(const GiNaC::ex& e) { return &GiNaC::ex_to<GiNaC::basic>(e); }
+
 // The parser's table: the names of the equations files with their number of
 // arguments.
 const GiNaC::prototype_table& EquationFunctions();

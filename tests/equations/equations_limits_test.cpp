@@ -96,6 +96,7 @@ TEST(EquationsLimits, RefuseWhatCannotBeEvaluatedWhereItStands) {
       {"an odd root of a negative number", File("(-8)^(1/3)*u"), "Model.eqn, line 2, column 11: this power of"},
       {"exp beyond range", File("exp(1000)*u"), "Model.eqn, line 2, column 7: exp(...) of these constants is beyond"},
       {"a division by a constant 0", File("u/(1 - 1)"), "Model.eqn, line 2, column 8: division by zero"},
+      {"a division by a product with 0", File("u/(lam*(1 - 1) + 0/u)"), "Model.eqn, line 2, column 8: division by zero"},
       {"16 chained definitions", File("-lam*exp(u) + 1e-9*tanh(a16)", ChainedLets(16)), ""},
   };
   for (const auto& c : cases) {
