@@ -12,18 +12,25 @@
 
 namespace {
 
+// Sets (value) or removes (nullptr) the environment variable name.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
+
 // name=value while it lives, then as it was.
 struct ScopedEnv {
   ScopedEnv(const char* n, const std::string& value) : name(n) {
     if (const char* v = std::getenv(n)) old = v;
-    setenv(n, value.c_str(), 1);
+    SetVariable(n, value.c_str());
   }
-  ~ScopedEnv() {
-    if (old)
-      setenv(name, old->c_str(), 1);
-    else
-      unsetenv(name);
-  }
+  ~ScopedEnv() { SetVariable(name, old ? old->c_str() : nullptr); }
   const char* name;
   std::optional<std::string> old;
 };
