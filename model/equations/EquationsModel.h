@@ -1,7 +1,8 @@
 // The equations file as a Model. Prepare parses the file against the task's
-// data files, differentiates it with GiNaC and compiles every quantity the
-// run asks for into tapes (model/equations/Tape.h); the calls of the run
-// then only evaluate tapes:
+// data files (with GiNaC) and compiles every quantity the run asks for into
+// tapes (model/equations/Tape.h), the derivatives as tangents on the tapes
+// (model/equations/Compile.h); the calls of the run then only evaluate
+// tapes:
 //
 //   Jacob   f, df/dy, df/dQMOD, df/dt            (one tape, shared terms)
 //   JaList  f_k                                  (one tape per k)
