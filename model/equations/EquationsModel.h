@@ -33,7 +33,8 @@ class EquationsModel final : public Model {
   const char* Kind() const override { return "equations model"; }
   std::string Name() const override { return file_.filename().string(); }
 
-  std::string Describe(const char* entry, const char* name, int i, int j) const override;
+  void Describe(const char* entry, const char* name, int i, int j, char* text,
+                std::size_t size) const override;
   int ConstantCount() const override { return static_cast<int>(constantNames_.size()); }
   const char* ConstantName(int k) const override { return constantNames_[k].c_str(); }
   int ConstantIndex(int k) const override { return constantIndex_[k]; }
@@ -69,6 +70,7 @@ class EquationsModel final : public Model {
     int slot;
   };
 
+  std::string Meaning(const std::string& entry, const std::string& name, int i, int j) const;
   // The tapes of every quantity of eq.
   void Compile(ParsedEquations& eq, const ModelTask& task);
   // The input slot of the boundary variable x_i, i = 0..2n (y_L, y_R, QMOD).
