@@ -16,6 +16,7 @@
 // the diagram at every reported point.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +45,12 @@ class Model {
 
   // For messages: what element name[i][j] (i, j < 0: no such index) of the
   // output of entry point entry stands for in the model's own terms (the
-  // equations: the statement and its line); "" when there is nothing to add.
-  virtual std::string Describe(const char* /*entry*/, const char* /*name*/, int /*i*/,
-                               int /*j*/) const {
-    return {};
+  // equations: the statement and its line), written to text[0..size-1] and
+  // ended by a NUL; "" when there is nothing to add. Plain characters, so
+  // that the text crosses the boundary of a loaded module as it is.
+  virtual void Describe(const char* /*entry*/, const char* /*name*/, int /*i*/, int /*j*/,
+                        char* text, std::size_t size) const {
+    if (size > 0) text[0] = '\0';
   }
 
   // After Prepare: the model constants the model names (the "constant NAME =

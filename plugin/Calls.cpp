@@ -52,7 +52,9 @@ inline void RequireFinite(double x, const Model& m, const char* entry, const cha
   std::string element = name;
   if (i >= 0) element += "[" + std::to_string(i) + "]";
   if (j >= 0) element += "[" + std::to_string(j) + "]";
-  const std::string meaning = m.Describe(entry, name, i, j);
+  char text[512];
+  m.Describe(entry, name, i, j, text, sizeof text);
+  const std::string meaning = text;
   throw NonFiniteValue(std::string("The ") + m.Kind() + "'s " + entry +
                        " returned a value that is not finite: " + element + " = " + std::to_string(x) +
                        Where(at) + (meaning.empty() ? "" : "; " + meaning));

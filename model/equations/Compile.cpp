@@ -290,8 +290,10 @@ struct TapeBuilder::Impl {
     if (IsConstant(x, 1)) return t;
     return Emit(Op::Mul, t, x);
   }
+  // t / x as t * (1/x): the reciprocal is one instruction for every
+  // direction (and hoisted when x is invariant), a product per tangent.
   std::int32_t Divided(std::int32_t t, std::int32_t x) {
-    return t == kZero ? kZero : Emit(Op::Div, t, x);
+    return t == kZero ? kZero : Scaled(t, Emit(Op::Div, Const(1.0), x));
   }
   std::int32_t Register(std::int32_t t) { return t == kZero ? Const(0.0) : t; }
   // ifpos(c, x, y) for tangents x, y.

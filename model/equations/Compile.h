@@ -42,8 +42,8 @@ using SlotMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
 using FixedMap = std::map<GiNaC::ex, int, GiNaC::ex_is_less>;
 
 // What a compilation may spend: instructions of one tape and the time of the
-// whole preparation. Exceeding either raises VexaError (what: the message's
-// subject, e.g. "Model.eqn").
+// whole preparation (the deadline, and the seconds it stands for in the
+// message). Exceeding either raises VexaError.
 struct CompileBudget {
   std::size_t maxInstructions = 1'000'000;
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();

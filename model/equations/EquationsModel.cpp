@@ -1,6 +1,7 @@
 #include "model/equations/EquationsModel.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <map>
 
@@ -173,8 +174,13 @@ void EquationsModel::Compile(ParsedEquations& eq, const ModelTask& task) {
   scratch_.assign(static_cast<std::size_t>(4 * n + 4), 0.0);
 }
 
-std::string EquationsModel::Describe(const char* entry, const char* name, int i, int j) const {
-  const std::string e = entry, what = name;
+void EquationsModel::Describe(const char* entry, const char* name, int i, int j, char* text,
+                              std::size_t size) const {
+  if (size > 0) std::snprintf(text, size, "%s", Meaning(entry, name, i, j).c_str());
+}
+
+// The statement behind element name[i][j] of an entry point's output.
+std::string EquationsModel::Meaning(const std::string& e, const std::string& what, int i, int j) const {
   auto line = [&](const std::vector<int>& lines, int k) {
     return k >= 1 && k <= static_cast<int>(lines.size()) ? Name() + ", line " + std::to_string(lines[k - 1])
                                                          : Name();

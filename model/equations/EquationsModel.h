@@ -1,7 +1,8 @@
 // The equations file as a Model. Prepare parses the file against the task's
-// data files, differentiates it with GiNaC and compiles every quantity the
-// run asks for into tapes (model/equations/Tape.h); the calls of the run
-// then only evaluate tapes:
+// data files (with GiNaC) and compiles every quantity the run asks for into
+// tapes (model/equations/Tape.h), the derivatives as tangents on the tapes
+// (model/equations/Compile.h); the calls of the run then only evaluate
+// tapes:
 //
 //   Jacob   f, df/dy, df/dQMOD, df/dt            (one tape, shared terms)
 //   JaList  f_k                                  (one tape per k)
@@ -32,7 +33,8 @@ class EquationsModel final : public Model {
   const char* Kind() const override { return "equations model"; }
   std::string Name() const override { return file_.filename().string(); }
 
-  std::string Describe(const char* entry, const char* name, int i, int j) const override;
+  void Describe(const char* entry, const char* name, int i, int j, char* text,
+                std::size_t size) const override;
   int ConstantCount() const override { return static_cast<int>(constantNames_.size()); }
   const char* ConstantName(int k) const override { return constantNames_[k].c_str(); }
   int ConstantIndex(int k) const override { return constantIndex_[k]; }
@@ -68,6 +70,7 @@ class EquationsModel final : public Model {
     int slot;
   };
 
+  std::string Meaning(const std::string& entry, const std::string& name, int i, int j) const;
   // The tapes of every quantity of eq.
   void Compile(ParsedEquations& eq, const ModelTask& task);
   // The input slot of the boundary variable x_i, i = 0..2n (y_L, y_R, QMOD).

@@ -8,20 +8,7 @@ using GiNaC::ex;
 
 namespace {
 
-ex AbsDerivative(const ex& x, unsigned) { return vsign(x); }
-ex SignDerivative(const ex&, unsigned) { return 0; }
-ex MinDerivative(const ex& a, const ex& b, unsigned p) {
-  return p == 0 ? vifpos(b - a, 1, 0) : vifpos(b - a, 0, 1);
-}
-ex MaxDerivative(const ex& a, const ex& b, unsigned p) {
-  return p == 0 ? vifpos(a - b, 1, 0) : vifpos(a - b, 0, 1);
-}
-ex IfPosDerivative(const ex& c, const ex&, const ex&, unsigned p) {
-  if (p == 0) return 0;
-  return p == 1 ? vifpos(c, 1, 0) : vifpos(c, 0, 1);
-}
-// ifpos(c, a, a) = a: derivatives of min and max in an argument that does
-// not occur fold away.
+// ifpos(c, a, a) = a.
 ex IfPosEval(const ex& c, const ex& a, const ex& b) {
   if (a.is_equal(b)) return a;
   return vifpos(c, a, b).hold();
@@ -29,11 +16,11 @@ ex IfPosEval(const ex& c, const ex& a, const ex& b) {
 
 }  // namespace
 
-REGISTER_FUNCTION(vabs, derivative_func(AbsDerivative))
-REGISTER_FUNCTION(vsign, derivative_func(SignDerivative))
-REGISTER_FUNCTION(vmin, derivative_func(MinDerivative))
-REGISTER_FUNCTION(vmax, derivative_func(MaxDerivative))
-REGISTER_FUNCTION(vifpos, eval_func(IfPosEval).derivative_func(IfPosDerivative))
+REGISTER_FUNCTION(vabs, dummy())
+REGISTER_FUNCTION(vsign, dummy())
+REGISTER_FUNCTION(vmin, dummy())
+REGISTER_FUNCTION(vmax, dummy())
+REGISTER_FUNCTION(vifpos, eval_func(IfPosEval))
 REGISTER_FUNCTION(vleft, dummy())
 REGISTER_FUNCTION(vright, dummy())
 REGISTER_FUNCTION(vat, dummy())

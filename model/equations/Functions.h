@@ -1,11 +1,11 @@
 // The functions of the equations beyond GiNaC's own, as GiNaC functions so
-// that they can be differentiated (abs, sign, min, max, ifpos) or found
-// again in a parsed expression (the end values and the quantities of a
-// whole solution in the diagram functions, which are never differentiated).
+// that the compiler finds them again in a parsed expression (abs, sign, min,
+// max, ifpos; the end values and the quantities of a whole solution in the
+// diagram functions). GiNaC never differentiates them: the derivatives are
+// made on the compiled tape (model/equations/Compile.h), where each takes
+// its branch.
 //
-//   abs(x)' = sign(x) x',  sign(x)' = 0,
-//   min(a, b)' = ifpos(b - a, a', b'),  max(a, b)' = ifpos(a - b, a', b'),
-//   ifpos(c, a, b) = a if c > 0 else b,  ifpos(c, a, b)' = ifpos(c, a', b').
+//   ifpos(c, a, b) = a if c > 0 else b;  ifpos(c, a, a) = a.
 #pragma once
 
 #include <ginac/ginac.h>

@@ -48,7 +48,7 @@ std::int32_t Tape::Emit(Op op, std::int32_t a, std::int32_t b, std::int32_t c) {
 void Tape::AddOutput(std::int32_t r) { outputs_.push_back(r); }
 
 bool Tape::Produced(std::int32_t r, Op& op, std::int32_t& a, std::int32_t& b, std::int32_t& c) const {
-  const std::int32_t k = producer_[r];
+  const std::int32_t k = r < static_cast<std::int32_t>(producer_.size()) ? producer_[r] : -1;
   if (k < 0) return false;
   const Instruction& i = code_[k];
   op = i.op;
@@ -59,7 +59,7 @@ bool Tape::Produced(std::int32_t r, Op& op, std::int32_t& a, std::int32_t& b, st
 }
 
 bool Tape::ConstantValue(std::int32_t r, double& k) const {
-  if (!constant_[r]) return false;
+  if (r >= static_cast<std::int32_t>(constant_.size()) || !constant_[r]) return false;
   k = r_[r];
   return true;
 }
@@ -123,7 +123,9 @@ void Tape::Fuse() {
 void Tape::Finish() {
   Prune();
   Fuse();
-  producer_.assign(producer_.size(), -1);  // the indices no longer hold
+  // What only the building needed: the indices no longer hold.
+  std::vector<std::int32_t>().swap(producer_);
+  std::vector<bool>().swap(constant_);
   const auto mid = std::stable_partition(code_.begin(), code_.end(),
                                          [&](const Instruction& i) { return invariant_[i.d]; });
   const std::size_t invariant = static_cast<std::size_t>(mid - code_.begin());

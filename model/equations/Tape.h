@@ -39,9 +39,10 @@ class Tape {
   // Marks register r as the next output.
   void AddOutput(std::int32_t r);
   // Before Finish: true when an instruction writes register r (false for an
-  // input or a constant), with its operation and operands.
+  // input or a constant, and after Finish), with its operation and operands.
   bool Produced(std::int32_t r, Op& op, std::int32_t& a, std::int32_t& b, std::int32_t& c) const;
-  // The value of a constant's register r (false for any other register).
+  // Before Finish: the value of a constant's register r (false for any
+  // other register, and after Finish).
   bool ConstantValue(std::int32_t r, double& k) const;
   // Instructions emitted so far.
   std::size_t Emitted() const { return code_.size(); }
