@@ -68,12 +68,13 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // that fails), written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   const double z = ParameterSlopeScale(s);
-  const double sign = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
+  const double raw = ParameterTangent(s);  // as the block solve left it: minus the derivative
+  const double sign = DeadZoneSign(raw, z) + DeadZoneSign(s.QLastDot, z);
   if (sign == 0) return;
   // With a Tolerance, a derivative that only enters or leaves the dead zone
   // (a branch whose parameter flattens out, as LUSS's upper branch towards
   // lam = 0) is no turning point: the derivative must change its sign.
-  if (s.Tolerance > 0 && !(s.QLastDot * -RawParameterTangent(s) < 0)) return;
+  if (s.Tolerance > 0 && !(s.QLastDot * -raw < 0)) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);

@@ -112,7 +112,7 @@ EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
       c.failure = f.failure;
       return c;  // the interpolated point stays
     }
-    // dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent of the last solve.
+    // dV/du = -RhsSets[N6+i], dQMOD/du = -ParameterTangent of the last solve (raw).
     const double duds = s.YDot[I][J];
     for (int i = 1; i <= s.N5; ++i)
       for (int j = 1; j <= s.NDIM; ++j) {
@@ -120,7 +120,7 @@ EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
         s.YDot[i][j] = -w.RhsSets[w.N6 + i][j] * duds;
       }
     s.QOld = c.q = f.Q;
-    QOldDot = -RawParameterTangent(w) * duds;
+    QOldDot = -ParameterTangent(w) * duds;
     c.corrected = true;
     c.curvature = f.curvature;
   } catch (const VexaError& x) {

@@ -170,7 +170,8 @@ class DirectionGuard {
         dot += rc.H7 * T[e.N6 + i][j] * (here_[k] - last_[k]) / (scale * scale);
       }
     const double scale = UnknownScale(e, 0);
-    dot += rc.H7 * NormalisedParameterTangent(e) * (here_[k] - last_[k]) / (scale * scale);
+    const double normalised = ParameterTangent(e);
+    dot += rc.H7 * normalised * (here_[k] - last_[k]) / (scale * scale);
     return dot < 0;
   }
 

@@ -400,7 +400,7 @@ void BackSubstitute(ProblemState& s, const BlockLayout<DimN>& L, int v) {
   const int b = I9 == L.N5 ? N - 1 : N;
   for (int j = 1; j <= a; ++j) RS[SolutionRow(L, v, L.Ndel)][j] = x(j);
   for (int j = 1; j <= b; ++j) RS[SolutionRow(L, v, L.N5)][j] = x(a + j);
-  double& parameter = v == 1 ? ParameterCorrection(s) : RawParameterTangent(s);
+  double& parameter = v == 1 ? ParameterCorrection(s) : ParameterTangent(s);
   if (L.nodeUnknown)
     parameter = x(M);
   else
