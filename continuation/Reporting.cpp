@@ -135,7 +135,7 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
       ReportTurningPoint(s, rc, ds);
     }
   }
-  WriteStepRecord(s);
+  if (rc.writeTables) WriteStepRecord(s);
   rc.RecordI9 = s.I9;
   rc.RecordJ9 = s.J9;
 }
@@ -147,8 +147,10 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
 // picture and advances ISTEP.
 bool CompleteStep(ProblemState& s, RunContext& rc) {
   if (s.NDop != 0) WriteSdopRecord(s);
-  WriteProfileSnapshot(s);
-  DrawProfiles(s, rc);
+  if (rc.writeTables) {
+    WriteProfileSnapshot(s);
+    DrawProfiles(s, rc);
+  }
   CallVychBi(s, s.QMOD, s.V);
   rc.CompletedPoints = s.ISTEP + 1;
   DrawDiagramPoint(s, rc, DiagramPointMode::Regular);

@@ -25,6 +25,7 @@ ProblemState MakeScratch(const ProblemState& s, int Ndel) {
   w.EXD = s.EXD;
   w.HMIN = s.HMIN;
   w.I7 = s.I7;
+  w.SparseBlocks = s.SparseBlocks;
   w.Dmax = s.Dmax;
   w.Qsolv = s.Qsolv;
   w.SPar = s.SPar;

@@ -75,6 +75,7 @@ struct FoldCurve {
   std::vector<FoldEstimate> estimates;  // of the cusps and crossings, in the order found
   int ISTOP[2] = {0, 0};          // stop codes of the two directions (+1, -1)
   double seconds = 0;             // wall time of the extended runs
+  long skippedRows = 0;           // row updates the extended runs' block solves skipped (SparseBlocks)
 };
 
 // Follows the fold curve through start. s is the task's state after its

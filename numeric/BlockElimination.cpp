@@ -7,7 +7,12 @@
 #include "numeric/BlockEliminationKernels.h"
 #include "state/Dimension.h"
 
-void EliminateColumns(ProblemState& s) { block_elimination::Eliminate(s); }
+void EliminateColumns(ProblemState& s) {
+  if (s.SparseBlocks)
+    block_elimination::Eliminate<0, 0, 0, true>(s);
+  else
+    block_elimination::Eliminate(s);
+}
 
 void SolveBlockSystem(ProblemState& s) {
   WithDimension(s.NDIM, [&]<int N>() { block_elimination::SolveWithDimension<N>(s); });

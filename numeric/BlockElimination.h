@@ -23,6 +23,9 @@
 // c are exchanged over columns c..C through WorkVector[c..C]; every row r > c
 // gets A[r][j] -= (A[r][c]/b') * WorkVector[j] for j = c+1..C. The
 // multipliers are discarded (column c below the pivot keeps stale values).
+// With SparseBlocks a row whose multiplier A[r][c]/b' is 0 is left as it is
+// when the pivot row is finite (the update would not change it), and counted
+// in SkippedRows.
 // Reads and writes EliminationMatrix and WorkVector[PivotCount..ColumnCount].
 void EliminateColumns(ProblemState& s);
 

@@ -63,13 +63,32 @@
 #include "state/ScratchSlots.h"
 
 namespace block_elimination {
+// The steps have internal linkage, as in one unit of their own, so that the
+// compiler inlines those called once into SolveWithDimension.
+namespace {
+
+// True when w[from..to] are all finite: sum_j 0 * w[j] is 0 then and NaN
+// otherwise (0 * inf is NaN), in one loop without branches.
+inline bool Finite(const double* w, int from, int to) {
+  double zero = 0;
+  for (int j = from; j <= to; ++j) zero += 0.0 * w[j];
+  return zero == 0;
+}
 
 // EliminateColumns (BlockElimination.h), with RowCount, ColumnCount and
 // PivotCount the constants Rows, Columns, Pivots where these are not 0: the
 // shapes of the condensed intervals (EliminateInterval), whose loops then
 // unroll. The operations and their order are the same for every shape.
-template <int Rows = 0, int Columns = 0, int Pivots = 0>
+//
+// With Sparse (the state's SparseBlocks) a row whose multiplier m = A[r][c]/b' is 0 is left as it
+// is: its update A[r][j] - 0 * w[j] would give the same values when the pivot
+// row w is finite (which is checked once per pivot; equal values, though a
+// -0 entry may stay -0 where the update would make it +0). A
+// fold curve's extended problem, whose blocks are about half zeros, so saves
+// about half its row updates; the skipped updates add to SkippedRows.
+template <int Rows = 0, int Columns = 0, int Pivots = 0, bool Sparse = false>
 void Eliminate(ProblemState& s) {
+  long skipped = 0;
   auto& A = s.EliminationMatrix;
   auto& W = s.WorkVector;
   const int M = Rows ? Rows : s.RowCount;
@@ -95,12 +114,18 @@ void Eliminate(ProblemState& s) {
       Ac[j] = W[j];
     }
     const double* __restrict const w = W.data();
+    const bool skipZeros = Sparse && Finite(w, c + 1, C);
     for (int r = c + 1; r <= M; ++r) {
       double* __restrict const Ar = A[r].data();
       const double m = Ar[c] / pivot;
+      if (skipZeros && m == 0) {
+        ++skipped;
+        continue;
+      }
       for (int j = c + 1; j <= C; ++j) Ar[j] = Ar[j] - m * w[j];
     }
   }
+  if (Sparse) s.SkippedRows += skipped;
 }
 
 
@@ -238,17 +263,28 @@ void LoadInterval(ProblemState& s, const BlockLayout<DimN>& L, int i, int c) {
 // EliminateColumns on an interval as LoadInterval left it: N pivots (N-1 at
 // I9), N + c rows (c = N, or N+1 right of I9), 3N + R columns. Every shape
 // but that of interval I9 is a constant of the code.
-template <int DimN>
-void EliminateInterval(ProblemState& s, const BlockLayout<DimN>&) {
+template <int DimN, bool Sparse>
+void EliminateIntervalOf(ProblemState& s) {
   constexpr int N = DimN, N3 = 3 * DimN;
   if (s.PivotCount == N && s.RowCount == 2 * N && s.ColumnCount == N3 + 2)
-    Eliminate<2 * N, N3 + 2, N>(s);
+    Eliminate<2 * N, N3 + 2, N, Sparse>(s);
   else if (s.PivotCount == N && s.RowCount == 2 * N && s.ColumnCount == N3 + 3)
-    Eliminate<2 * N, N3 + 3, N>(s);
+    Eliminate<2 * N, N3 + 3, N, Sparse>(s);
   else if (s.PivotCount == N && s.RowCount == 2 * N + 1 && s.ColumnCount == N3 + 3)
-    Eliminate<2 * N + 1, N3 + 3, N>(s);
+    Eliminate<2 * N + 1, N3 + 3, N, Sparse>(s);
   else
-    Eliminate(s);
+    Eliminate<0, 0, 0, Sparse>(s);
+}
+
+// The same with the shapes of the state's SparseBlocks: the kernel that
+// skips zero multipliers exists only for the even N of an extended problem
+// (2 NDIM + 2), so that the others compile no second copy.
+template <int DimN>
+void EliminateInterval(ProblemState& s, const BlockLayout<DimN>&) {
+  if constexpr (DimN % 2 == 0 && DimN >= 4) {
+    if (s.SparseBlocks) return EliminateIntervalOf<DimN, true>(s);
+  }
+  EliminateIntervalOf<DimN, false>(s);
 }
 
 // Condenses intervals 1..Ndel-1 from left to right; leaves interval Ndel
@@ -319,7 +355,10 @@ void FinalBlock(ProblemState& s, const BlockLayout<DimN>& L, int c) {
       for (int r = 1; r <= N2; ++r) ShiftLeft(A[r], N2 + 1, N2 + 3);
     }
   }
-  Eliminate(s);
+  if (s.SparseBlocks)
+    Eliminate<0, 0, 0, true>(s);
+  else
+    Eliminate(s);
 }
 
 // Column of the final block holding right-hand side v (1: residual, 2: the
@@ -423,6 +462,8 @@ void BackSubstitute(ProblemState& s, const BlockLayout<DimN>& L, int v) {
   }
 }
 
+
+}  // namespace
 
 // SolveBlockSystem (BlockElimination.h) for NDIM = N.
 template <int N>
