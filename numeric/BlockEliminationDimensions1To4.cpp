@@ -1,4 +1,4 @@
-// The block elimination's kernels for NDIM = 1..6 (BlockEliminationDimensions.h).
+// The block elimination's kernels for NDIM = 1..4 (BlockEliminationDimensions.h).
 #include "numeric/BlockEliminationKernels.h"
 
 namespace block_elimination {
@@ -7,7 +7,5 @@ template void SolveWithDimension<1>(ProblemState&);
 template void SolveWithDimension<2>(ProblemState&);
 template void SolveWithDimension<3>(ProblemState&);
 template void SolveWithDimension<4>(ProblemState&);
-template void SolveWithDimension<5>(ProblemState&);
-template void SolveWithDimension<6>(ProblemState&);
 
 }  // namespace block_elimination
