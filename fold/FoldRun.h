@@ -80,7 +80,8 @@ struct FoldCurve {
 
 // Follows the fold curve through start. s is the task's state after its
 // run, with the model still loaded; it is not changed. The extended runs
-// write their tables into a scratch folder that is removed afterwards.
+// write their event tables into a scratch folder that is removed afterwards
+// (Step_ and Graf_ not at all: RunContext::writeTables).
 // Raises VexaError for a request that does not fit (unknown constant, empty
 // range, the constant's value outside it).
 FoldCurve FollowFold(ProblemState& s, const FoldStart& start, const FoldRequest& request,
