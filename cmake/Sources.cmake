@@ -27,6 +27,12 @@ set(VEXA_CORE_SOURCES
   fold/FoldStartFile.cpp
   # numeric/: block elimination, derivatives, collocation, mesh adaptation
   numeric/BlockElimination.cpp
+  numeric/BlockEliminationDimensions1To4.cpp
+  numeric/BlockEliminationDimensions5To6.cpp
+  numeric/BlockEliminationDimensions7To11.cpp
+  numeric/BlockEliminationDimensions12To15.cpp
+  numeric/BlockEliminationDimensions16To18.cpp
+  numeric/BlockEliminationDimensions19To20.cpp
   numeric/Collocation.cpp
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp

@@ -68,12 +68,13 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
 // that fails), written to Bif1_.
 void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   const double z = ParameterSlopeScale(s);
-  const double sign = DeadZoneSign(RawParameterTangent(s), z) + DeadZoneSign(s.QLastDot, z);
+  const double raw = ParameterTangent(s);  // as the block solve left it: minus the derivative
+  const double sign = DeadZoneSign(raw, z) + DeadZoneSign(s.QLastDot, z);
   if (sign == 0) return;
   // With a Tolerance, a derivative that only enters or leaves the dead zone
   // (a branch whose parameter flattens out, as LUSS's upper branch towards
   // lam = 0) is no turning point: the derivative must change its sign.
-  if (s.Tolerance > 0 && !(s.QLastDot * -RawParameterTangent(s) < 0)) return;
+  if (s.Tolerance > 0 && !(s.QLastDot * -raw < 0)) return;
   const double t = FindTurningPoint(s, ds);
   ++s.IBIF;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
@@ -134,7 +135,7 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
       ReportTurningPoint(s, rc, ds);
     }
   }
-  WriteStepRecord(s);
+  if (rc.writeTables) WriteStepRecord(s);
   rc.RecordI9 = s.I9;
   rc.RecordJ9 = s.J9;
 }
@@ -146,8 +147,10 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
 // picture and advances ISTEP.
 bool CompleteStep(ProblemState& s, RunContext& rc) {
   if (s.NDop != 0) WriteSdopRecord(s);
-  WriteProfileSnapshot(s);
-  DrawProfiles(s, rc);
+  if (rc.writeTables) {
+    WriteProfileSnapshot(s);
+    DrawProfiles(s, rc);
+  }
   CallVychBi(s, s.QMOD, s.V);
   rc.CompletedPoints = s.ISTEP + 1;
   DrawDiagramPoint(s, rc, DiagramPointMode::Regular);

@@ -93,14 +93,14 @@ void HermitePoint(ProblemState& s, double t, double ds, double& QT, double& QDT)
       Y[i][j] = h.Value(y0, d0, y1, r1);
       YDot[i][j] = h.Tangent(y0, d0, y1, r1);
     }
-  const double r1 = RawParameterTangent(s);
+  const double r1 = ParameterTangent(s);  // raw: minus the derivative at t = 1
   QT = h.Value(s.QLast, s.QLastDot, s.QMOD, r1);
   QDT = h.Tangent(s.QLast, s.QLastDot, s.QMOD, r1);
 }
 
 // g(t) = q(t) - Qsolv, gb = QMOD - Qsolv; signs on the scale of the parameter.
 double FindCrossing(ProblemState& s, double ds) {
-  const double r1 = RawParameterTangent(s);
+  const double r1 = ParameterTangent(s);  // raw: minus the derivative at t = 1
   return Bisect(
       [&](double t) {
         return HermiteBasis(t, ds).Value(s.QLast, s.QLastDot, s.QMOD, r1) - s.Qsolv;
@@ -111,7 +111,7 @@ double FindCrossing(ProblemState& s, double ds) {
 // g(t) = q'(t), gb = -WorkVector[N2+2] (the parameter's derivative at t = 1);
 // signs on the scale of that derivative.
 double FindTurningPoint(ProblemState& s, double ds) {
-  const double r1 = RawParameterTangent(s);
+  const double r1 = ParameterTangent(s);  // raw: minus the derivative at t = 1
   return Bisect(
       [&](double t) { return HermiteBasis(t, ds).Tangent(s.QLast, s.QLastDot, s.QMOD, r1); },
       -r1, ParameterSlopeScale(s));

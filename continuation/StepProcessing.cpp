@@ -286,7 +286,7 @@ std::string NonFiniteTangent(const ProblemState& s) {
       if (!std::isfinite(T[s.N6 + i][j]))
         return "the tangent component of " + UnknownName(i, j) + " from the block solve is " +
                NonFiniteText(T[s.N6 + i][j]);
-  const double TQ = RawParameterTangent(s);
+  const double TQ = ParameterTangent(s);  // as the block solve left it
   if (!std::isfinite(TQ))
     return "the tangent component of QMOD from the block solve is " + NonFiniteText(TQ);
   return {};
@@ -295,7 +295,8 @@ std::string NonFiniteTangent(const ProblemState& s) {
 // T = -T, TQ = -TQ: the raw tangent becomes the derivative along the branch.
 void ReverseTangent(ProblemState& s) {
   auto& T = s.RhsSets;
-  ParameterDerivative(s) = -RawParameterTangent(s);
+  double& TQ = ParameterTangent(s);  // raw in, the derivative along the branch out
+  TQ = -TQ;
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) T[s.N6 + i][j] = -T[s.N6 + i][j];
 }
@@ -305,7 +306,8 @@ void NormaliseTangent(ProblemState& s, double p) {
   auto& T = s.RhsSets;
   for (int i = 1; i <= s.N5; ++i)
     for (int j = 1; j <= s.NDIM; ++j) T[s.N6 + i][j] /= p;
-  NormalisedParameterTangent(s) = ParameterDerivative(s) / p;
+  double& TQ = ParameterTangent(s);  // derivative in, normalised to the new unknown out
+  TQ = TQ / p;
 }
 
 void ChooseParameter(ProblemState& s) {
@@ -322,7 +324,7 @@ void ChooseParameter(ProblemState& s) {
 // (stop 9) when a scale it divides by is 0.
 bool ChooseUnknown(ProblemState& s, double& p) {
   const auto& T = s.RhsSets;
-  const double TQ = ParameterDerivative(s);
+  const double TQ = ParameterTangent(s);  // the derivative along the branch
   p = 0;
   if (s.I2 == s.N1) {
     ChooseParameter(s);
@@ -396,7 +398,7 @@ Stage FinishStep(ProblemState& s, RunContext& rc);
 // the restart test put on the right end (the old N5) is read at the right end
 // of the new mesh, not at the interior node that now carries that index.
 double DirectionComponent(ProblemState& s) {
-  if (s.JDir == 0) return NormalisedParameterTangent(s);
+  if (s.JDir == 0) return ParameterTangent(s);  // normalised
   const bool restarted = s.N7 != 0 && s.RestartMark == s.N7;
   if (restarted && s.IDir != 1) s.IDir = s.N5;
   return s.RhsSets[s.N6 + s.IDir][s.JDir];
@@ -425,7 +427,7 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
       YDot[s.N5 + i][j] = T[s.N6 + i][j];
     }
   s.QLast = s.QMOD;
-  s.QLastDot = NormalisedParameterTangent(s);
+  s.QLastDot = ParameterTangent(s);  // normalised
   return FinishStep(s, rc);
 }
 
@@ -465,7 +467,7 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
   s.QOld = s.QLast;
   rc.QOldDot = s.QLastDot / c;
   s.QLast = s.QMOD;
-  s.QLastDot = NormalisedParameterTangent(s);
+  s.QLastDot = ParameterTangent(s);  // normalised
   rc.H7 = s.E2 * rc.DeltaLast;
   if (std::fabs(rc.H7) >= s.E3 * rc.H5) rc.H7 = s.E3 * rc.H5 * (rc.DeltaLast < 0 ? -1.0 : 1.0);
   return s.I1 >= s.N7 || MeshTooCoarse(s) ? RestartTest(s, rc) : FinishStep(s, rc);

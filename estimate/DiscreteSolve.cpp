@@ -25,6 +25,7 @@ ProblemState MakeScratch(const ProblemState& s, int Ndel) {
   w.EXD = s.EXD;
   w.HMIN = s.HMIN;
   w.I7 = s.I7;
+  w.SparseBlocks = s.SparseBlocks;
   w.Dmax = s.Dmax;
   w.Qsolv = s.Qsolv;
   w.SPar = s.SPar;
@@ -141,7 +142,7 @@ FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantT
       SolveBlockSystem(w);
       ++r.passes;
       if (converged) {
-        r.converged = std::isfinite(RawParameterTangent(w));
+        r.converged = std::isfinite(ParameterTangent(w));
         if (!r.converged) r.failure = "the tangent is not finite";
         return r;
       }
@@ -168,21 +169,21 @@ FoldResult SolveFold(ProblemState& w, int I, int J, double curvature, double pro
     return r.converged;
   };
   // Moves the held unknown by du along the tangent of the last solve
-  // (dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent; the held entry is -1).
+  // (dV/du = -RhsSets[N6+i], dQMOD/du = -ParameterTangent, raw; the held entry is -1).
   auto predict = [&](double du) {
     for (int i = 1; i <= w.N5; ++i)
       for (int j = 1; j <= w.NDIM; ++j) w.V[i][j] -= du * w.RhsSets[w.N6 + i][j];
-    w.QMOD -= du * RawParameterTangent(w);
+    w.QMOD -= du * ParameterTangent(w);
   };
   if (!solve()) return f;
-  double u = w.V[I][J], F = -RawParameterTangent(w);
+  double u = w.V[I][J], F = -ParameterTangent(w);
   double slope = curvature;
   if (slope == 0 || !std::isfinite(slope)) {
     const double u0 = u, F0 = F;
     predict(probe);
     if (!solve()) return f;
     u = w.V[I][J];
-    F = -RawParameterTangent(w);
+    F = -ParameterTangent(w);
     slope = (F - F0) / (u - u0);
   }
   for (int k = 0; k < 12; ++k) {
@@ -200,7 +201,7 @@ FoldResult SolveFold(ProblemState& w, int I, int J, double curvature, double pro
     predict(-F / slope);
     if (!solve()) return f;
     u = w.V[I][J];
-    F = -RawParameterTangent(w);
+    F = -ParameterTangent(w);
     if (u != u0) slope = (F - F0) / (u - u0);
   }
   f.failure = "the turning point was not located within 12 points";

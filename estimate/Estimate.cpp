@@ -127,7 +127,7 @@ EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
                   FormatExp(w.V[I][J], 6, 2) + ")";
       return c;
     }
-    // dV/du = -RhsSets[N6+i], dQMOD/du = -RawParameterTangent of the last solve.
+    // dV/du = -RhsSets[N6+i], dQMOD/du = -ParameterTangent of the last solve (raw).
     const double duds = s.YDot[I][J];
     for (int i = 1; i <= s.N5; ++i)
       for (int j = 1; j <= s.NDIM; ++j) {
@@ -135,7 +135,7 @@ EventCorrection CorrectTurningPoint(ProblemState& s, double& QOldDot) {
         s.YDot[i][j] = -w.RhsSets[w.N6 + i][j] * duds;
       }
     s.QOld = c.q = f.Q;
-    QOldDot = -RawParameterTangent(w) * duds;
+    QOldDot = -ParameterTangent(w) * duds;
     c.corrected = true;
     c.curvature = f.curvature;
   } catch (const VexaError& x) {

@@ -9,6 +9,7 @@
 #include "numeric/Derivatives.h"
 #include "platform/Error.h"
 #include "plugin/Calls.h"
+#include "state/Dimension.h"
 
 FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int m)
     : base_(std::move(base)), n_(task.NDIM), m_(m) {
@@ -44,6 +45,13 @@ void FoldModel::TaskRhs(const double* y, double lam, double p, double t, double 
   task_.QMOD = lam;
   task_.ISTOP = 0;
   for (int j = 1; j <= n_; ++j) task_.WorkVector[j] = y[j];
+  if (!NumericRhs(task_.JN)) {
+    // Straight to the task's entry point where it has one, as the assembly
+    // calls it (task_'s arrays keep their places from the constructor on).
+    if (!jacob_) jacob_.emplace(task_, task_.WorkVector);
+    WithDimension(n_, [&]<int N>() { jacob_->Call<N>(t, ta, tb); });
+    return;
+  }
   if (!EvaluateRhs(task_, t, ta, tb))
     throw NonFiniteValue(std::string("Fold curve: numerical differentiation of the ") + base_->Kind() +
                     " " + base_->Name() + " reached HMIN");

@@ -44,9 +44,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/Model.h"
+#include "plugin/Calls.h"
 #include "state/ProblemState.h"
 
 class FoldModel : public Model {
@@ -55,6 +57,9 @@ class FoldModel : public Model {
   // the settings of numerical differentiation are copied); m: the index of
   // the constant p in SPar.
   FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int m);
+  // jacob_ points into task_: a copy would call into the original's arrays.
+  FoldModel(const FoldModel&) = delete;
+  FoldModel& operator=(const FoldModel&) = delete;
 
   int BaseNDIM() const { return n_; }
   int ConstantIndex() const { return m_; }
@@ -142,6 +147,7 @@ class FoldModel : public Model {
   TD z_, phi_, a_, b_, out_, plus_, minus_, previous_, current_, args_, probe_;
   TD full_;            // the complete extended right-hand side / boundary values
   TD pv_;              // [2]: p as the argument of its differences
+  std::optional<JacobCall> jacob_;  // the task's Jacob on task_'s arrays, made at the first call
   bool directional_ = true;
   long taskCalls_ = 0;
   TV rows_;            // scratch boundary rows of the extended problem (BoList)

@@ -111,6 +111,9 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   e.N9 = s.N9;
   e.I7 = s.I7;
   e.JN = 0;  // the extended model computes its own derivatives
+  // Its blocks are about half zeros (no y row depends on phi or w, the lam
+  // row on nothing but lam): the block solve skips the rows they leave alone.
+  e.SparseBlocks = true;
   e.Dmax = s.Dmax;
   e.HDIF = s.HDIF;
   e.EXD = s.EXD;
@@ -170,7 +173,8 @@ class DirectionGuard {
         dot += rc.H7 * T[e.N6 + i][j] * (here_[k] - last_[k]) / (scale * scale);
       }
     const double scale = UnknownScale(e, 0);
-    dot += rc.H7 * NormalisedParameterTangent(e) * (here_[k] - last_[k]) / (scale * scale);
+    const double normalised = ParameterTangent(e);
+    dot += rc.H7 * normalised * (here_[k] - last_[k]) / (scale * scale);
     return dot < 0;
   }
 
@@ -297,6 +301,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   rc.dialogs = &dialogs;
   rc.canvas = &canvas;
   rc.locale = &locale;
+  rc.writeTables = false;  // Step_ and Graf_ of the extended run: read by nobody
   TD q(3), y1(3), y2(3);
   // An event's diagram values from the event slot (Y rows 1..N5).
   auto event = [&](double p) {
@@ -345,6 +350,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   RunLoop(e, rc);
   if (r.at && AtTheEnd(e, r)) ReportEndPoint(e, rc);
   for (const auto& slot : ResultFileSlots) (e.*slot.file).CloseQuietly();
+  curve.skippedRows += e.SkippedRows;
   return e.ISTOP;
 }
 

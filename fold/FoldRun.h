@@ -75,11 +75,13 @@ struct FoldCurve {
   std::vector<FoldEstimate> estimates;  // of the cusps and crossings, in the order found
   int ISTOP[2] = {0, 0};          // stop codes of the two directions (+1, -1)
   double seconds = 0;             // wall time of the extended runs
+  long skippedRows = 0;           // row updates the extended runs' block solves skipped (SparseBlocks)
 };
 
 // Follows the fold curve through start. s is the task's state after its
 // run, with the model still loaded; it is not changed. The extended runs
-// write their tables into a scratch folder that is removed afterwards.
+// write their event tables into a scratch folder that is removed afterwards
+// (Step_ and Graf_ not at all: RunContext::writeTables).
 // Raises VexaError for a request that does not fit (unknown constant, empty
 // range, the constant's value outside it).
 FoldCurve FollowFold(ProblemState& s, const FoldStart& start, const FoldRequest& request,

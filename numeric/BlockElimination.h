@@ -23,6 +23,9 @@
 // c are exchanged over columns c..C through WorkVector[c..C]; every row r > c
 // gets A[r][j] -= (A[r][c]/b') * WorkVector[j] for j = c+1..C. The
 // multipliers are discarded (column c below the pivot keeps stale values).
+// With SparseBlocks a row whose multiplier A[r][c]/b' is 0 is left as it is
+// when the pivot row is finite (the update would not change it), and counted
+// in SkippedRows.
 // Reads and writes EliminationMatrix and WorkVector[PivotCount..ColumnCount].
 void EliminateColumns(ProblemState& s);
 
@@ -32,7 +35,7 @@ void EliminateColumns(ProblemState& s);
 //               QMOD in WorkVector[N2+1] (ParameterCorrection; 0 when QMOD is
 //               the unknown held fixed), the fixed unknown's entry 0;
 //   solution 2: tangent J dz + Psi_Q dQ = 0 in rows N6+1..3*N5 and
-//               WorkVector[N2+2] (RawParameterTangent), normalised to -1 at the
+//               WorkVector[N2+2] (ParameterTangent, raw), normalised to -1 at the
 //               continuation unknown.
 // Reads BoundaryRows, IntervalBlocks, RhsSets sets 1 and 2, I9, J9, Ndel,
 // N5, N6, SolutionCount; overwrites IntervalBlocks and set 1 rows 1..Ndel-1

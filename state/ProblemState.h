@@ -217,6 +217,8 @@ struct ProblemState {
   int32_t PivotCount = 0;   // columns the kernel eliminates
   int32_t ColumnCount = 0;  // columns in use, right-hand sides included
   int32_t RowCount = 0;     // rows in use
+  bool SparseBlocks = false;  // the kernel leaves rows whose multiplier is 0 (a fold curve's extended problem)
+  long SkippedRows = 0;       // row updates so left, since the state was made (SparseBlocks)
 
   // ------------------------------------------------ counters and flags
   int32_t ISTOP = 0;          // stop code (StopCode); positive ends the run

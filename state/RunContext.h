@@ -78,6 +78,12 @@ struct RunContext {
   // whether it was corrected.
   std::function<void(const EventCorrection&)> onCorrection;
 
+  // ------------------------------------------------------ tables
+  // Step_.rsl and the profile snapshot Graf_.rsl with the profiles drawn from
+  // it; off for a run whose tables nobody reads (a fold curve's extended
+  // runs), which then neither formats nor writes them.
+  bool writeTables = true;
+
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)
   // Called with the estimate of every event, right after onEvent.

@@ -136,6 +136,25 @@ TEST_F(EventTest, CrossingComesBeforeTheTurningPointOnTheSameStep) {
   EXPECT_GT(events[1].second, 1.2);
 }
 
+// A run whose tables nobody reads (a fold curve's extended runs) writes no
+// Step_ and Graf_ records; its events and their files stay as they are.
+TEST_F(EventTest, WithoutTablesNoStepOrProfileRecordsButTheSameEvents) {
+  for (bool tables : {true, false}) {
+    SCOPED_TRACE(tables);
+    Fresh();
+    rc.writeTables = tables;
+    Step(0.5, 1.2, 1.0, -1.0);
+    ReportAcceptedPoint(s, rc);
+    EXPECT_TRUE(CompleteStep(s, rc));
+    EXPECT_EQ(EventKinds(), (std::vector<std::string>{"crossing", "turning point"}));
+    EXPECT_EQ(Count(File("Bif1_.rsl"), "IBIF = 1"), 1);
+    EXPECT_EQ(Count(File("Solv_.rsl"), "ISOLV = 1"), 1);
+    EXPECT_EQ(Count(File("Step_.rsl"), "ISTEP = "), tables ? 1 : 0);
+    EXPECT_EQ(Count(File("Graf_.rsl"), "MST"), tables ? 1 : 0);
+    EXPECT_EQ(acceptedCalls, 1);
+  }
+}
+
 TEST_F(EventTest, AdditionalFunctionsOfACrossingOnlyWithNDop) {
   for (int ndop : {0, 1}) {
     SCOPED_TRACE(ndop);

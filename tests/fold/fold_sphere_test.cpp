@@ -158,6 +158,8 @@ TEST(SphereFold, ClimbsBothArmsOnceAndReportsTheTurningPointsAtTheEnd) {
     const FoldCurve& c = *run.job.curve;
     EXPECT_EQ(c.ISTOP[0], StopStepRegion);
     EXPECT_EQ(c.ISTOP[1], StopStepRegion);
+    // The extended runs solve their sparse blocks on the fast path.
+    EXPECT_GT(c.skippedRows, 0);
     ASSERT_EQ(c.cusps.size(), 1u);
     ASSERT_GT(c.points.size(), 20u);
     // Both ends at beta = 0.6, one on each arm (ignition: c(0) large).

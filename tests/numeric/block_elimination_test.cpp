@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,6 +114,34 @@ TEST_F(Kernel, FullEliminationGivesATriangleForBackSubstitution) {
   EXPECT_NEAR(x[1], 2, 1e-12);
   EXPECT_NEAR(x[2], 3, 1e-12);
   EXPECT_NEAR(x[3], -1, 1e-12);
+}
+
+// With SparseBlocks a row whose multiplier is 0 is left alone, unless the
+// pivot row holds a value that is not finite: the update would make its
+// entries NaN there (0 * inf), and so must the skipping kernel.
+TEST_F(Kernel, SparseBlocksLeaveOnlyRowsTheUpdateWouldNotChange) {
+  for (double far : {5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    SCOPED_TRACE(far);
+    const Matrix rows = {{4, 1, far, 2}, {0, 3, 1, 1}, {2, 1, 1, 0}};
+    Load(rows, 2);
+    EliminateColumns(s);
+    Matrix plain(4, std::vector<double>(5));
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 4; ++c) plain[r][c] = A(r, c);
+    s.SparseBlocks = true;
+    s.SkippedRows = 0;
+    Load(rows, 2);
+    EliminateColumns(s);
+    s.SparseBlocks = false;
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 4; ++c) {
+        if (std::isnan(plain[r][c]))
+          EXPECT_TRUE(std::isnan(A(r, c))) << r << "," << c;
+        else
+          EXPECT_EQ(A(r, c), plain[r][c]) << r << "," << c;
+      }
+    EXPECT_EQ(s.SkippedRows, std::isfinite(far) ? 1 : 0);
+  }
 }
 
 // ------------------------------------------------ block solve vs dense
@@ -297,6 +326,80 @@ TEST(BlockSolve, AgreesWithADenseSolveForEveryPlacement) {
     }
   }
   EXPECT_GT(solves, 200);
+}
+
+// ------------------------------------- sparse blocks vs the plain solve
+
+// The blocks of a fold curve's extended problem (NDIM = 2n+2, per node y,
+// phi, lam, w): the y rows do not depend on phi and w, the phi rows not on
+// w, the lam row only on lam; the boundary rows the same way. Zeroes those
+// entries of FillRandom's blocks.
+void ZeroAsAnExtendedProblem(ProblemState& s) {
+  const int N = s.NDIM, n = (N - 2) / 2, L = 2 * n + 1;
+  auto zero = [&](int row, int col) {  // component row's dependence on component col
+    if (row <= n) return col > n && col != L;
+    if (row <= 2 * n) return col == N;
+    if (row == L) return col != L;
+    return false;
+  };
+  for (int r = 1; r <= N; ++r)
+    for (int j = 1; j <= N; ++j)
+      if (zero(r, j)) s.BoundaryRows[r][j] = s.BoundaryRows[r][N + j] = 0;
+  for (int i = 1; i <= s.Ndel; ++i)
+    for (int k = 1; k <= N; ++k)
+      for (int j = 1; j <= N; ++j)
+        if (zero(k, j))
+          s.IntervalBlocks[i][3 * N * (k - 1) + j] = s.IntervalBlocks[i][3 * N * (k - 1) + N + j] = 0;
+}
+
+// Bit for bit the plain solve's results.
+void ExpectSameBits(const ProblemState& plain, const ProblemState& sparse) {
+  for (int set : {2, 3}) {
+    const std::vector<double> a = BlockSolution(plain, set), b = BlockSolution(sparse, set);
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "set " << set << " entry " << i;
+  }
+}
+
+TEST(BlockSolve, SparseBlocksSkipRowsAndGiveThePlainSolvesBits) {
+  std::mt19937 rng(7);
+  // Even dimensions: those of the extended problems (n = 1, 2, 4, 9).
+  for (int N : {4, 6, 10, 20}) {
+    for (int ndel : {1, 3, 12}) {
+      for (int i9 : {1, (ndel + 2) / 2, ndel + 1, ndel + 2}) {
+        {
+          SCOPED_TRACE("NDIM " + std::to_string(N) + ", Ndel " + std::to_string(ndel) + ", I9 " +
+                       std::to_string(i9));
+          // The same system twice, from the same seed.
+          const unsigned seed = rng();
+          auto make = [&](ProblemState& s, bool sparseBlocks) {
+            RunContext rc;
+            numfix::Dimension(s, rc, N, ndel, ndel);
+            s.I9 = i9;
+            s.J9 = i9 == ndel + 2 ? 0 : 1;
+            s.SolutionCount = 2;
+            std::mt19937 fill(seed);
+            FillRandom(s, fill);
+            ZeroAsAnExtendedProblem(s);
+            s.SparseBlocks = sparseBlocks;
+          };
+          ProblemState plain, sparse;
+          make(plain, false);
+          make(sparse, true);
+          const DenseSystem d = BuildDense(plain);
+          const int fixed = i9 == ndel + 2 ? N * plain.N5 : (i9 - 1) * N;
+          SolveBlockSystem(plain);
+          SolveBlockSystem(sparse);
+          ExpectSameBits(plain, sparse);
+          EXPECT_EQ(plain.SkippedRows, 0);
+          EXPECT_GT(sparse.SkippedRows, 0);
+          std::vector<double> corr, tangent;
+          ReferenceSolutions(d, fixed, corr, tangent);
+          ExpectClose(BlockSolution(sparse, 2), corr, 1e-10);
+          ExpectClose(BlockSolution(sparse, 3), tangent, 1e-10);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
