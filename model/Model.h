@@ -60,6 +60,11 @@ class Model {
   virtual const char* ConstantName(int /*k*/) const { return ""; }
   virtual int ConstantIndex(int /*k*/) const { return -1; }
 
+  // After Prepare: the accuracy the model's file asks the run to follow (the
+  // "tolerance = X" statement of an equations file; vexa-batch --tol takes
+  // precedence), 0 for none. Default: none.
+  virtual double Tolerance() const { return 0; }
+
   // Called once after the data files are read, before Renam. Raises
   // VexaError when the model does not fit the task (a count that differs
   // from Dimns.dat, a name that is not known, ...). Default: nothing to check.

@@ -157,6 +157,9 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     if (services.tolerance > 0) s.Tolerance = services.tolerance;
     if (services.onInputRead) services.onInputRead(s);
     CallRenam(s);                                             // 4
+    // An equations file's "tolerance = X", unless --tol gave one.
+    if (!(services.tolerance > 0) && s.LoadedModel && s.LoadedModel->Tolerance() > 0)
+      s.Tolerance = s.LoadedModel->Tolerance();
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;
     CallInpNst(s);                                            // 6

@@ -167,6 +167,7 @@ void EquationsModel::Compile(ParsedEquations& eq, const ModelTask& task) {
   startLine_ = eq.startLine;
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
+  tolerance_ = eq.tolerance;
 
   int most = 2;
   for (const Tape* t : {&jacob_, &bond_, &aux_, &rhs2_, &bond2_}) most = std::max(most, t->Outputs());

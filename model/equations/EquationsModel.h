@@ -38,6 +38,7 @@ class EquationsModel final : public Model {
   int ConstantCount() const override { return static_cast<int>(constantNames_.size()); }
   const char* ConstantName(int k) const override { return constantNames_[k].c_str(); }
   int ConstantIndex(int k) const override { return constantIndex_[k]; }
+  double Tolerance() const override { return tolerance_; }
 
   // Parses and compiles; raises VexaError with the file, line and column.
   void Prepare(const ModelTask& task) override;
@@ -94,6 +95,7 @@ class EquationsModel final : public Model {
   std::vector<bool> hasStart_;
   bool hasMesh_ = false;
   int continuationComponent_ = -1, continuationNode_ = 0;
+  double tolerance_ = 0;
   int continuationLine_ = 0, continuationColumn_ = 0, meshLine_ = 0;
   std::vector<int> startLine_;
   std::vector<Aggregate> aggregates_;

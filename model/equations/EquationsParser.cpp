@@ -778,7 +778,7 @@ void Parser::Statement() {
   const Token& first = Peek();
   if (first.kind != Tk::Name)
     FailAt(first, "expected a statement (u' = ..., bc, aux, let, constant, unknowns, parameter, "
-                  "diagram1, diagram2, mesh, start, continuation), found " + Describe(first));
+                  "diagram1, diagram2, mesh, start, continuation, tolerance), found " + Describe(first));
   const std::string word = first.text;
   const Context rhsContext{"a right-hand side", true, true, true, false, false};
 
@@ -866,6 +866,18 @@ void Parser::Statement() {
     eq_.start[it->second] = Expression(Context{"a start approximation", false, true, false, false, false});
     return;
   }
+  if (word == "tolerance") {
+    if (eq_.tolerance > 0) FailAt(first, "a second tolerance");
+    Expect("=", "after tolerance");
+    const Token& value = Peek();
+    const double x = value.kind == Tk::Number ? NumberValue(value) : 0;
+    if (!(x > 0) || !std::isfinite(x))
+      FailAt(value, "expected the tolerance as a number greater than 0 (1e-6), found " + Describe(value));
+    eq_.tolerance = x;
+    Next();
+    ExpectEnd();
+    return;
+  }
   if (word == "continuation") {
     Expect("=", "after continuation");
     const Token& u = Peek();
@@ -894,7 +906,7 @@ void Parser::Statement() {
     return;
   }
   FailAt(first, "expected a statement (u' = ..., bc, aux, let, constant, unknowns, parameter, "
-                "diagram1, diagram2, mesh, start, continuation), found " + Describe(first));
+                "diagram1, diagram2, mesh, start, continuation, tolerance), found " + Describe(first));
 }
 
 ParsedEquations Parser::Run() {

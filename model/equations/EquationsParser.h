@@ -17,6 +17,7 @@
 //   mesh = t^2                   start mesh D[i] = mesh at t = (i-1)/Ndel
 //   start u = 0.1*sin(pi*t)      start approximation of one unknown
 //   continuation = lam | u[3]    start continuation unknown (I9, J9)
+//   tolerance = 1e-6             the accuracy the run follows (as --tol)
 //
 // Every error is a VexaError "FILE, line L, column C: what; expected ...".
 #pragma once
@@ -56,6 +57,7 @@ struct ParsedEquations {
   std::vector<std::optional<GiNaC::ex>> start;  // [0..n-1]: of t
   int meshLine = 0;
   std::vector<int> startLine;
+  double tolerance = 0;                         // "tolerance = X": the accuracy to follow (0: none)
   int continuationComponent = -1;               // -1: not given; 0: the parameter; j: y_j
   int continuationNode = 0;                     // node of y_j
   int continuationLine = 0, continuationColumn = 0;  // where that node is written

@@ -120,3 +120,28 @@ TEST(EquationsNames, VexaBatchPrintsTheConstantsTheReaderBound) {
             std::string::npos)
       << badErr.str();
 }
+
+// "tolerance = X": a number greater than 0, once.
+TEST(EquationsNames, ATolerancesValueIsAPositiveNumber) {
+  const struct {
+    std::string line;
+    const char* message;  // the start of the refusal; "" accepted
+    double tolerance;
+  } cases[] = {
+      {"tolerance = 1e-6", "", 1e-6},
+      {"tolerance = 0", "Model.eqn, line 1, column 13: expected the tolerance as a number greater than 0", 0},
+      {"tolerance = tol", "Model.eqn, line 1, column 13: expected the tolerance as a number greater than 0", 0},
+      {"tolerance = 1e-6 2", "Model.eqn, line 1, column 18:", 0},
+      {"tolerance = 1e-6\ntolerance = 1e-7", "Model.eqn, line 2, column 1: a second tolerance", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EquationsModel model("Model.eqn", c.line + "\n" + kBody);
+    const std::string message = Refusal(model);
+    EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+    if (!*c.message) EXPECT_EQ(model.Tolerance(), c.tolerance);
+  }
+  EquationsModel without("Model.eqn", kBody);
+  ASSERT_EQ(Refusal(without), "");
+  EXPECT_EQ(without.Tolerance(), 0);
+}

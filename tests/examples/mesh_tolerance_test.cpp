@@ -53,10 +53,17 @@ struct FarRun {
   int ISTOP = 0;
 };
 
-FarRun RunFarBranch(double tolerance) {
+// With fileTolerance the model is the task's Model.eqn with the statement
+// "tolerance = fileTolerance" added.
+FarRun RunFarBranch(double tolerance, const char* fileTolerance = nullptr) {
   TaskRun run("LUSS");
   FarBranch(run);
   FarRun r;
+  if (fileTolerance) {
+    const auto file = run.dir / "LUSS" / "Model.eqn";
+    WriteBytes(file, ReadBytes(file) + "\ntolerance = " + fileTolerance + "\n");
+    run.s.ModelFrom = ModelSource::Equations;
+  }
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
   services.tolerance = tolerance;
@@ -78,7 +85,8 @@ FarRun RunFarBranch(double tolerance) {
     r.lastMaxU = maxU;
     r.lastNdel = s.Ndel;
   };
-  EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
+  const RunResult result = ExecuteRun(run.s, services);
+  EXPECT_EQ(result.outcome, RunOutcome::Finished) << result.error;
   r.ISTOP = run.s.ISTOP;
   return r;
 }
@@ -96,6 +104,17 @@ TEST(MeshTolerance, FarBranchFollowsTheClosedFormWithoutAFalseTurningPoint) {
   // The solution's error on the scale Ys = 1 (u up to 25) within the tolerance.
   EXPECT_LT(r.maxUpperError, tol);
   for (const std::string& w : r.warnings) ADD_FAILURE() << w;
+}
+
+// The equations file's "tolerance = X" is the run's tolerance as --tol is.
+TEST(MeshTolerance, AnEquationsFileGivesItsOwnTolerance) {
+  const FarRun r = RunFarBranch(0, "1e-4");
+  EXPECT_EQ(r.ISTOP, StopStepRegion);
+  EXPECT_GT(r.lastMaxU, 24.9);
+  EXPECT_GT(r.lastNdel, 20);
+  ASSERT_EQ(r.turningPoints.size(), 1u);
+  EXPECT_LT(std::fabs(r.turningPoints[0] - reference::LussTurningPoint().lambda), 1e-4 * 3.52);
+  EXPECT_LT(r.maxUpperError, 1e-4);
 }
 
 TEST(MeshTolerance, FarBranchWithoutToleranceSaysItCannotBeTrusted) {
