@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -228,14 +232,38 @@ void TFrmGraph::Received(const QByteArray& ops) {
 
 void TFrmGraph::Progressed(const WorkerProgress&) { ShowStatus(); }
 
+namespace {
+
+// What the run record says the user should know of a finished run: the
+// bound it stopped at ("stop_reason") and the results it cannot vouch for
+// ("warnings"), as "   STOP REASON   N warnings: FIRST"; every warning in
+// details, one a line. Empty without a record.
+QString RecordNotes(const std::filesystem::path& record, QString& details) {
+  QFile file(QString::fromStdString(record.string()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QJsonObject r = QJsonDocument::fromJson(file.readAll()).object();
+  QString notes;
+  if (const QString reason = r.value("stop_reason").toString(); !reason.isEmpty()) notes += "   " + reason;
+  const QJsonArray warnings = r.value("warnings").toArray();
+  for (const QJsonValue& w : warnings) details += (details.isEmpty() ? "" : "\n") + w.toString();
+  if (!warnings.isEmpty())
+    notes += QString("   %1 warning%2: %3").arg(warnings.size()).arg(warnings.size() == 1 ? "" : "s")
+                 .arg(warnings.first().toString());
+  return notes;
+}
+
+}  // namespace
+
 void TFrmGraph::Ended(bool finished, const QString& message) {
   clockTick_.stop();
   btnStop_->setEnabled(false);
   lastRun_ = finished ? RunResult{} : RunResult{RunOutcome::Failed, message.toStdString()};
   ShowStatus();
+  QString details;
+  if (finished) lastStatus_ += RecordNotes(s_.WorkDir / RunProcess::RunRecordFile, details);
   if (!finished && !message.isEmpty()) lastStatus_ = message;
   status_->setText(StatusText());
-  status_->setToolTip(StatusText());
+  status_->setToolTip(details.isEmpty() ? StatusText() : StatusText() + "\n\n" + details);
   view_->update();
   emit runFinished();
   if (closeAfterRun_) close();

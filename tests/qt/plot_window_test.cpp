@@ -332,3 +332,17 @@ TEST_F(PlotWindow, ThePictureScalesWithTheWindowAndIsKeptAndSaved) {
 }
 
 }  // namespace
+
+// A finished run's status line names the bound it stopped at and the results
+// it cannot vouch for, from its run record; the tool tip lists every warning.
+TEST_F(PlotWindow, TheStatusOfAFinishedRunNamesItsBoundAndItsWarnings) {
+  Open(-1);
+  QSignalSpy ended(graph, &TFrmGraph::runFinished);
+  form->btnRun->click();
+  WaitForEnd(ended);
+  ASSERT_EQ(graph->LastRun().outcome, RunOutcome::Finished);
+  const QString status = graph->StatusText();
+  EXPECT_TRUE(status.contains("finished   u at node 6 (x = 0.5) = ")) << status.toStdString();
+  EXPECT_TRUE(status.contains("is above its upper bound 5")) << status.toStdString();
+  EXPECT_TRUE(status.contains("3 warnings: crossing 1: the observed order")) << status.toStdString();
+}
