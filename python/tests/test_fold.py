@@ -56,6 +56,23 @@ def test_cusp_and_turning_points_match_shooting(fold, zerno_reference):
     assert fold.at.diagram["c(0)"][at] == pytest.approx([c for c, _ in ref], abs=2e-5)
 
 
+def test_cusps_and_requested_points_carry_their_error_estimates(fold, zerno_reference):
+    # The estimate is the reported value's error to within a few per cent of
+    # it, and the improved value is far closer to the shooting reference.
+    beta = zerno_cusp()[0]
+    c = fold.cusps
+    assert c.located[0] != c.constant[0] and abs(c.located[0] - beta) < 1e-6
+    assert c.estimate[0] == pytest.approx(c.constant[0] - beta, rel=0.1)
+    assert abs(c.improved[0] - beta) < 0.1 * abs(c.constant[0] - beta)
+    ref = sorted(zerno_reference(0.3), key=lambda t: -t[0])
+    at = np.argsort(-fold.at.diagram["c(0)"])
+    phi = np.array([p for _, p in ref])
+    error = fold.at.parameter[at] - phi
+    assert fold.at.estimate[at] == pytest.approx(error, rel=0.1)
+    assert np.all(np.abs(fold.at.improved[at] - phi) < 0.1 * np.abs(error))
+    assert np.all((2 < fold.at.order) & (fold.at.order < 6))
+
+
 def test_arrays_and_stops(fold):
     n = fold.constant.size
     assert n > 20 and fold.parameter.shape == (n,) and fold.unknown.shape == (n, 2)

@@ -36,6 +36,65 @@ def _points(values, names):
                  diagram={n: a[:, 2 + k] for k, n in enumerate(names)})
 
 
+CUSP_CORRECTIONS = "Уточнение точек сборки"
+ESTIMATES = "Оценки погрешности"
+
+
+def _estimate_records(lines):
+    """The error estimates after "Оценки погрешности: N" (Estim_.rsl's
+    records): a list of (kind, number, {name: (estimate, improved, order)}),
+    kind "at" for ISOLV records, "cusps" for IBIF ones."""
+    records, k = [], 0
+    while k < len(lines) and lines[k].split("=")[0].strip() in ("ISOLV", "IBIF"):
+        kind = "at" if lines[k].startswith("ISOLV") else "cusps"
+        number = int(lines[k].split("=")[1])
+        values, k = {}, k + 2  # past the "Оценка при" line
+        if k < len(lines) and lines[k].startswith("estimate not available"):
+            k += 1
+        elif k < len(lines) and lines[k].startswith("____"):
+            k += 1
+            while k < len(lines) and lines[k] and not lines[k].split("=")[0].strip() in ("ISOLV", "IBIF"):
+                parts = lines[k].split()
+                if parts[0] != "solution":
+                    order = float("nan") if parts[-1] == "---" else float(parts[-1])
+                    values[parts[0]] = (float(parts[3]), float(parts[4]), order)
+                k += 1
+        records.append((kind, number, values))
+    return records
+
+
+def _add_accuracy(curve, lines, k, constant, parameter):
+    """The sections after the stop codes, where the file has them: each
+    cusp's located constant (`located`, beside the corrected one the rows
+    give), and the error estimate, improved value and
+    observed order of the constant at the cusps and of the task's parameter
+    at the requested points (`estimate`, `improved`, `order`; NaN where no
+    estimate was made)."""
+    for part in ("cusps", "at"):
+        points = curve[part]
+        n = len(points.constant)
+        for name in ("estimate", "improved", "order"):
+            points[name] = np.full(n, np.nan)
+    curve.cusps.located = curve.cusps.constant.copy()
+    while k < len(lines):
+        head, _, count = lines[k].partition(":")
+        base = head.split(" (")[0]
+        if base == CUSP_CORRECTIONS:
+            rows, _ = _rows(lines[k + 1:])
+            for i, (located, _corrected) in enumerate(rows[:len(curve.cusps.located)]):
+                curve.cusps.located[i] = located
+            k += 1 + len(rows)
+        elif base == ESTIMATES:
+            for kind, number, values in _estimate_records(lines[k + 1:]):
+                points = curve[kind]
+                which = values.get(constant if kind == "cusps" else parameter)
+                if which and 1 <= number <= len(points.estimate):
+                    points.estimate[number - 1], points.improved[number - 1], points.order[number - 1] = which
+            break
+        else:
+            k += 1
+
+
 def read_fold(folder):
     """Reads the fold curve of Fold_.rsl in `folder`.
 
@@ -45,7 +104,13 @@ def read_fold(folder):
         `constant` and `parameter` (arrays along the curve), `diagram` (a
         dict: diagram function name -> array), `unknown` (array of the
         continuation unknown (I9, J9), shape (n, 2)), `cusps` and `at` (Bunches
-        of the same arrays at the cusps and at the requested value), `stops`
+        of the same arrays at the cusps and at the requested value, each
+        corrected to the discrete solution on the curve's mesh; the cusps
+        with `located`, their constant before the correction; both with
+        `estimate`, `improved` and `order`, the error estimate of the
+        constant at a cusp and of the task's parameter at a requested point,
+        its improved value and the observed order, NaN where none was made),
+        `stops`
         (the stop codes of the runs towards larger and smaller values).
 
     Raises
@@ -78,6 +143,8 @@ def read_fold(folder):
             k += 2 + len(at_values)
         curve.at = _points(at_values, names)
         curve.stops = tuple(int(x) for x in lines[k].split(":")[1].split())
+        constant = heading[1].strip("_")
+        _add_accuracy(curve, lines, k + 1, constant, heading[2].strip("_"))
     except (IndexError, ValueError) as e:
         raise VexaError(f"{path} is not a fold curve of vexa-batch ({e})") from None
     for part, points in (("curve", curve), ("cusps", curve.cusps), ("at", curve.at)):
@@ -188,6 +255,8 @@ def _fold_at_each(task, name, low, high, params, values, **options):
     curve.at = Bunch(constant=np.concatenate([a.constant for a in joined]),
                      parameter=np.concatenate([a.parameter for a in joined]),
                      diagram={n: np.concatenate([a.diagram[n] for a in joined])
-                              for n in curve.at.diagram})
+                              for n in curve.at.diagram},
+                     **{k: np.concatenate([a[k] for a in joined])
+                        for k in ("estimate", "improved", "order")})
     curve.log = "".join(c.log for c in curves)
     return curve
