@@ -31,6 +31,7 @@ set(VEXA_CORE_SOURCES
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp
   # continuation/: step processing, Hermite interpolation, events, reporting
+  continuation/BranchPoints.cpp
   continuation/NewtonPass.cpp
   continuation/Reporting.cpp
   continuation/Scales.cpp

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 
+#include "continuation/BranchPoints.h"
 #include "continuation/Scales.h"
 #include "continuation/Spline.h"
 #include "estimate/Accuracy.h"
@@ -124,19 +125,29 @@ int32_t AddedBudget(int32_t budget, int32_t added) {
 // ds = QMOD - QLast (J9 = 0) or V[I9][J9] - Y[N5+I9][J9]: the increment of
 // the step's continuation unknown. Events are looked for only when I1 != 0
 // and ds != 0 (the interpolant divides by ds); the crossing comes first, the
-// turning point then overwrites the event slot.
+// turning point and then the branch point overwrite the event slot.
 void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
+  int branchSign = 0;
   if (s.I1 != 0) {
     const double ds =
         s.J9 == 0 ? s.QMOD - s.QLast : s.V[s.I9][s.J9] - s.Y[s.N5 + s.I9][s.J9];
     if (ds != 0) {
+      branchSign = BranchTestSign(s, ds);
       ReportCrossing(s, rc, ds);
       ReportTurningPoint(s, rc, ds);
+      if (rc.branchPoints) ReportBranchPoint(s, rc, ds, branchSign);
     }
   }
+  if (rc.branchPoints) KeepBranchTestSign(s, rc, branchSign);
   WriteStepRecord(s);
   rc.RecordI9 = s.I9;
   rc.RecordJ9 = s.J9;
+}
+
+int EventNumber(const ProblemState& s, std::string_view kind) {
+  if (kind == "crossing") return s.ISOLV;
+  if (kind == "branch point") return s.IBP;
+  return s.IBIF;
 }
 
 // Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints

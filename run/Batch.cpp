@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "continuation/Reporting.h"
 #include "estimate/Estimate.h"
 #include "fold/FoldBatch.h"
 #include "platform/Error.h"
@@ -419,8 +420,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   }
   services.onEvent = [&](const char* kind, double q) {
-    const bool crossing = std::string(kind) == "crossing";
-    events.push_back({kind, crossing ? s.ISOLV : s.IBIF, q, {}});
+    events.push_back({kind, EventNumber(s, kind), q, {}});
     if (fold) fold->OnEvent(s, kind);
   };
   std::vector<std::string> estimates;

@@ -92,6 +92,7 @@ void SetStartValues(ProblemState& s) {
   s.JDir = s.J9;
   s.ISOLV = 0;
   s.IBIF = 0;
+  s.IBP = 0;
   s.ISTOP = 0;
   s.StopDetail.clear();
   s.RegionExit.clear();
@@ -145,6 +146,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.onCorrection = services.onCorrection;
   rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
+  rc.branchPoints = services.branchPoints;
   rc.onWarning = services.onWarning;
   RunResult result;
   std::optional<FolderLock> lock;

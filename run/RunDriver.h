@@ -57,6 +57,8 @@ struct RunServices {
   std::function<void(const EventCorrection&)> onCorrection = {};
   // False: turning points are reported where the interpolant locates them.
   bool correctTurningPoints = true;
+  // False: no branch points are looked for (continuation/BranchPoints.h).
+  bool branchPoints = true;
   // Called for every event's error estimate, after onEvent; may be empty.
   std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).

@@ -78,6 +78,11 @@ struct RunContext {
   // whether it was corrected.
   std::function<void(const EventCorrection&)> onCorrection;
 
+  // ------------------------------------------------ branch points
+  bool branchPoints = false;  // look for branch points (continuation/BranchPoints.h)
+  int BranchSign = 0;         // test sign of the latest accepted point (0: none yet)
+  int BranchSignNdel = 0;     // Ndel of the mesh it was taken on
+
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)
   // Called with the estimate of every event, right after onEvent.

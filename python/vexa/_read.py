@@ -14,7 +14,7 @@ from ._bunch import Bunch
 from ._errors import VexaError
 
 RECORD_NAME = "Run_.json"  # the run record a run of this package asks for
-RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl",
+RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Branch_.rsl",
                 "Graf_.rsl", "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl", "Estim_.rsl"]
 
 # The stop codes' messages as vexa prints them; codes 0 and 8 show none, and
