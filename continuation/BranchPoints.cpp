@@ -7,6 +7,9 @@
 #include "estimate/Accuracy.h"
 #include "estimate/DiscreteSolve.h"
 #include "estimate/EventEstimate.h"
+#include "numeric/BlockElimination.h"
+#include "numeric/Collocation.h"
+#include "platform/Error.h"
 #include "report/Tables.h"
 #include "state/ScratchSlots.h"
 
@@ -86,3 +89,61 @@ void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
     Warn(rc, EventLabel(c.kind, c.number) + ": not located on the discrete branch (" +
                  c.failure + "); reported where the bisection stopped");
 }
+
+namespace {
+
+// w (made for p.Ndel intervals) receives p's mesh, values and parameter.
+void LoadSaved(const SavedPoint& p, ProblemState& w) {
+  for (int i = 1; i <= p.Ndel + 1; ++i) {
+    w.D[i] = p.D[i];
+    for (int j = 1; j <= w.NDIM; ++j) w.V[i][j] = p.Y[i][j];
+  }
+  w.QMOD = p.QMOD;
+}
+
+// F_u z = r_m = 1 + (m mod 7)/7 at w's point, m numbering the boundary rows
+// 1..N, then the rows of interval i; z in RhsSets rows N5+1..N6 (0 at u)
+// and ParameterCorrection.
+void SolveForNullDirection(ProblemState& w) {
+  AssembleSystem(w);
+  if (w.ISTOP > 0) throw VexaError("numerical differentiation reached HMIN at the branch point");
+  auto r = [](int m) { return 1 + (m % 7) / 7.0; };
+  for (int k = 1; k <= w.NDIM; ++k) w.BoundaryRows[k][w.N2 + 2] = r(k);
+  for (int i = 1; i <= w.Ndel; ++i)
+    for (int k = 1; k <= w.NDIM; ++k) w.RhsSets[w.N5 + i][k] = r(w.NDIM * i + k);
+  w.SolutionCount = 1;
+  SolveBlockSystem(w);
+}
+
+}  // namespace
+
+SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double sign) {
+  ProblemState w = MakeScratch(s, bp.Ndel);
+  LoadSaved(bp, w);
+  const FixedSolveResult r = SolveAtFixedUnknown(w, bp.I9, bp.J9, false);
+  if (!r.converged) throw VexaError("the branch point could not be solved again: " + r.failure);
+  SolveForNullDirection(w);
+  const auto& d = w.RhsSets;
+  int I = 0, J = 0;
+  double largest = 0;
+  for (int i = 1; i <= w.N5; ++i)
+    for (int j = 1; j <= w.NDIM; ++j)
+      if (w.Ys[j] != 0 && std::isfinite(d[w.N5 + i][j]) &&
+          std::fabs(d[w.N5 + i][j]) / w.Ys[j] > largest) {
+        largest = std::fabs(d[w.N5 + i][j]) / w.Ys[j];
+        I = i;
+        J = j;
+      }
+  if (I == 0 || !std::isfinite(ParameterCorrection(w)))
+    throw VexaError("no direction of another branch at the branch point");
+  const double a = sign * s.H[J] / d[w.N5 + I][J];
+  SavedPoint start = bp;
+  for (int i = 1; i <= w.N5; ++i)
+    for (int j = 1; j <= w.NDIM; ++j) start.Y[i][j] = w.V[i][j] + a * d[w.N5 + i][j];
+  start.QMOD = w.QMOD + a * ParameterCorrection(w);
+  start.I9 = I;
+  start.J9 = J;
+  start.H8 = sign;
+  return start;
+}
+

@@ -3,6 +3,7 @@
 //   BranchTestSign      the test function of an accepted point
 //   ReportBranchPoint   a sign change of it on the step just made: located,
 //                       written to Branch_.rsl, reported as "branch point"
+//   BranchSwitchStart   the start of the other branch through a branch point
 //
 // With F the Jacobian of the discrete problem (n = NDIM*N5 equations,
 // n+1 unknowns y_1..y_N5, QMOD) and t a null vector of it (the tangent),
@@ -23,6 +24,8 @@
 
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
+#include "continuation/SavedStart.h"
+
 
 // sign c (+1 or -1) of the matrix the latest block solve of s eliminated,
 // with s's held unknown (I9, J9) and the travel along it of the sign of ds.
@@ -43,3 +46,19 @@ void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
 // Keeps the test sign of the accepted point in rc (0 at a point that starts
 // a branch: compared with none).
 void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);
+
+// The start of the other branch through the branch point bp (a point of a
+// branch of s's task near one of its branch points, with the unknown it was
+// located with): bp solved again on its mesh with (I9, J9) held, then one
+// solve of the bordered matrix F_u (u = (I9, J9)) for the right-hand side
+// r_m = 1 + (m mod 7)/7 (m the row). Near the branch point F_u is nearly
+// singular and the solution is, up to a factor, its null vector d with
+// d_u = 0: a null vector of F other than the branch's own tangent, the
+// direction of the other branch at a symmetry-breaking branch point (the
+// straight column's cos(k pi t), lam fixed). The start is bp + a d, with the
+// node value (I, J) of the largest |d[i][j]|/Ys[j] moved by sign * H[J] (its
+// standard step) and then held, H8 = sign: the run follows the other branch
+// away from the branch point, sign choosing its side. Raises VexaError when
+// bp does not converge or d vanishes.
+SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double sign);
+

@@ -23,6 +23,7 @@
 #include "run/RunDriver.h"
 #include "worker/BatchSupervisor.h"
 #include "run/RunRecord.h"
+#include "run/StartFile.h"
 #include "run/TaskConstants.h"
 #include "shell/Workspace.h"
 
@@ -76,6 +77,21 @@ Options:
                      start the fold curve from turning point K (default 1) of
                      FILE, an earlier run's Bif1_.rsl (relative paths in the
                      working folder; read after the run)
+  --switch FILE[:K]  start on the other branch through branch point K
+                     (default 1) of FILE, an earlier run's Branch_.rsl
+                     (relative paths in the working folder): the branch
+                     point solved again, the run's first point moved off it
+                     by the standard step of the node value that the other
+                     branch's direction moves most, that value held
+  --start-from FILE[:K]
+                     start from record K (default 1) of FILE, a result file
+                     of solution tables (Step_.rsl, Solv_.rsl, Bif1_.rsl,
+                     Branch_.rsl) or Cont_.rsl instead of InpNst's start: its mesh, values,
+                     parameter and continuation unknown; with a Methd.dat
+                     Ndel other than the record's, the solution is carried to
+                     Ndel intervals by the scheme's cubic interpolation
+  --reverse          with --switch: the other side of the branch; with
+                     --start-from: the direction reversed (H8 = -H8)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -191,6 +207,15 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       std::string why;
       if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw BatchUsageError(why);
       o.foldFrom = file;
+    } else if (a == "--switch" || a == "--start-from") {
+      std::filesystem::path file;
+      std::string why;
+      int k = 1;
+      if (!ParseStartOption(next(), file, k, why)) throw BatchUsageError(a + ": " + why);
+      (a == "--switch" ? o.switchFrom : o.startFrom) = file;
+      (a == "--switch" ? o.switchIndex : o.startIndex) = k;
+    } else if (a == "--reverse") {
+      o.reverse = true;
     } else if (a == "--fold-at") {
       const std::string& v = next();
       double x = 0;
@@ -257,6 +282,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     throw BatchUsageError("the task name '" + Escaped(o.task) +
                           "' holds a control character (a line break, a tab, ...); rename the task's folder");
   CheckOutputs(o);
+  if (o.switchFrom && o.startFrom)
+    throw BatchUsageError("--switch and --start-from cannot be given together");
+  if (o.reverse && !o.switchFrom && !o.startFrom)
+    throw BatchUsageError("--reverse needs --switch or --start-from");
   if ((o.foldAt || o.foldFrom) && !o.fold)
     throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   if (o.fold && o.foldAt) {
@@ -440,6 +469,24 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     err << "warning: " << text << '\n';
   };
   services.tolerance = o.tolerance;
+  // A start file is read before the run, which opens the result files anew.
+  std::string startText;
+  const std::filesystem::path startFile =
+      o.switchFrom ? s.WorkDir / *o.switchFrom : o.startFrom ? s.WorkDir / *o.startFrom : "";
+  if (o.switchFrom || o.startFrom) {
+    try {
+      startText = ReadStartFile(startFile);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
+    services.onStart = [&](ProblemState& st) {
+      const int k = o.switchFrom ? o.switchIndex : o.startIndex;
+      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax);
+      UseSavedStart(st, o.switchFrom ? BranchSwitchStart(st, p, o.reverse ? -1.0 : 1.0)
+                                     : SavedStartOnMesh(st, p, o.reverse));
+    };
+  }
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("

@@ -162,6 +162,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;
     CallInpNst(s);                                            // 6
+    if (services.onStart) services.onStart(s);
     // The continuation unknown is checked once InpNst had its say; one that
     // InpNst kept is Methd.dat's.
     CheckInpNstResult(s, s.I9 == I9 && s.J9 == J9 ? "Methd.dat" : "InpNst of the plug-in");

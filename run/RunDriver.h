@@ -57,6 +57,10 @@ struct RunServices {
   std::function<void(const EventCorrection&)> onCorrection = {};
   // False: turning points are reported where the interpolant locates them.
   bool correctTurningPoints = true;
+  // Called once InpNst had its say (step 6): may replace the start of the
+  // run (mesh, V, QMOD, I9, J9, H8: UseSavedStart); may raise VexaError,
+  // which fails the run. May be empty.
+  std::function<void(ProblemState&)> onStart = {};
   // False: no branch points are looked for (continuation/BranchPoints.h).
   bool branchPoints = true;
   // Called for every event's error estimate, after onEvent; may be empty.

@@ -65,8 +65,9 @@ TEST(BranchPoints, ExamplesWithTurningPointsReportNone) {
     TaskRun run(task);
     const Events e = RunEvents(run);
     EXPECT_TRUE(e.branchPoints.empty()) << e.branchPoints.front();
-    if (std::string(task) == "LUSS" || std::string(task) == "ZERNO_P")
+    if (std::string(task) == "LUSS" || std::string(task) == "ZERNO_P") {
       EXPECT_GE(e.turningPoints, 1);
+    }
   }
 }
 
