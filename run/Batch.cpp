@@ -90,6 +90,9 @@ Options:
                      parameter and continuation unknown; with a Methd.dat
                      Ndel other than the record's, the solution is carried to
                      Ndel intervals by the scheme's cubic interpolation
+  --at V1,V2,...     also report the solutions at NAME = V1, V2, ... as the
+                     crossings of Qsolv are reported (Solv_.rsl records,
+                     corrected, estimated), without asking
   --reverse          with --switch: the other side of the branch; with
                      --start-from: the direction reversed (H8 = -H8)
   --quiet            print no progress lines
@@ -214,6 +217,17 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       if (!ParseStartOption(next(), file, k, why)) throw BatchUsageError(a + ": " + why);
       (a == "--switch" ? o.switchFrom : o.startFrom) = file;
       (a == "--switch" ? o.switchIndex : o.startIndex) = k;
+    } else if (a == "--at") {
+      const std::string& v = next();
+      std::size_t from = 0;
+      while (from <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', from), v.size());
+        double x = 0;
+        if (!ParseReal(v.substr(from, comma - from), x) || !std::isfinite(x))
+          throw BatchUsageError("--at takes numbers separated by commas, not '" + v + "'");
+        o.at.push_back(x);
+        from = comma + 1;
+      }
     } else if (a == "--reverse") {
       o.reverse = true;
     } else if (a == "--fold-at") {
@@ -469,6 +483,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     err << "warning: " << text << '\n';
   };
   services.tolerance = o.tolerance;
+  services.requestedValues = o.at;
   // A start file is read before the run, which opens the result files anew.
   std::string startText;
   const std::filesystem::path startFile =

@@ -69,6 +69,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> startFrom;
   int startIndex = 1;
   bool reverse = false;
+  std::vector<double> at;  // --at V1,V2,...: values reported as crossings besides Qsolv
 };
 
 // "PROGRAM (VEXA) VERSION\n": the line that --version prints.

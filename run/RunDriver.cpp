@@ -147,6 +147,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
   rc.branchPoints = services.branchPoints;
+  rc.requestedValues = services.requestedValues;
   rc.onWarning = services.onWarning;
   RunResult result;
   std::optional<FolderLock> lock;

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -61,6 +62,9 @@ struct RunServices {
   // run (mesh, V, QMOD, I9, J9, H8: UseSavedStart); may raise VexaError,
   // which fails the run. May be empty.
   std::function<void(ProblemState&)> onStart = {};
+  // Values of the parameter reported as crossings besides Qsolv (Solv_.rsl
+  // records, estimates), without a pause; may be empty.
+  std::vector<double> requestedValues = {};
   // False: no branch points are looked for (continuation/BranchPoints.h).
   bool branchPoints = true;
   // Called for every event's error estimate, after onEvent; may be empty.

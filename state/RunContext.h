@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -77,6 +78,10 @@ struct RunContext {
   // Called for every event right after onEvent: where it was located and
   // whether it was corrected.
   std::function<void(const EventCorrection&)> onCorrection;
+
+  // Values of the parameter reported as crossings besides Qsolv (vexa-batch
+  // --at), without a pause.
+  std::vector<double> requestedValues;
 
   // ------------------------------------------------ branch points
   bool branchPoints = false;  // look for branch points (continuation/BranchPoints.h)
