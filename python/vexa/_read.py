@@ -12,6 +12,7 @@ import numpy as np
 
 from ._bunch import Bunch
 from ._errors import VexaError
+from ._start import points as _points
 
 RECORD_NAME = "Run_.json"  # the run record a run of this package asks for
 RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Branch_.rsl",
@@ -205,6 +206,8 @@ class Result(Bunch):
             raise ValueError(f"point {point} has fewer than two nodes")
         return CubicSpline(mesh, y, axis=0)(np.asarray(x, dtype=float)).T if mesh.size > 2 \
             else np.array([np.interp(x, mesh, y[:, j]) for j in range(y.shape[1])])
+
+    points = property(_points, doc="The accepted points, each a start for `run` (vexa._start).")
 
     @property
     def turning_points(self):
