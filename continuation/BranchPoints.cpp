@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "continuation/Spline.h"
 #include "estimate/Accuracy.h"
 #include "estimate/DiscreteSolve.h"
+#include "estimate/Estimate.h"
 #include "estimate/EventEstimate.h"
 #include "numeric/BlockElimination.h"
 #include "numeric/Collocation.h"
@@ -75,6 +77,77 @@ EventCorrection LocateBranchPoint(ProblemState& s, RunContext& rc, double ds, in
   return c;
 }
 
+// The branch point of w's mesh near w's point (u = V[I][J], or QMOD when
+// J = 0, at u0): the bracket u0 - |ds| .. u0 + |ds| solved at its ends from
+// w's point (the test signs must differ), then bisected to 1e-13
+// max(1, |u0|). Its parameter, or NaN with failure set.
+double BranchPointOnMesh(ProblemState& w, int I, int J, double ds, std::string& failure) {
+  const TV V0 = w.V;
+  const double Q0 = w.QMOD;
+  auto u = [&](ProblemState& p) -> double& { return J == 0 ? p.QMOD : p.V[I][J]; };
+  const double u0 = u(w);
+  auto solveAt = [&](double value, int& sign) {
+    w.V = V0;
+    w.QMOD = Q0;
+    u(w) = value;
+    const FixedSolveResult r = SolveAtFixedUnknown(w, I, J, true);
+    if (!r.converged) failure = r.failure;
+    sign = BranchTestSign(w, ds);
+    return r.converged;
+  };
+  double lo = u0 - std::fabs(ds), hi = u0 + std::fabs(ds);
+  int sLo = 0, sHi = 0, sMid = 0;
+  if (!solveAt(lo, sLo) || !solveAt(hi, sHi)) return std::nan("");
+  if (sLo == sHi) {
+    failure = "no branch point within the step's increment of the run's";
+    return std::nan("");
+  }
+  const double width = 1e-13 * std::max(1.0, std::fabs(u0));
+  double q = w.QMOD;
+  for (int k = 0; k < 80 && hi - lo > width; ++k) {
+    const double mid = (lo + hi) / 2;
+    if (!solveAt(mid, sMid)) return std::nan("");
+    q = w.QMOD;
+    (sMid == sLo ? lo : hi) = mid;
+  }
+  return q;
+}
+
+// The estimate of the branch point in the event slot (located with the
+// step's unknown (I9, J9), increment ds): its parameter on the run's mesh
+// (the located point), on the refined mesh (node 2I-1) and, with an odd
+// node or QMOD held, on the coarsened one ((I+1)/2), each by
+// BranchPointOnMesh from the located point carried there.
+EventEstimate EstimateBranchPoint(const ProblemState& s, double ds) {
+  EventEstimate e;
+  e.kind = "branch point";
+  ProblemState w = MakeScratch(s, s.Ndel);
+  CopyMesh(s, s.Y, s.QOld, w);
+  ProblemState fine = MakeScratch(s, 2 * s.Ndel);
+  if (!RefineMesh(w, fine)) {
+    e.failure = "the refined mesh: numerical differentiation reached HMIN";
+    return e;
+  }
+  const int I = s.I9, J = s.J9;
+  std::string why;
+  const double f = BranchPointOnMesh(fine, J == 0 ? fine.Ndel + 2 : 2 * I - 1, J, ds, why);
+  if (std::isnan(f)) {
+    e.failure = "the refined mesh: " + why;
+    return e;
+  }
+  double h = std::nan("");
+  const bool half = HalfMeshExists(s) && (J == 0 || I % 2 == 1);
+  if (half) {
+    ProblemState coarse = MakeScratch(s, s.Ndel / 2);
+    CoarsenMesh(w, coarse);
+    h = BranchPointOnMesh(coarse, J == 0 ? coarse.Ndel + 2 : (I + 1) / 2, J, ds, why);
+  }
+  e.count = 1;
+  e.values[0] = Combine(s.ImyaQ.str(), s.QOld, f, !std::isnan(h), h);
+  e.available = true;
+  return e;
+}
+
 }  // namespace
 
 void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
@@ -88,6 +161,10 @@ void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
   if (!c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not located on the discrete branch (" +
                  c.failure + "); reported where the bisection stopped");
+  if (!rc.estimates) return;
+  EventEstimate e = EstimateBranchPoint(s, ds);
+  e.number = s.IBP;
+  PublishEstimate(s, rc, e);
 }
 
 namespace {

@@ -41,7 +41,11 @@ int BranchTestSign(const ProblemState& s, double ds);
 // mesh with the continuation unknown held (SolveAtFixedUnknown), until the
 // bracket is 1e-13 max(1, |u|) wide in u; the event slot then holds the last
 // point solved (Y, YDot rows 1..N5, QOld, QOldDot), written to Branch_.rsl,
-// counted in IBP and reported as the event "branch point".
+// counted in IBP and reported as the event "branch point"; with
+// rc.estimates its estimate follows as a turning point's does: the branch
+// point located again on the refined and the coarsened mesh (the bracket of
+// the step's increment about it, bisected), its records in Estim_.rsl
+// ("IBP = n").
 void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
 // Keeps the test sign of the accepted point in rc (0 at a point that starts
 // a branch: compared with none).

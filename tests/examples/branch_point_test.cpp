@@ -15,14 +15,18 @@ namespace {
 struct Events {
   std::vector<double> branchPoints;  // reported parameter values
   std::vector<EventCorrection> corrections;
+  std::vector<EventEstimate> estimates;  // of the branch points
   int turningPoints = 0;
 };
 
-Events RunEvents(TaskRun& run) {
+Events RunEvents(TaskRun& run, bool estimates = false) {
   Events e;
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
-  services.estimates = false;
+  services.estimates = estimates;
+  services.onEstimate = [&](const EventEstimate& x) {
+    if (x.kind == "branch point") e.estimates.push_back(x);
+  };
   services.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "branch point") e.branchPoints.push_back(q);
     if (std::string(kind) == "turning point") ++e.turningPoints;
@@ -57,6 +61,25 @@ TEST(BranchPoints, ElasticaStraightColumnMeetsModesOneToThreeAtFourthOrder) {
     EXPECT_GT(e40 / e80, 14.0);  // the discrete branch point, not a step's end
     EXPECT_LT(e40 / e80, 18.0);
   }
+}
+
+TEST(BranchPoints, ElasticaEstimatesAreOfFourthOrderAndImproveTheLoad) {
+  TaskRun run("ELASTICA");
+  const Events e = RunEvents(run, true);
+  ASSERT_EQ(e.estimates.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("mode " + std::to_string(k));
+    const EventEstimate& x = e.estimates[k - 1];
+    ASSERT_TRUE(x.available) << x.failure;
+    EXPECT_EQ(x.number, k);
+    const double exact = std::pow(k * M_PI, 2);
+    const EstimatedValue& v = x.values[0];
+    EXPECT_NEAR(v.order, 4.0, 0.1);
+    // estimate = value - fine is the value's error to within 1/16 of it
+    EXPECT_NEAR(v.estimate, v.value - exact, 0.1 * std::fabs(v.value - exact));
+    EXPECT_LT(std::fabs(v.improved - exact), 0.01 * std::fabs(v.value - exact));
+  }
+  EXPECT_NE(run.Text("Estim_.rsl").find("\r\nIBP = 3\r\n"), std::string::npos);
 }
 
 TEST(BranchPoints, ExamplesWithTurningPointsReportNone) {
