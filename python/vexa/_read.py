@@ -88,7 +88,7 @@ class Event(Bunch):
     Keys
     ----
     kind : str
-        "turning point" or "crossing" (of Qsolv).
+        "turning point", "crossing" (of Qsolv) or "branch point".
     index : int
         Its number among the events of its kind, from 1.
     istep : int
