@@ -25,6 +25,19 @@ int BranchTestSign(const ProblemState& s, double ds) {
 void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign) {
   rc.BranchSign = sign;
   rc.BranchSignNdel = s.Ndel;
+  rc.BranchPending = sign == 0 ? BranchTestSign(s, 1.0) : 0;
+  rc.BranchPendingI9 = s.I9;
+  rc.BranchPendingJ9 = s.J9;
+}
+
+void KeepStartTestSign(const ProblemState& s, RunContext& rc) {
+  if (rc.BranchPending == 0) return;
+  const double entry = rc.BranchPendingJ9 == 0
+                           ? NormalisedParameterTangent(s)
+                           : s.RhsSets[s.N6 + rc.BranchPendingI9][rc.BranchPendingJ9];
+  const double travel = rc.H7 * entry;
+  rc.BranchSign = travel == 0 ? 0 : rc.BranchPending * (travel < 0 ? -1 : 1);
+  rc.BranchPending = 0;
 }
 
 namespace {

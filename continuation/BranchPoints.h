@@ -18,8 +18,9 @@
 // sign det F_u being the block solve's JacobianSign. At a turning point
 // det F_u (u = QMOD) and the parameter's component of the oriented tangent
 // both change sign and sign c does not. The first point of a branch (and of
-// a restart) has no step and no sign: a branch point on the step after it
-// goes unseen.
+// a restart) has no step: the travel along u is that of the first step,
+// H7 times the normalised tangent's entry at u, known once the direction is
+// taken (KeepStartTestSign).
 #pragma once
 
 #include "state/ProblemState.h"
@@ -47,9 +48,13 @@ int BranchTestSign(const ProblemState& s, double ds);
 // the step's increment about it, bisected), its records in Estim_.rsl
 // ("IBP = n").
 void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
-// Keeps the test sign of the accepted point in rc (0 at a point that starts
-// a branch: compared with none).
+// Keeps the test sign of the accepted point in rc; at a point that starts a
+// branch (sign 0) its sign without the travel, and the unknown (I9, J9).
 void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);
+// At the first point of a branch, once H7 is set and the tangent normalised
+// (RhsSets rows N6+1.., NormalisedParameterTangent): the kept sign times
+// the sign of H7 times the tangent's entry at the unknown kept.
+void KeepStartTestSign(const ProblemState& s, RunContext& rc);
 
 // The start of the other branch through the branch point bp (a point of a
 // branch of s's task near one of its branch points, with the unknown it was

@@ -87,6 +87,9 @@ struct RunContext {
   bool branchPoints = false;  // look for branch points (continuation/BranchPoints.h)
   int BranchSign = 0;         // test sign of the latest accepted point (0: none yet)
   int BranchSignNdel = 0;     // Ndel of the mesh it was taken on
+  int BranchPending = 0;      // the first point of a branch: its sign but the travel's
+  int BranchPendingI9 = 0;    //   along the unknown it was solved with (BranchPoints.h)
+  int BranchPendingJ9 = 0;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)

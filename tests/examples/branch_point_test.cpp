@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "estimate/EventEstimate.h"
@@ -60,6 +61,19 @@ TEST(BranchPoints, ElasticaStraightColumnMeetsModesOneToThreeAtFourthOrder) {
     EXPECT_LT(std::fabs(e40), 2e-5 * exact);
     EXPECT_GT(e40 / e80, 14.0);  // the discrete branch point, not a step's end
     EXPECT_LT(e40 / e80, 18.0);
+  }
+}
+
+TEST(BranchPoints, TheFirstStepOfABranchIsWatchedInEitherDirection) {
+  // From lam = 9.5 the first step (of 1) passes pi^2 = 9.87 up; from 10.5 down.
+  for (const auto& [start, direction] : {std::pair{"9.5", "1.0"}, std::pair{"10.5", "-1.0"}}) {
+    SCOPED_TRACE(start);
+    TaskRun run("ELASTICA");
+    run.SetValue("Methd.dat", "QMOD", start);
+    run.SetValue("Methd.dat", "H8", direction);
+    const Events e = RunEvents(run);
+    ASSERT_GE(e.branchPoints.size(), 1u);
+    EXPECT_NEAR(e.branchPoints[0], M_PI * M_PI, 1e-5);
   }
 }
 
