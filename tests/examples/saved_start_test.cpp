@@ -132,6 +132,30 @@ TEST(StartFrom, LussContinuesFromItsContinuationDataOnATwiceFinerMesh) {
   EXPECT_NEAR(turns[0], reference::LussTurningPoint().lambda, 1e-3);
 }
 
+TEST(StartFrom, ReversedTheBranchGoesBackFromTheSavedPoint) {
+  TaskRun run("LUSS");
+  run.dialogs.SetAnswer("Continue calculations?", Answer::No);
+  ASSERT_EQ(run.Run().outcome, RunOutcome::Finished);
+  run.SetValue("Methd.dat", "IPAUS", "0");
+  const auto file = run.dir / "Cont_.rsl";
+  const std::string text = ReadStartFile(file);
+  for (const bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reversed" : "as saved");
+    ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
+    RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+    services.estimates = false;
+    services.onStart = [&](ProblemState& st) {
+      UseSavedStart(st, SavedStartOnMesh(st, ParseSavedPoint(text, file, 1, st.NDIM, st.Nmax), reverse));
+    };
+    std::vector<double> q;
+    services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) { q.push_back(st.QMOD); };
+    ASSERT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
+    ASSERT_GE(q.size(), 2u);
+    EXPECT_DOUBLE_EQ(q[0], 1.0);
+    EXPECT_EQ(q[1] < q[0], reverse);  // H8 = +1 of Methd.dat: lam increasing
+  }
+}
+
 TEST(StartFrom, ARecordThatIsNotThereOrDoesNotFitIsRefused) {
   TaskRun run("ELASTICA");
   ASSERT_EQ(run.Run().outcome, RunOutcome::Finished);
