@@ -11,6 +11,7 @@ set(VEXA_CORE_SOURCES
   run/Batch.cpp
   run/BatchPictures.cpp
   run/RunDriver.cpp
+  run/StartFile.cpp
   run/RunRecord.cpp
   run/TaskConstants.cpp
   # plugin/: calls of the model's entry points, loading the plug-in
@@ -37,7 +38,9 @@ set(VEXA_CORE_SOURCES
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp
   # continuation/: step processing, Hermite interpolation, events, reporting
+  continuation/BranchPoints.cpp
   continuation/NewtonPass.cpp
+  continuation/SavedStart.cpp
   continuation/Reporting.cpp
   continuation/Scales.cpp
   continuation/Spline.cpp

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 
+#include "continuation/BranchPoints.h"
 #include "continuation/Scales.h"
 #include "continuation/Spline.h"
 #include "estimate/Accuracy.h"
@@ -35,11 +36,13 @@ namespace {
 // step ending on Qsolv reports it, the next one starts there and does not).
 // Located on the interpolant, corrected to the discrete solution at
 // QMOD = Qsolv (CorrectCrossing), written to Solv_ (and Sold_ when
-// NDop != 0), given its diagram values by VychBi and drawn in event mode.
-void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
+// NDop != 0), given its diagram values by VychBi and, unless requested (a
+// value of rc.requestedValues, put in Qsolv for the call), drawn in event
+// mode. False when the step does not cross Qsolv.
+bool ReportCrossing(ProblemState& s, RunContext& rc, double ds, bool requested) {
   auto side = [](double x) { return (x > 0) - (x < 0); };
   const int before = side(s.QLast - s.Qsolv);
-  if (before == 0 || side(s.QMOD - s.Qsolv) == before) return;
+  if (before == 0 || side(s.QMOD - s.Qsolv) == before) return false;
   const double t = FindCrossing(s, ds);
   ++s.ISOLV;
   HermitePoint(s, t, ds, s.QOld, rc.QOldDot);
@@ -51,11 +54,25 @@ void ReportCrossing(ProblemState& s, RunContext& rc, double ds) {
   if (rc.onCorrection) rc.onCorrection(c);
   if (!c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not corrected to the discrete solution at " +
-                 "Qsolv (" + c.failure + "); reported where the interpolant located it");
+                 (requested ? "the requested value (" : "Qsolv (") + c.failure +
+                 "); reported where the interpolant located it");
   ReportEstimate(s, rc, c);
   // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
   // sets ISTOP = 8, which ends the run after this point has been completed.
-  DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
+  if (!requested) DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
+  return true;
+}
+
+// The crossings of the requested values (rc.requestedValues) on the step, as
+// crossings of Qsolv are reported, each with Qsolv set to it for the call;
+// no pause.
+void ReportRequestedValues(ProblemState& s, RunContext& rc, double ds) {
+  const double Qsolv = s.Qsolv;
+  for (const double v : rc.requestedValues) {
+    s.Qsolv = v;
+    ReportCrossing(s, rc, ds, true);
+  }
+  s.Qsolv = Qsolv;
 }
 
 // The turning point on the step, when the dead-zone signs of the parameter's
@@ -125,19 +142,30 @@ int32_t AddedBudget(int32_t budget, int32_t added) {
 // ds = QMOD - QLast (J9 = 0) or V[I9][J9] - Y[N5+I9][J9]: the increment of
 // the step's continuation unknown. Events are looked for only when I1 != 0
 // and ds != 0 (the interpolant divides by ds); the crossing comes first, the
-// turning point then overwrites the event slot.
+// turning point and then the branch point overwrite the event slot.
 void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
+  int branchSign = 0;
   if (s.I1 != 0) {
     const double ds =
         s.J9 == 0 ? s.QMOD - s.QLast : s.V[s.I9][s.J9] - s.Y[s.N5 + s.I9][s.J9];
     if (ds != 0) {
-      ReportCrossing(s, rc, ds);
+      branchSign = BranchTestSign(s, ds);
+      ReportCrossing(s, rc, ds, false);
+      ReportRequestedValues(s, rc, ds);
       ReportTurningPoint(s, rc, ds);
+      if (rc.branchPoints) ReportBranchPoint(s, rc, ds, branchSign);
     }
   }
+  if (rc.branchPoints) KeepBranchTestSign(s, rc, branchSign);
   if (rc.writeTables) WriteStepRecord(s);
   rc.RecordI9 = s.I9;
   rc.RecordJ9 = s.J9;
+}
+
+int EventNumber(const ProblemState& s, std::string_view kind) {
+  if (kind == "crossing") return s.ISOLV;
+  if (kind == "branch point") return s.IBP;
+  return s.IBIF;
 }
 
 // Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints

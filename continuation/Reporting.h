@@ -2,6 +2,8 @@
 // diagram values, drawing and the step budget.
 #pragma once
 
+#include <string_view>
+
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
 
@@ -9,3 +11,6 @@
 void ReportAcceptedPoint(ProblemState& s, RunContext& rc);
 // Outputs, diagram values, drawing, step budget; true to go on (ISTEP advanced).
 bool CompleteStep(ProblemState& s, RunContext& rc);
+// The number of the latest event of kind ("crossing": ISOLV, "turning
+// point": IBIF, "branch point": IBP).
+int EventNumber(const ProblemState& s, std::string_view kind);

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <string>
 
+#include "continuation/BranchPoints.h"
 #include "continuation/Reporting.h"
 #include "continuation/Scales.h"
 #include "numeric/MeshAdaptation.h"
@@ -408,7 +409,8 @@ double DirectionComponent(ProblemState& s) {
 // (w = H7 * tangent of the indicator; sigma = -1 when w < 0, else +1; H7 is
 // reversed when sigma != H8, and again when the run's goesBack says the step
 // would go back along the branch), and the point becomes the latest accepted
-// one.
+// one. The branch-point test of the point gets its direction of travel
+// (KeepStartTestSign).
 Stage StartBranch(ProblemState& s, RunContext& rc) {
   if (s.RestartMark != s.N7) {
     rc.H5 = s.J9 == 0 ? s.H9 : s.H[s.J9];
@@ -418,6 +420,7 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
   const double sigma = w < 0 ? -1.0 : 1.0;
   if (sigma != s.H8) rc.H7 = -rc.H7;
   if (rc.goesBack && rc.goesBack(s, rc)) rc.H7 = -rc.H7;
+  if (rc.branchPoints) KeepStartTestSign(s, rc);
   auto& Y = s.Y;
   auto& YDot = s.YDot;
   const auto& T = s.RhsSets;

@@ -234,7 +234,8 @@ void WriteEstimRecord(ProblemState& s, const EventEstimate& e) {
 void WriteEstimateRecord(TextWriter& file, const std::string& name, int I9, int J9,
                          const EventEstimate& e) {
   const bool crossing = e.kind == "crossing";
-  file.WriteLine((crossing ? "ISOLV = " : "IBIF = ") + std::to_string(e.number));
+  file.WriteLine((crossing ? "ISOLV = " : e.kind == "branch point" ? "IBP = " : "IBIF = ") +
+                 std::to_string(e.number));
   file.WriteLine(EstimTitle + name + " = " + FormatExp(e.q, 6, 2) + "    (" + std::to_string(I9) +
                  "," + std::to_string(J9) + ")");
   if (!e.available) {
@@ -264,6 +265,10 @@ void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
   EventEstimate e =
       c.kind == "crossing" ? EstimateCrossing(s) : EstimateTurningPoint(s, c.curvature);
   e.number = e.kind == "crossing" ? s.ISOLV : s.IBIF;
+  PublishEstimate(s, rc, e);
+}
+
+void PublishEstimate(ProblemState& s, RunContext& rc, EventEstimate e) {
   e.q = s.QOld;
   WriteEstimRecord(s, e);
   DrawEstimateLog(s, rc, e);

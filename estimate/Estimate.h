@@ -87,6 +87,9 @@ void HeldUnknown(const ProblemState& s, int& I, int& J);
 // "crossing" or "turning point", corrected as c says), its record,
 // rc.onEstimate, and its warnings (EstimateWarnings).
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c);
+// The same for an estimate e made elsewhere (a branch point's, "IBP = n" in
+// its record): its q is QOld.
+void PublishEstimate(ProblemState& s, RunContext& rc, EventEstimate e);
 
 // One line of text for e: the values with 12 significant digits
 // ("turning point 1: lam = 3.51395295615E+00  estimate 1.14609749999E-04

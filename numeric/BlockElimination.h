@@ -26,7 +26,9 @@
 // With SparseBlocks a row whose multiplier A[r][c]/b' is 0 is left as it is
 // when the pivot row is finite (the update would not change it), and counted
 // in SkippedRows.
-// Reads and writes EliminationMatrix and WorkVector[PivotCount..ColumnCount].
+// Reads and writes EliminationMatrix and WorkVector[PivotCount..ColumnCount];
+// JacobianSign is multiplied by the sign of the determinant of the columns
+// eliminated: (-1)^(row exchanges) * the product of the pivots' signs.
 void EliminateColumns(ProblemState& s);
 
 // Newton correction (and, with SolutionCount = 2, the tangent) of the
@@ -40,4 +42,9 @@ void EliminateColumns(ProblemState& s);
 // Reads BoundaryRows, IntervalBlocks, RhsSets sets 1 and 2, I9, J9, Ndel,
 // N5, N6, SolutionCount; overwrites IntervalBlocks and set 1 rows 1..Ndel-1
 // with the eliminated pivot rows.
+// JacobianSign receives the sign of det of the matrix solved (the Jacobian
+// of g, Phi_1..Phi_Ndel by y_1..y_N5, QMOD in that order, u's column out):
+// the pivots are taken in exactly that column order, and each interval's rows
+// follow the rows still carried, so that the elimination is that of the
+// whole matrix with row exchanges inside the dense blocks.
 void SolveBlockSystem(ProblemState& s);

@@ -94,6 +94,7 @@ void Eliminate(ProblemState& s) {
   const int M = Rows ? Rows : s.RowCount;
   const int C = Columns ? Columns : s.ColumnCount;
   const int K = Pivots ? Pivots : s.PivotCount;
+  int sign = 1;  // of the determinant: a minus per row exchange and per negative pivot
   for (int c = 1; c <= K; ++c) {
     double b = 0;
     int p = c;
@@ -106,6 +107,7 @@ void Eliminate(ProblemState& s) {
     // Only a pivot too small to divide by is raised to 1e-14 with its sign.
     const double pivot = std::fabs(b) >= 1e-14 ? b : (b >= 0 ? 1e-14 : -1e-14);
     A[p][c] = pivot;
+    if ((p != c) != (pivot < 0)) sign = -sign;
     TD& Ap = A[p];
     TD& Ac = A[c];
     for (int j = c; j <= C; ++j) {
@@ -126,6 +128,7 @@ void Eliminate(ProblemState& s) {
     }
   }
   if (Sparse) s.SkippedRows += skipped;
+  s.JacobianSign *= sign;
 }
 
 
@@ -469,6 +472,7 @@ void BackSubstitute(ProblemState& s, const BlockLayout<DimN>& L, int v) {
 template <int N>
 void SolveWithDimension(ProblemState& s) {
   const BlockLayout<N> L = LayoutOf<N>(s);
+  s.JacobianSign = 1;
   LoadBoundaryRows(s, L);
   if (L.nodeUnknown) RemoveContinuationColumn(s, L);
   const int c = ForwardSweep(s, L);

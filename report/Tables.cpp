@@ -4,6 +4,7 @@
 //   WriteSolvRecord       Solv_.rsl  each crossing of Qsolv
 //   WriteSoldRecord       Sold_.rsl  each crossing, after WriteSolvRecord (NDop > 0)
 //   WriteBifRecord        Bif1_.rsl  each turning point
+//   WriteBranchRecord     Branch_.rsl each branch point
 //   WriteSdopRecord       Sdop_.rsl  each step completion (NDop > 0)
 //   WriteProfileSnapshot  Graf_.rsl  each step completion, after WriteSdopRecord
 //
@@ -112,6 +113,10 @@ void WriteStepRecord(ProblemState& s) { WriteSolutionRecord(s, s.StepFile, "ISTE
 void WriteSolvRecord(ProblemState& s) { WriteSolutionRecord(s, s.SolvFile, "ISOLV = ", s.ISOLV, 1); }
 
 void WriteBifRecord(ProblemState& s) { WriteSolutionRecord(s, s.Bif1File, "IBIF = ", s.IBIF, 1); }
+
+void WriteBranchRecord(ProblemState& s) {
+  WriteSolutionRecord(s, s.BranchFile, "IBP = ", s.IBP, 1);
+}
 
 void WriteSoldRecord(ProblemState& s) {
   if (s.NDop != 0) WriteAdditionalRecord(s, s.SoldFile, "ISOLV = ", s.ISOLV, 1);

@@ -9,6 +9,7 @@ void WriteStepRecord(ProblemState& s);  // StepFile, the accepted point (V, QMOD
 void WriteSolvRecord(ProblemState& s);  // SolvFile, the event slot (Y rows 1..N5, QOld)
 void WriteSoldRecord(ProblemState& s);  // SoldFile, additional functions of the event slot (NDop > 0)
 void WriteBifRecord(ProblemState& s);   // Bif1File, the event slot
+void WriteBranchRecord(ProblemState& s);  // BranchFile, the event slot ("IBP = n")
 void WriteSdopRecord(ProblemState& s);  // SdopFile, additional functions of (V, QMOD) (NDop > 0)
 void WriteProfileSnapshot(ProblemState& s);  // GrafFile rewritten from its start
 // Whether every number the snapshot of s holds reads back from its text as a

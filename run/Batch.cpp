@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "continuation/Reporting.h"
 #include "estimate/Estimate.h"
 #include "fold/FoldBatch.h"
 #include "platform/Error.h"
@@ -22,6 +23,7 @@
 #include "run/RunDriver.h"
 #include "worker/BatchSupervisor.h"
 #include "run/RunRecord.h"
+#include "run/StartFile.h"
 #include "run/TaskConstants.h"
 #include "shell/Workspace.h"
 
@@ -75,6 +77,24 @@ Options:
                      start the fold curve from turning point K (default 1) of
                      FILE, an earlier run's Bif1_.rsl (relative paths in the
                      working folder; read after the run)
+  --switch FILE[:K]  start on the other branch through branch point K
+                     (default 1) of FILE, an earlier run's Branch_.rsl
+                     (relative paths in the working folder): the branch
+                     point solved again, the run's first point moved off it
+                     by the standard step of the node value that the other
+                     branch's direction moves most, that value held
+  --start-from FILE[:K]
+                     start from record K (default 1) of FILE, a result file
+                     of solution tables (Step_.rsl, Solv_.rsl, Bif1_.rsl,
+                     Branch_.rsl) or Cont_.rsl instead of InpNst's start: its mesh, values,
+                     parameter and continuation unknown; with a Methd.dat
+                     Ndel other than the record's, the solution is carried to
+                     Ndel intervals by the scheme's cubic interpolation
+  --at V1,V2,...     also report the solutions at NAME = V1, V2, ... as the
+                     crossings of Qsolv are reported (Solv_.rsl records,
+                     corrected, estimated), without asking
+  --reverse          with --switch: the other side of the branch; with
+                     --start-from: the direction reversed (H8 = -H8)
   --quiet            print no progress lines
   --no-estimates     skip the error estimates of the turning points and the
                      crossings (Estim_.rsl keeps only its header line)
@@ -190,6 +210,26 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       std::string why;
       if (!ParseFoldFrom(next(), file, o.foldFromIndex, why)) throw BatchUsageError(why);
       o.foldFrom = file;
+    } else if (a == "--switch" || a == "--start-from") {
+      std::filesystem::path file;
+      std::string why;
+      int k = 1;
+      if (!ParseStartOption(next(), file, k, why)) throw BatchUsageError(a + ": " + why);
+      (a == "--switch" ? o.switchFrom : o.startFrom) = file;
+      (a == "--switch" ? o.switchIndex : o.startIndex) = k;
+    } else if (a == "--at") {
+      const std::string& v = next();
+      std::size_t from = 0;
+      while (from <= v.size()) {
+        const std::size_t comma = std::min(v.find(',', from), v.size());
+        double x = 0;
+        if (!ParseReal(v.substr(from, comma - from), x) || !std::isfinite(x))
+          throw BatchUsageError("--at takes numbers separated by commas, not '" + v + "'");
+        o.at.push_back(x);
+        from = comma + 1;
+      }
+    } else if (a == "--reverse") {
+      o.reverse = true;
     } else if (a == "--fold-at") {
       const std::string& v = next();
       double x = 0;
@@ -256,6 +296,10 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
     throw BatchUsageError("the task name '" + Escaped(o.task) +
                           "' holds a control character (a line break, a tab, ...); rename the task's folder");
   CheckOutputs(o);
+  if (o.switchFrom && o.startFrom)
+    throw BatchUsageError("--switch and --start-from cannot be given together");
+  if (o.reverse && !o.switchFrom && !o.startFrom)
+    throw BatchUsageError("--reverse needs --switch or --start-from");
   if ((o.foldAt || o.foldFrom) && !o.fold)
     throw BatchUsageError(std::string(o.foldAt ? "--fold-at" : "--fold-from") + " needs --fold");
   if (o.fold && o.foldAt) {
@@ -419,8 +463,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
   }
   services.onEvent = [&](const char* kind, double q) {
-    const bool crossing = std::string(kind) == "crossing";
-    events.push_back({kind, crossing ? s.ISOLV : s.IBIF, q, {}});
+    events.push_back({kind, EventNumber(s, kind), q, {}});
     if (fold) fold->OnEvent(s, kind);
   };
   std::vector<std::string> estimates;
@@ -440,6 +483,25 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     err << "warning: " << text << '\n';
   };
   services.tolerance = o.tolerance;
+  services.requestedValues = o.at;
+  // A start file is read before the run, which opens the result files anew.
+  std::string startText;
+  const std::filesystem::path startFile =
+      o.switchFrom ? s.WorkDir / *o.switchFrom : o.startFrom ? s.WorkDir / *o.startFrom : "";
+  if (o.switchFrom || o.startFrom) {
+    try {
+      startText = ReadStartFile(startFile);
+    } catch (const VexaError& e) {
+      err << "vexa-batch: " << e.what() << '\n';
+      return ExitError;
+    }
+    services.onStart = [&](ProblemState& st) {
+      const int k = o.switchFrom ? o.switchIndex : o.startIndex;
+      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax);
+      UseSavedStart(st, o.switchFrom ? BranchSwitchStart(st, p, o.reverse ? -1.0 : 1.0)
+                                     : SavedStartOnMesh(st, p, o.reverse));
+    };
+  }
   services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
     if (!o.quiet) {
       out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("

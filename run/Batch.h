@@ -61,6 +61,15 @@ struct BatchOptions {
   std::optional<double> foldAt;
   std::optional<std::filesystem::path> foldFrom;
   int foldFromIndex = 1;
+  // --switch FILE[:K]: start on the other branch through branch point K of
+  // FILE; --start-from FILE[:K]: start from record K of FILE; --reverse: the
+  // other side (direction) of either start.
+  std::optional<std::filesystem::path> switchFrom;
+  int switchIndex = 1;
+  std::optional<std::filesystem::path> startFrom;
+  int startIndex = 1;
+  bool reverse = false;
+  std::vector<double> at;  // --at V1,V2,...: values reported as crossings besides Qsolv
 };
 
 // "PROGRAM (VEXA) VERSION\n": the line that --version prints.

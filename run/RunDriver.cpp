@@ -92,6 +92,7 @@ void SetStartValues(ProblemState& s) {
   s.JDir = s.J9;
   s.ISOLV = 0;
   s.IBIF = 0;
+  s.IBP = 0;
   s.ISTOP = 0;
   s.StopDetail.clear();
   s.RegionExit.clear();
@@ -145,6 +146,8 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.onCorrection = services.onCorrection;
   rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
+  rc.branchPoints = services.branchPoints;
+  rc.requestedValues = services.requestedValues;
   rc.onWarning = services.onWarning;
   RunResult result;
   std::optional<FolderLock> lock;
@@ -163,6 +166,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;
     CallInpNst(s);                                            // 6
+    if (services.onStart) services.onStart(s);
     // The continuation unknown is checked once InpNst had its say; one that
     // InpNst kept is Methd.dat's.
     CheckInpNstResult(s, s.I9 == I9 && s.J9 == J9 ? "Methd.dat" : "InpNst of the plug-in");

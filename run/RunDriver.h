@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -57,6 +58,15 @@ struct RunServices {
   std::function<void(const EventCorrection&)> onCorrection = {};
   // False: turning points are reported where the interpolant locates them.
   bool correctTurningPoints = true;
+  // Called once InpNst had its say (step 6): may replace the start of the
+  // run (mesh, V, QMOD, I9, J9, H8: UseSavedStart); may raise VexaError,
+  // which fails the run. May be empty.
+  std::function<void(ProblemState&)> onStart = {};
+  // Values of the parameter reported as crossings besides Qsolv (Solv_.rsl
+  // records, estimates), without a pause; may be empty.
+  std::vector<double> requestedValues = {};
+  // False: no branch points are looked for (continuation/BranchPoints.h).
+  bool branchPoints = true;
   // Called for every event's error estimate, after onEvent; may be empty.
   std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).

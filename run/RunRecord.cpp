@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "continuation/Reporting.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "plugin/Calls.h"
@@ -144,10 +145,9 @@ std::string PointObject(const ProblemState& s) {
 }  // namespace
 
 JsonObject EventObject(ProblemState& s, const char* kind, double q) {
-  const bool crossing = std::string_view(kind) == "crossing";
   JsonObject event;
   event.Add("kind", kind)
-      .Add("index", crossing ? s.ISOLV : s.IBIF)
+      .Add("index", EventNumber(s, kind))
       .Add("ISTEP", s.ISTEP)
       .Add("q", q)
       .Add("diagram", EventDiagram(s))
@@ -192,8 +192,7 @@ void RunRecord::Attach(ProblemState& s, RunServices& services) {
   };
   auto event = services.onEvent;
   services.onEvent = [this, &s, event](const char* kind, double q) {
-    const bool crossing = std::string_view(kind) == "crossing";
-    events_.push_back({kind, crossing ? s.ISOLV : s.IBIF, EventObject(s, kind, q)});
+    events_.push_back({kind, EventNumber(s, kind), EventObject(s, kind, q)});
     if (event) event(kind, q);
   };
   // The correction and the estimate of an event follow right after it.

@@ -228,6 +228,9 @@ struct ProblemState {
   int32_t ISTEP = 0;          // accepted steps; filled entries of the diagram history
   int32_t ISOLV = 0;          // solutions reported at Qsolv
   int32_t IBIF = 0;           // turning points reported
+  int32_t IBP = 0;            // branch points reported
+  int32_t JacobianSign = 1;   // sign of det of the last block solve's matrix (rows and
+                              // columns in their natural order, the held unknown's column out)
   int32_t SolutionCount = 1;  // 1 Newton correction only; 2 also the tangent
   int32_t RestartMark = 0;    // N7 after a restart, 0 after each accepted point
   int32_t IDir = 0;           // node of the direction indicator
@@ -248,6 +251,7 @@ struct ProblemState {
   TextWriter SdopFile;   // "Sdop_.rsl": additional functions at each step
   TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
   TextWriter EstimFile;  // "Estim_.rsl": error estimates of the events
+  TextWriter BranchFile; // "Branch_.rsl": solutions at the branch points
 
   // ------------------------------------------ strings and plug-in slots
   std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)

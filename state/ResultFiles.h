@@ -18,7 +18,7 @@ struct ResultFile {
   const char* role;
 };
 
-inline constexpr std::array<ResultFile, 11> ResultFileTable = {{
+inline constexpr std::array<ResultFile, 12> ResultFileTable = {{
     {"Check.rsl", &ProblemState::CheckFile, 3, "input echo, then the stop-code line"},
     {"Step_.rsl", &ProblemState::StepFile, 10, "solution at each accepted point"},
     {"Solv_.rsl", &ProblemState::SolvFile, 9, "solutions at the crossings of Qsolv"},
@@ -29,6 +29,7 @@ inline constexpr std::array<ResultFile, 11> ResultFileTable = {{
     {"Sdop_.rsl", &ProblemState::SdopFile, 7, "additional functions at each accepted point"},
     {"Sold_.rsl", &ProblemState::SoldFile, 8, "additional functions at the crossings of Qsolv"},
     {"Estim_.rsl", &ProblemState::EstimFile, 11, "error estimates of the events"},
+    {"Branch_.rsl", &ProblemState::BranchFile, 12, "solutions at the branch points"},
     {"Param.rsl", nullptr, 6, "echo of the method parameters, written by the input reader"},
 }};
 

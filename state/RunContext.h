@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
@@ -83,6 +84,18 @@ struct RunContext {
   // it; off for a run whose tables nobody reads (a fold curve's extended
   // runs), which then neither formats nor writes them.
   bool writeTables = true;
+
+  // Values of the parameter reported as crossings besides Qsolv (vexa-batch
+  // --at), without a pause.
+  std::vector<double> requestedValues;
+
+  // ------------------------------------------------ branch points
+  bool branchPoints = false;  // look for branch points (continuation/BranchPoints.h)
+  int BranchSign = 0;         // test sign of the latest accepted point (0: none yet)
+  int BranchSignNdel = 0;     // Ndel of the mesh it was taken on
+  int BranchPending = 0;      // the first point of a branch: its sign but the travel's
+  int BranchPendingI9 = 0;    //   along the unknown it was solved with (BranchPoints.h)
+  int BranchPendingJ9 = 0;
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)

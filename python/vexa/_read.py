@@ -12,9 +12,10 @@ import numpy as np
 
 from ._bunch import Bunch
 from ._errors import VexaError
+from ._start import points as _points
 
 RECORD_NAME = "Run_.json"  # the run record a run of this package asks for
-RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl",
+RESULT_FILES = ["Check.rsl", "Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Bif2_.rsl", "Branch_.rsl",
                 "Graf_.rsl", "Cont_.rsl", "Sdop_.rsl", "Sold_.rsl", "Estim_.rsl"]
 
 # The stop codes' messages as vexa prints them; codes 0 and 8 show none, and
@@ -89,7 +90,7 @@ class Event(Bunch):
     Keys
     ----
     kind : str
-        "turning point" or "crossing" (of Qsolv).
+        "turning point", "crossing" (of Qsolv) or "branch point".
     index : int
         Its number among the events of its kind, from 1.
     istep : int
@@ -207,6 +208,8 @@ class Result(Bunch):
             raise ValueError(f"point {point} has fewer than two nodes")
         return CubicSpline(mesh, y, axis=0)(np.asarray(x, dtype=float)).T if mesh.size > 2 \
             else np.array([np.interp(x, mesh, y[:, j]) for j in range(y.shape[1])])
+
+    points = property(_points, doc="The accepted points, each a start for `run` (vexa._start).")
 
     @property
     def turning_points(self):

@@ -14,6 +14,7 @@ from pathlib import Path
 from ._data import apply_overrides, plan_overrides
 from ._errors import VexaError, VexaTimeout
 from ._read import RECORD_NAME, RESULT_FILES, read, read_summary
+from ._start import start_args
 
 DEFAULT_GLOBAL = (b"Colours of the plot (palette indices 1..20)\r\n"
                   b"-------------------------------------------\r\n"
@@ -256,7 +257,7 @@ def call_batch(args, timeout, what, workdir=None, group=None):
 
 
 def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
-        estimates=True, tol=None, png=None, timeout=600.0, batch=None):
+        estimates=True, tol=None, png=None, timeout=600.0, batch=None, start=None, at=None):
     """Runs a task as vexa-batch does and returns its results.
 
     The task's own files are never touched: the run takes place in a scratch
@@ -306,6 +307,11 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
         raised.
     batch : path, optional
         The vexa-batch program (see `find_batch`).
+    start : point or Event, optional
+        Start from it (`result.points[k]`, an event) instead of the task's
+        start, with the task's method values (vexa-batch --start-from).
+    at : list of float, optional
+        Also report the solutions at these parameter values, as crossings.
 
     Returns
     -------
@@ -332,12 +338,13 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
     [0.3251, 0.1879]
     """
     return _run(task, params, workdir=workdir, keep=keep, add_steps=add_steps, cont=cont,
-                estimates=estimates, tol=tol, png=png, timeout=timeout, batch=batch)
+                estimates=estimates, tol=tol, png=png, timeout=timeout, batch=batch, start=start,
+                at=at)
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
          tol=None, png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
-         summary=False):
+         summary=False, start=None, at=None):
     """`run`, and for a sweep's runs the choice to remove a failed run's
     folder too (`keep_failed`), where their folders are made (`root`), the
     group of runs they belong to (`group`, see `end_runs`), and `summary`:
@@ -358,7 +365,8 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
             args.append("--no-estimates")
         if tol is not None:
             args += ["--tol", repr(float(tol))]
-        args += ["--", name]  # a task's name may start with '-' 
+        args += start_args(scratch, start, at)
+        args += ["--", name]  # a task's name may start with '-'
         returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)
         if returncode not in (0, 3):
             raise _batch_failure(returncode, out, err, scratch, name)

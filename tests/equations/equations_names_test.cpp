@@ -139,7 +139,9 @@ TEST(EquationsNames, ATolerancesValueIsAPositiveNumber) {
     EquationsModel model("Model.eqn", c.line + "\n" + kBody);
     const std::string message = Refusal(model);
     EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
-    if (!*c.message) EXPECT_EQ(model.Tolerance(), c.tolerance);
+    if (!*c.message) {
+      EXPECT_EQ(model.Tolerance(), c.tolerance);
+    }
   }
   EquationsModel without("Model.eqn", kBody);
   ASSERT_EQ(Refusal(without), "");

@@ -403,3 +403,59 @@ TEST(BlockSolve, SparseBlocksSkipRowsAndGiveThePlainSolvesBits) {
 }
 
 }  // namespace
+
+// The sign of det of a dense matrix by Gaussian elimination with partial
+// pivoting: (-1)^(row exchanges) times the signs of the pivots.
+int DenseDeterminantSign(Matrix A) {
+  const std::size_t n = A.size();
+  int sign = 1;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(A[r][c]) > std::fabs(A[p][c])) p = r;
+    if (p != c) {
+      std::swap(A[p], A[c]);
+      sign = -sign;
+    }
+    if (A[c][c] < 0) sign = -sign;
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = A[r][c] / A[c][c];
+      for (std::size_t j = c; j < n; ++j) A[r][j] -= f * A[c][j];
+    }
+  }
+  return sign;
+}
+
+TEST(BlockSolve, JacobianSignIsThatOfTheMatrixWithoutTheHeldColumn) {
+  std::mt19937 rng(20270102);
+  int negative = 0, cases = 0;
+  for (int n : {1, 2, 3, 5}) {
+    for (int ndel : {1, 2, 7}) {
+      const int N5 = ndel + 1;
+      // Every node value and QMOD held in turn.
+      for (int fixed = 0; fixed <= n * N5; ++fixed) {
+        SCOPED_TRACE("NDIM " + std::to_string(n) + ", Ndel " + std::to_string(ndel) +
+                     ", held column " + std::to_string(fixed));
+        ProblemState s;
+        RunContext rc;
+        numfix::Dimension(s, rc, n, ndel, ndel);
+        s.I9 = fixed == n * N5 ? ndel + 2 : fixed / n + 1;
+        s.J9 = fixed == n * N5 ? 0 : fixed % n + 1;
+        s.SolutionCount = 2;
+        FillRandom(s, rng);
+        const DenseSystem d = BuildDense(s);
+        Matrix A(d.J.size());
+        for (std::size_t r = 0; r < d.J.size(); ++r)
+          for (int c = 0; c <= n * N5; ++c)
+            if (c != fixed) A[r].push_back(d.J[r][c]);
+        const int expected = DenseDeterminantSign(A);
+        SolveBlockSystem(s);
+        EXPECT_EQ(s.JacobianSign, expected);
+        negative += expected < 0;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_GT(negative, cases / 5);  // both signs are met
+  EXPECT_LT(negative, cases - cases / 5);
+}

@@ -823,7 +823,7 @@ TEST_F(Desktop, AFolderWithoutTasksOffersTheExamples) {
     return Q(target.path());
   };
   const std::string offer = "The working folder " + empty.path().string() +
-                            " holds no task. Copy the examples (LUSS, REACTOR, VANDERPOL, ZERNO_P) into a folder "
+                            " holds no task. Copy the examples (ELASTICA, LUSS, REACTOR, VANDERPOL, ZERNO_P) into a folder "
                             "of your choice and work there?";
   dialogs.SetAnswer(offer, Answer::No);
   EXPECT_FALSE(form->OfferExamples());
@@ -833,8 +833,8 @@ TEST_F(Desktop, AFolderWithoutTasksOffersTheExamples) {
   EXPECT_TRUE(form->OfferExamples());
   EXPECT_EQ(chosen, 1);
   EXPECT_EQ(s.WorkDir, target.path());
-  EXPECT_EQ(s.TaskName, "LUSS");
-  EXPECT_EQ(form->ComboBox1->count(), 4);
+  EXPECT_EQ(s.TaskName, "ELASTICA");  // the first of the tasks by name
+  EXPECT_EQ(form->ComboBox1->count(), 5);
   EXPECT_TRUE(fs::exists(target / "LUSS" / (std::string("Special") + LibrarySuffix())));
   EXPECT_EQ(ReadBytes(target / "Global.dat"), "my colours");
   EXPECT_EQ(ReadBytes(target / "notes.txt"), "mine");

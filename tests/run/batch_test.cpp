@@ -1,6 +1,7 @@
 // vexa-batch's options, answers and exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -42,6 +43,12 @@ TEST(Batch, UsageErrorsExitWithTwo) {
       {"--answers-in-worker", "LUSS"},
       {"--png", "-", "--json", "-", "LUSS"},  // standard output for one output only
       {"--png-each", "-", "LUSS"},
+      {"--at", "2,x", "LUSS"},
+      {"--at", "", "LUSS"},
+      {"--switch", "Branch_.rsl:0", "LUSS"},
+      {"--start-from", ":2", "LUSS"},
+      {"--reverse", "LUSS"},  // without a start to reverse
+      {"--switch", "Branch_.rsl", "--start-from", "Cont_.rsl", "LUSS"},
   };
   for (const auto& args : cases) {
     Batch b;
@@ -55,7 +62,8 @@ TEST(Batch, HelpDocumentsTheOptions) {
   Batch b;
   EXPECT_EQ(b.Run({"--help"}), ExitNormal);
   for (const char* word : {"--keep-data", "--start=", "--continue=", "--add-steps", "--png", "--png-each",
-                           "--quiet", "--no-estimates", "-C DIR", "--timeout", "--in-process", "--svg", "Exit status"})
+                           "--quiet", "--no-estimates", "-C DIR", "--timeout", "--in-process", "--svg", "Exit status",
+                           "--switch FILE[:K]", "--start-from FILE[:K]", "--reverse", "--at V1,V2"})
     EXPECT_NE(b.out.str().find(word), std::string::npos) << word;
 }
 
@@ -288,5 +296,37 @@ TEST(Batch, ProgressAndSummaryTellWhatTheFilesHold) {
   EXPECT_NE(twelve, six);
 }
 
-}  // namespace
+// Through the worker as a user runs it: the branch points of a run, then the
+// other branch of the first one, from the same Branch_.rsl (read before the
+// run writes it anew).
+TEST(Batch, SwitchesToTheOtherBranchOfABranchPointOfTheRunBefore) {
+  TempDir dir;
+  CopyExampleTask("ELASTICA", dir.path());
+  const std::string folder = dir.path().string();
+  Batch first;
+  ASSERT_EQ(first.Run({"-C", folder, "--no-png", "--quiet", "--no-estimates", "ELASTICA"}), ExitNormal)
+      << first.err.str();
+  EXPECT_NE(first.out.str().find("branch point at lam = 9.8696"), std::string::npos) << first.out.str();
+  Batch second;
+  ASSERT_EQ(second.Run({"-C", folder, "--no-png", "--quiet", "--no-estimates", "--switch",
+                        "Branch_.rsl:1", "ELASTICA"}),
+            ExitNormal)
+      << second.err.str();
+  EXPECT_EQ(second.out.str().find("branch point at"), std::string::npos) << second.out.str();
+  // The buckled column: th(0) of the last point far from the straight column's 0.
+  const std::string step = ReadBytes(dir / "Step_.rsl");
+  const auto last = step.rfind("\n001 ");
+  ASSERT_NE(last, std::string::npos);
+  std::istringstream row(step.substr(last + 1, step.find('\n', last + 1) - last - 1));
+  std::string label;
+  double x = 1, th0 = 0;
+  row >> label >> x >> th0;
+  EXPECT_EQ(x, 0.0);
+  EXPECT_GT(std::fabs(th0), 1.0);
+  Batch missing;
+  EXPECT_EQ(missing.Run({"-C", folder, "--no-png", "--quiet", "--switch", "Branch_.rsl:9", "ELASTICA"}),
+            ExitError);
+  EXPECT_NE(missing.err.str().find("not number 9"), std::string::npos) << missing.err.str();
+}
 
+}  // namespace

@@ -1,0 +1,73 @@
+// Branch points of the discrete branch: where another branch crosses it.
+//
+//   BranchTestSign      the test function of an accepted point
+//   ReportBranchPoint   a sign change of it on the step just made: located,
+//                       written to Branch_.rsl, reported as "branch point"
+//   BranchSwitchStart   the start of the other branch through a branch point
+//
+// With F the Jacobian of the discrete problem (n = NDIM*N5 equations,
+// n+1 unknowns y_1..y_N5, QMOD) and t a null vector of it (the tangent),
+// det [F; v^T] = c (v . t) for every v, c a constant of F. Along a branch
+// through regular points and turning points det [F; t^T] = c |t|^2 keeps its
+// sign; at a simple branch point F loses rank and c changes sign. With
+// v = e_u, u the held unknown at place pos(u) of that order,
+//   det [F; e_u^T] = (-1)^(n+1+pos(u)) det F_u   (F_u: F without u's column),
+// so that with t oriented along the direction of travel (t_u of the sign of
+// the step's increment ds of u)
+//   sign c = (-1)^(n+1+pos(u)) sign det F_u sign ds,
+// sign det F_u being the block solve's JacobianSign. At a turning point
+// det F_u (u = QMOD) and the parameter's component of the oriented tangent
+// both change sign and sign c does not. The first point of a branch (and of
+// a restart) has no step: the travel along u is that of the first step,
+// H7 times the normalised tangent's entry at u, known once the direction is
+// taken (KeepStartTestSign).
+#pragma once
+
+#include "state/ProblemState.h"
+#include "state/RunContext.h"
+#include "continuation/SavedStart.h"
+
+
+// sign c (+1 or -1) of the matrix the latest block solve of s eliminated,
+// with s's held unknown (I9, J9) and the travel along it of the sign of ds.
+int BranchTestSign(const ProblemState& s, double ds);
+
+// Called by the reporting of an accepted point (V, QMOD, the raw tangent;
+// Y rows N5+1..N6 and QLast the latest accepted point) with the step's
+// increment ds of its continuation unknown and its test sign after, after the
+// other events, when rc.branchPoints: after is compared with the one
+// kept in rc from the previous accepted point of the same mesh. When they
+// differ, the branch point is located by bisection of the step's fraction,
+// each fraction's point interpolated (HermitePoint) and solved on the run's
+// mesh with the continuation unknown held (SolveAtFixedUnknown), until the
+// bracket is 1e-13 max(1, |u|) wide in u; the event slot then holds the last
+// point solved (Y, YDot rows 1..N5, QOld, QOldDot), written to Branch_.rsl,
+// counted in IBP and reported as the event "branch point"; with
+// rc.estimates its estimate follows as a turning point's does: the branch
+// point located again on the refined and the coarsened mesh (the bracket of
+// the step's increment about it, bisected), its records in Estim_.rsl
+// ("IBP = n").
+void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
+// Keeps the test sign of the accepted point in rc; at a point that starts a
+// branch (sign 0) its sign without the travel, and the unknown (I9, J9).
+void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);
+// At the first point of a branch, once H7 is set and the tangent normalised
+// (RhsSets rows N6+1.., ParameterTangent, normalised): the kept sign times
+// the sign of H7 times the tangent's entry at the unknown kept.
+void KeepStartTestSign(const ProblemState& s, RunContext& rc);
+
+// The start of the other branch through the branch point bp (a point of a
+// branch of s's task near one of its branch points, with the unknown it was
+// located with): bp solved again on its mesh with (I9, J9) held, then one
+// solve of the bordered matrix F_u (u = (I9, J9)) for the right-hand side
+// r_m = 1 + (m mod 7)/7 (m the row). Near the branch point F_u is nearly
+// singular and the solution is, up to a factor, its null vector d with
+// d_u = 0: a null vector of F other than the branch's own tangent, the
+// direction of the other branch at a symmetry-breaking branch point (the
+// straight column's cos(k pi t), lam fixed). The start is bp + a d, with the
+// node value (I, J) of the largest |d[i][j]|/Ys[j] moved by sign * H[J] (its
+// standard step) and then held, H8 = sign: the run follows the other branch
+// away from the branch point, sign choosing its side. Raises VexaError when
+// bp does not converge or d vanishes.
+SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double sign);
+
