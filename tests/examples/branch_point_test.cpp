@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,13 +49,14 @@ Events Elastica(int Ndel) {
 }
 
 TEST(BranchPoints, ElasticaStraightColumnMeetsModesOneToThreeAtFourthOrder) {
+  SKIP_WITHOUT_EQUATIONS();
   const Events coarse = Elastica(40), fine = Elastica(80);
   ASSERT_EQ(coarse.branchPoints.size(), 3u);
   ASSERT_EQ(fine.branchPoints.size(), 3u);
   EXPECT_EQ(coarse.turningPoints, 0);
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE("mode " + std::to_string(k));
-    const double exact = std::pow(k * M_PI, 2);
+    const double exact = std::pow(k * std::numbers::pi, 2);
     const double e40 = coarse.branchPoints[k - 1] - exact;
     const double e80 = fine.branchPoints[k - 1] - exact;
     EXPECT_TRUE(coarse.corrections[k - 1].corrected) << coarse.corrections[k - 1].failure;
@@ -65,6 +67,7 @@ TEST(BranchPoints, ElasticaStraightColumnMeetsModesOneToThreeAtFourthOrder) {
 }
 
 TEST(BranchPoints, TheFirstStepOfABranchIsWatchedInEitherDirection) {
+  SKIP_WITHOUT_EQUATIONS();
   // From lam = 9.5 the first step (of 1) passes pi^2 = 9.87 up; from 10.5 down.
   for (const auto& [start, direction] : {std::pair{"9.5", "1.0"}, std::pair{"10.5", "-1.0"}}) {
     SCOPED_TRACE(start);
@@ -73,11 +76,12 @@ TEST(BranchPoints, TheFirstStepOfABranchIsWatchedInEitherDirection) {
     run.SetValue("Methd.dat", "H8", direction);
     const Events e = RunEvents(run);
     ASSERT_GE(e.branchPoints.size(), 1u);
-    EXPECT_NEAR(e.branchPoints[0], M_PI * M_PI, 1e-5);
+    EXPECT_NEAR(e.branchPoints[0], std::numbers::pi * std::numbers::pi, 1e-5);
   }
 }
 
 TEST(BranchPoints, ElasticaEstimatesAreOfFourthOrderAndImproveTheLoad) {
+  SKIP_WITHOUT_EQUATIONS();
   TaskRun run("ELASTICA");
   const Events e = RunEvents(run, true);
   ASSERT_EQ(e.estimates.size(), 3u);
@@ -86,7 +90,7 @@ TEST(BranchPoints, ElasticaEstimatesAreOfFourthOrderAndImproveTheLoad) {
     const EventEstimate& x = e.estimates[k - 1];
     ASSERT_TRUE(x.available) << x.failure;
     EXPECT_EQ(x.number, k);
-    const double exact = std::pow(k * M_PI, 2);
+    const double exact = std::pow(k * std::numbers::pi, 2);
     const EstimatedValue& v = x.values[0];
     EXPECT_NEAR(v.order, 4.0, 0.1);
     // estimate = value - fine is the value's error to within 1/16 of it
@@ -109,6 +113,7 @@ TEST(BranchPoints, ExamplesWithTurningPointsReportNone) {
 }
 
 TEST(BranchPoints, BranchFileHoldsOneRecordPerPointInTheTablesLayout) {
+  SKIP_WITHOUT_EQUATIONS();
   TaskRun run("ELASTICA");
   const Events e = RunEvents(run);
   ASSERT_EQ(e.branchPoints.size(), 3u);

@@ -108,6 +108,7 @@ TEST(MeshTolerance, FarBranchFollowsTheClosedFormWithoutAFalseTurningPoint) {
 
 // The equations file's "tolerance = X" is the run's tolerance as --tol is.
 TEST(MeshTolerance, AnEquationsFileGivesItsOwnTolerance) {
+  SKIP_WITHOUT_EQUATIONS();
   const FarRun r = RunFarBranch(0, "1e-4");
   EXPECT_EQ(r.ISTOP, StopStepRegion);
   EXPECT_GT(r.lastMaxU, 24.9);

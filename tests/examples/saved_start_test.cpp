@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ double EllipticK(double m) {
     b = std::sqrt(a * b);
     a = an;
   }
-  return M_PI / (2 * a);
+  return std::numbers::pi / (2 * a);
 }
 
 // The buckled column of mode k with amplitude th0 = |th(0)|: lam = (2 k K(sin(th0/2)))^2.
@@ -59,6 +60,7 @@ std::vector<Point> Switched(int k, double sign) {
 }
 
 TEST(SwitchBranch, ElasticaFollowsTheBuckledColumnOnEitherSide) {
+  SKIP_WITHOUT_EQUATIONS();
   for (const int k : {1, 2}) {
     double firstAmplitude[2] = {0, 0};
     for (const double sign : {1.0, -1.0}) {
@@ -157,6 +159,7 @@ TEST(StartFrom, ReversedTheBranchGoesBackFromTheSavedPoint) {
 }
 
 TEST(StartFrom, ARecordThatIsNotThereOrDoesNotFitIsRefused) {
+  SKIP_WITHOUT_EQUATIONS();
   TaskRun run("ELASTICA");
   ASSERT_EQ(run.Run().outcome, RunOutcome::Finished);
   const auto file = run.dir / "Branch_.rsl";
@@ -168,7 +171,7 @@ TEST(StartFrom, ARecordThatIsNotThereOrDoesNotFitIsRefused) {
   EXPECT_THROW(ReadSavedPoint(file, 1, 2, 20), VexaError);  // mesh beyond Nmax
   const SavedPoint p = ReadSavedPoint(file, 3, 2, 80);
   EXPECT_EQ(p.Ndel, 40);
-  EXPECT_NEAR(p.QMOD, std::pow(3 * M_PI, 2), 1e-2);
+  EXPECT_NEAR(p.QMOD, std::pow(3 * std::numbers::pi, 2), 1e-2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <numbers>
 
 #include "platform/Locale.h"
 #include "platform/ScriptedDialogs.h"
@@ -67,7 +68,7 @@ void WriteSnapshot(ProblemState& s, const fs::path& dir) {
   f.WriteLine("XS");
   for (int i = 0; i < kNodes; ++i) f.WriteLine(FormatReal(i / (kNodes - 1.0)));
   f.WriteLine("YS,  NCR =1");
-  for (int i = 0; i < kNodes; ++i) f.WriteLine(FormatReal(0.1 + 0.8 * std::sin(M_PI * i / (kNodes - 1.0))));
+  for (int i = 0; i < kNodes; ++i) f.WriteLine(FormatReal(0.1 + 0.8 * std::sin(std::numbers::pi * i / (kNodes - 1.0))));
   f.WriteLine("YS,  NCR =2");
   for (int i = 0; i < kNodes; ++i) f.WriteLine(FormatReal(0.2 + 1.5 * i / (kNodes - 1.0)));
   f.Flush();

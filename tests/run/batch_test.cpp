@@ -19,6 +19,7 @@
 
 #include "platform/FolderLock.h"
 #include "run/Batch.h"
+#include "support/TaskRun.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -300,6 +301,7 @@ TEST(Batch, ProgressAndSummaryTellWhatTheFilesHold) {
 // other branch of the first one, from the same Branch_.rsl (read before the
 // run writes it anew).
 TEST(Batch, SwitchesToTheOtherBranchOfABranchPointOfTheRunBefore) {
+  SKIP_WITHOUT_EQUATIONS();
   TempDir dir;
   CopyExampleTask("ELASTICA", dir.path());
   const std::string folder = dir.path().string();

@@ -1,11 +1,12 @@
 // The estimate of a run's result files against what a run writes: the
 // records of Step_.rsl and Sdop_.rsl of a real run of LUSS on a fine mesh,
 // and the step budget read from the data files.
-#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "run/Batch.h"
 #include "shell/RunSize.h"
 #include "support/TestSupport.h"
 
@@ -40,9 +41,9 @@ TEST(RunSize, ARecordIsWhatTheRunWrites) {
     SetValue(dir / "LUSS" / "Methd.dat", "Ndel", std::to_string(Ndel));
     SetValue(dir / "LUSS" / "Methd.dat", "I9", std::to_string(Ndel + 2));
     SetValue(dir / "LUSS" / "Methd.dat", "Dmax", "1.0");
-    const std::string command = std::string("\"") + VEXA_BIN_DIR + "/vexa-batch\" -C \"" + dir.path().string() +
-                                "\" --no-png --quiet LUSS > \"" + (dir / "out.txt").string() + "\" 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(dir / "out.txt");
+    std::ostringstream out, err;  // the run as vexa-batch makes it, in this process
+    ASSERT_EQ(RunBatch({"-C", dir.path().string(), "--no-png", "--quiet", "LUSS"}, out, err, nullptr), ExitNormal)
+        << err.str();
     struct File {
       const char* name;
       int columns;

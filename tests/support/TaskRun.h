@@ -18,6 +18,17 @@
 #include "run/RunDriver.h"
 #include "support/TestSupport.h"
 
+// Whether this build reads models written as equations: ELASTICA and the
+// other tasks with only a Model.eqn need it (the Windows cross-build has no
+// GiNaC).
+#ifdef VEXA_WITH_EQUATIONS
+inline constexpr bool kReadsEquations = true;
+#else
+inline constexpr bool kReadsEquations = false;
+#endif
+#define SKIP_WITHOUT_EQUATIONS() \
+  if (!kReadsEquations) GTEST_SKIP() << "an equations task: this build reads no Model.eqn"
+
 struct TaskRun {
   TempDir dir;
   ProblemState s;
