@@ -12,17 +12,9 @@
 #include "model/ModelChoice.h"
 #include "model/equations/EquationsModel.h"
 #include "support/TaskRun.h"
+#include "equations/LussTask.h"
 
 namespace {
-
-ModelTask TwoUnknowns() {
-  ModelTask task;
-  task.NDIM = 2;
-  task.NPAR = 1;
-  task.oboz = {"u", "du"};
-  task.ImyaQ = "lam";
-  return task;
-}
 
 struct Point {
   double t, u, du, lam;
@@ -67,7 +59,7 @@ TEST(BranchFunctions, ValueAndDerivativesFollowTheBranchTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rhs) + " at t = " + std::to_string(c.at.t));
     EquationsModel model("Model.eqn", File(c.rhs));
-    model.Prepare(TwoUnknowns());
+    model.Prepare(LussTask());
     TD SPar{0.0}, Y{0, c.at.u, c.at.du}, values(3), parDerivs(3);
     TV jacobian;
     jacobian.Resize(3, 4);
@@ -86,7 +78,7 @@ TEST(BranchFunctions, ValueAndDerivativesFollowTheBranchTaken) {
 //   f = -lam e^u / 2,  sum_ij f_ij a_i b_j = -e^u/2 (lam a_u b_u + a_u b_lam + a_lam b_u).
 TEST(BranchFunctions, SecondDerivativesFollowTheBranchTaken) {
   EquationsModel model("Model.eqn", File(kCylinder));
-  model.Prepare(TwoUnknowns());
+  model.Prepare(LussTask());
   TD SPar{0.0}, Y{0, 0.3, 0}, out(3);
   const TD a{0, 0.7, -1.1, 0.4}, b{0, -0.2, 0.9, 1.3};
   const double lam = 1.5;

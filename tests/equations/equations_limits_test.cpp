@@ -12,17 +12,9 @@
 #include "model/equations/Compile.h"
 #include "model/equations/EquationsModel.h"
 #include "platform/Error.h"
+#include "equations/LussTask.h"
 
 namespace {
-
-ModelTask Luss() {
-  ModelTask task;
-  task.NDIM = 2;
-  task.NPAR = 1;
-  task.oboz = {"u", "du"};
-  task.ImyaQ = "lam";
-  return task;
-}
 
 // A file whose second line is du' = rhs.
 std::string File(const std::string& rhs, const std::string& before = "") {
@@ -32,7 +24,7 @@ std::string File(const std::string& rhs, const std::string& before = "") {
 std::string Refusal(const std::string& text) {
   EquationsModel model("Model.eqn", text);
   try {
-    model.Prepare(Luss());
+    model.Prepare(LussTask());
   } catch (const VexaError& e) {
     return e.what();
   }
@@ -116,7 +108,7 @@ TEST(EquationsLimits, RefuseWhatCannotBeEvaluatedWhereItStands) {
 TEST(EquationsLimits, ChainedDefinitionsCompileToATapeOfTheirSize) {
   const int n = 16;
   EquationsModel model("Model.eqn", File("lam*a16", ChainedLets(n)));
-  model.Prepare(Luss());
+  model.Prepare(LussTask());
   EXPECT_LT(model.TapeSize(), 60 * n);
   const double u = -2.0, lam = 0.7;
   double a = u, da = 1;

@@ -11,24 +11,16 @@
 #include "platform/Error.h"
 #include "run/Batch.h"
 #include "support/TestSupport.h"
+#include "equations/LussTask.h"
 
 namespace {
-
-ModelTask Luss() {
-  ModelTask task;
-  task.NDIM = 2;
-  task.NPAR = 1;
-  task.oboz = {"u", "du"};
-  task.ImyaQ = "lam";
-  return task;
-}
 
 const std::string kBody = "u' = du\ndu' = -lam*exp(u)\nbc left(u) = 0\nbc right(u) = 0\n";
 
 // The message of Prepare, or "" when accepted.
 std::string Refusal(EquationsModel& model) {
   try {
-    model.Prepare(Luss());
+    model.Prepare(LussTask());
   } catch (const VexaError& e) {
     return e.what();
   }
