@@ -180,10 +180,15 @@ void TBranchView::ShowTable(const ResultTable& table) {
   EventsTable->setColumnCount(0);
   ProfileView->chart()->removeAllSeries();
   ProfileView->chart()->setTitle(QString());
+  // A table has no profiles and no events of its own.
+  ProfileView->hide();
+  EventsTable->hide();
 }
 
 bool TBranchView::Load(const std::filesystem::path& file) {
   table_.reset();
+  ProfileView->show();
+  EventsTable->show();
   Branch branch;
   QString error;
   file_ = file;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,7 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Number(double x, int digits = 17) { return QString::number(x, 'g', digits); }
+// The shortest text that reads back as x (or digits significant ones).
+QString Number(double x, int digits = QLocale::FloatingPointShortest) { return QString::number(x, 'g', digits); }
 
 bool ReadNumber(const QLineEdit* edit, double& x) {
   return ParseReal(edit->text().trimmed().toStdString(), x) && std::isfinite(x);
@@ -192,6 +194,10 @@ void TBatchDialog::Arrange(const std::vector<std::pair<QString, QWidget*>>& fiel
   buttons->addWidget(btnRun);
   buttons->addWidget(btnStop);
   buttons->addWidget(btnClose);
+  // The keyboard goes down the fields, then to the buttons.
+  QWidget* previous = ConstantBox;
+  for (const auto& field : fields) QWidget::setTabOrder(previous, field.second), previous = field.second;
+  for (QWidget* button : {btnRun, btnStop, btnClose}) QWidget::setTabOrder(previous, button), previous = button;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(Progress);
