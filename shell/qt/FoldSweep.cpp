@@ -356,6 +356,11 @@ TSweepDialog::TSweepDialog(const fs::path& workDir, const std::string& task, con
   connect(runs_, &TBatchRuns::allEnded, this, &TSweepDialog::AllEnded);
 }
 
+TSweepDialog::~TSweepDialog() {
+  delete runs_;
+  runs_ = nullptr;
+}
+
 void TSweepDialog::RunClick() {
   if (runs_->Running()) return;
   name_ = ConstantName();

@@ -149,6 +149,8 @@ class TSweepDialog : public TBatchDialog {
  public:
   TSweepDialog(const std::filesystem::path& workDir, const std::string& task,
                const std::filesystem::path& batchProgram, QWidget* parent = nullptr);
+  // Ends the runs before their folders go.
+  ~TSweepDialog() override;
 
   QLineEdit* ValuesEdit;
   QSpinBox* AtOnceSpin;  // runs at the same time (default: the cores)

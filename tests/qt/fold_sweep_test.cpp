@@ -269,6 +269,20 @@ TEST_F(FoldSweepWindow, StopEndsTheSweepAndRemovesItsCopies) {
   EXPECT_EQ(t->rows.back()[1], "not run");
   EXPECT_TRUE(t->status.contains("stopped"));
   EXPECT_EQ(VexaSweepFolders(dir / "tmp"), 0);
+
+  // Closing the dialog during the runs stops them first, then closes it;
+  // the window closed during a sweep leaves no copy either.
+  QTest::mouseClick(dialog->btnRun, Qt::LeftButton);
+  ASSERT_TRUE(dialog->Running());
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible());
+  ASSERT_TRUE(done.wait(30000));
+  EXPECT_FALSE(dialog->isVisible());
+  QTest::mouseClick(dialog->btnRun, Qt::LeftButton);
+  ASSERT_TRUE(dialog->Running());
+  EXPECT_EQ(VexaSweepFolders(dir / "tmp"), 1);
+  form.reset();
+  EXPECT_EQ(VexaSweepFolders(dir / "tmp"), 0);
 }
 
 // What the dialogs refuse before running anything, in the status line; a
@@ -309,6 +323,12 @@ TEST_F(FoldSweepWindow, RefusesBadInputAndTypesTheNameWithoutConstants) {
   EXPECT_EQ(luss->StatusLine->text(), "'gamma' is no constant of the task: name it as SPar[i]");
   luss->ConstantBox->setCurrentText("SPar[0]");
   EXPECT_EQ(luss->ConstantSlot(), 0);
+  // A constant beyond Model.dat's values: refused before any run.
+  luss->ConstantBox->setCurrentText("SPar[4]");
+  EXPECT_FALSE(RunAndWait(luss, 1));
+  EXPECT_NE(luss->StatusLine->text().indexOf("SPar[4] cannot be set, the file holds only 1 values"), -1)
+      << luss->StatusLine->text().toStdString();
+  EXPECT_EQ(VexaSweepFolders(dir / "tmp"), 0);
 }
 
 }  // namespace
