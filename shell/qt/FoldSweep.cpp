@@ -71,7 +71,7 @@ void TBatchRuns::Start(const fs::path& program, std::vector<Job> jobs, int atOnc
   atOnce_ = std::max(1, atOnce);
   stopped_ = false;
   Next();
-  if (running_.empty()) emit allEnded();
+  if (jobs_.empty()) emit allEnded();  // else the last run's end says so
 }
 
 void TBatchRuns::Next() {
@@ -89,7 +89,9 @@ void TBatchRuns::Next() {
       running_.erase(job);
       for (const QByteArray& line : process->readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty()) emit printed(job, QString::fromUtf8(line).trimmed());
-      const QString errors = QString::fromUtf8(process->readAllStandardError());
+      QString errors = QString::fromUtf8(process->readAllStandardError());
+      if (exitCode < 0 && errors.trimmed().isEmpty())
+        errors = "Cannot start " + QPath(program_) + ": " + process->errorString();
       process->deleteLater();
       emit jobEnded(job, exitCode, errors);
       Next();

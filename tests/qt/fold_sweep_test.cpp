@@ -331,5 +331,19 @@ TEST_F(FoldSweepWindow, RefusesBadInputAndTypesTheNameWithoutConstants) {
   EXPECT_EQ(VexaSweepFolders(dir / "tmp"), 0);
 }
 
+// A vexa-batch that is not there: the dialog says so and runs nothing.
+TEST_F(FoldSweepWindow, AMissingVexaBatchIsReported) {
+  TFoldDialog fold(dir.path(), "ZERNO_P", dir / "no" / "vexa-batch");
+  fold.LoadConstants();
+  EXPECT_TRUE(fold.StatusLine->text().startsWith("The task's constants could not be read"));
+  fold.ConstantBox->setCurrentText("beta");
+  fold.LowEdit->setText("0.2");
+  fold.HighEdit->setText("0.6");
+  EXPECT_FALSE(RunAndWait(&fold, 10));
+  EXPECT_TRUE(fold.StatusLine->text().startsWith("Cannot start " + QString::fromStdString((dir / "no" / "vexa-batch").string())))
+      << fold.StatusLine->text().toStdString();
+  EXPECT_FALSE(fold.Running());
+}
+
 }  // namespace
 #endif
