@@ -58,6 +58,7 @@ set(VEXA_CORE_SOURCES
   plot/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
   shell/RunSize.cpp
+  shell/Sweep.cpp
   shell/TaskFolders.cpp
   shell/Workspace.cpp
   # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
@@ -148,5 +149,7 @@ list(TRANSFORM VEXA_QT_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 set(VEXA_QT_CHARTS_SOURCES
   shell/qt/BranchView.cpp
   shell/qt/BranchView.h
+  shell/qt/FoldSweep.cpp
+  shell/qt/FoldSweep.h
 )
 list(TRANSFORM VEXA_QT_CHARTS_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)

@@ -134,7 +134,61 @@ TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(PointsTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowProfile(row); });
 }
 
+QString ResultCsv(const ResultTable& table) {
+  auto line = [](const QStringList& cells) {
+    QStringList quoted;
+    for (QString cell : cells) {
+      if (cell.contains(',') || cell.contains('"') || cell.contains('\n'))
+        cell = '"' + cell.replace("\"", "\"\"") + '"';
+      quoted << cell;
+    }
+    return quoted.join(',') + '\n';
+  };
+  QString csv = line(table.columns);
+  for (const QStringList& row : table.rows) csv += line(row);
+  return csv;
+}
+
+void TBranchView::ShowTable(const ResultTable& table) {
+  table_ = table;
+  setWindowTitle("Branch view   ---   " + table.title + "   ---");
+  StatusLine->setText(table.status);
+  QChart* chart = DiagramView->chart();
+  chart->removeAllSeries();
+  chart->setTitle(table.title);
+  auto* line = new QLineSeries;
+  line->setName(table.curveName);
+  for (const QPointF& p : table.curve) line->append(p);
+  chart->addSeries(line);
+  auto* marks = new QScatterSeries;
+  marks->setName(table.marksName);
+  marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+  marks->setMarkerSize(11);
+  for (const QPointF& p : table.marks) marks->append(p);
+  chart->addSeries(marks);
+  SetAxes(chart, table.xName, table.yName);
+  PointsTable->clear();
+  PointsTable->setColumnCount(table.columns.size());
+  PointsTable->setHorizontalHeaderLabels(table.columns);
+  PointsTable->setRowCount(static_cast<int>(table.rows.size()));
+  for (int r = 0; r < PointsTable->rowCount(); ++r)
+    for (int c = 0; c < table.rows[r].size() && c < table.columns.size(); ++c)
+      PointsTable->setItem(r, c, new QTableWidgetItem(table.rows[r][c]));
+  PointsTable->resizeColumnsToContents();
+  EventsTable->clear();
+  EventsTable->setRowCount(0);
+  EventsTable->setColumnCount(0);
+  ProfileView->chart()->removeAllSeries();
+  ProfileView->chart()->setTitle(QString());
+  // A table has no profiles and no events of its own.
+  ProfileView->hide();
+  EventsTable->hide();
+}
+
 bool TBranchView::Load(const std::filesystem::path& file) {
+  table_.reset();
+  ProfileView->show();
+  EventsTable->show();
   Branch branch;
   QString error;
   file_ = file;
@@ -212,6 +266,7 @@ void TBranchView::FillTables() {
 }
 
 void TBranchView::ShowProfile(int row) {
+  if (table_) return;
   QChart* chart = ProfileView->chart();
   chart->removeAllSeries();
   if (row < 0 || row >= static_cast<int>(branch_.points.size())) {
@@ -232,7 +287,7 @@ void TBranchView::ShowProfile(int row) {
 
 bool TBranchView::ExportCsv(const std::filesystem::path& file, QString& error) const {
   QFile out(QPath(file));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(BranchCsv(branch_).toUtf8()) < 0) {
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write((table_ ? ResultCsv(*table_) : BranchCsv(branch_)).toUtf8()) < 0) {
     error = "Cannot write " + QPath(file) + ": " + out.errorString();
     return false;
   }
@@ -253,7 +308,7 @@ bool TBranchView::eventFilter(QObject* watched, QEvent* e) {
     if (watched == view->viewport() && e->type() == QEvent::MouseMove) {
       QChart* chart = view->chart();
       const QPointF at = chart->mapToValue(chart->mapFromScene(view->mapToScene(static_cast<QMouseEvent*>(e)->pos())));
-      const QString x = view == DiagramView ? branch_.parameter : QString("x");
+      const QString x = view != DiagramView ? QString("x") : table_ ? table_->xName : branch_.parameter;
       Readout->setText(QString("%1 = %2   y = %3").arg(x, Value(at.x()), Value(at.y())));
     }
     if (watched == view->viewport() && e->type() == QEvent::Wheel) {

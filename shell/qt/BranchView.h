@@ -7,15 +7,36 @@
 //    in the table (the last point at first);
 //  - the branch as a table (step, parameter, diagram functions, iterations),
 //    exported as CSV; the events listed with their values.
+// It shows as well a table of results that is no branch (a fold curve, a
+// sweep: ShowTable): its curve and marked points in the diagram, its rows in
+// the table, exported as CSV in its own columns.
 // Both charts zoom (drag a rectangle, the wheel, + and -), pan (the arrow
 // keys), go back to the whole branch (0 or "Whole branch"), and read out the
 // values under the mouse.
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "shell/qt/BranchData.h"
+
+// A table shown in place of a branch: rows of text cells under columns (the
+// numbers at full precision), drawn as a curve of points with marks (named
+// marksName) in the axes xName, yName.
+struct ResultTable {
+  QString title, status, xName, yName, curveName, marksName;
+  QStringList columns;
+  std::vector<QStringList> rows;
+  std::vector<QPointF> curve, marks;
+};
+
+// The table as CSV: the heading line, then one line per row, cells holding a
+// comma or a quote quoted ("a ""b"""), lines ending in LF.
+QString ResultCsv(const ResultTable& table);
 
 class QChart;
 class QChartView;
@@ -32,6 +53,9 @@ class TBranchView : public QWidget {
   // line) when it does not read.
   bool Load(const std::filesystem::path& file);
   const Branch& Shown() const { return branch_; }
+  // Shows table instead of a branch (until the next Load).
+  void ShowTable(const ResultTable& table);
+  const ResultTable* ShownTable() const { return table_ ? &*table_ : nullptr; }
   // Shows the profile of point row of the branch table.
   void ShowProfile(int row);
   bool ExportCsv(const std::filesystem::path& file, QString& error) const;
@@ -52,5 +76,6 @@ class TBranchView : public QWidget {
   void ExportClick();
 
   Branch branch_;
+  std::optional<ResultTable> table_;
   std::filesystem::path file_;
 };

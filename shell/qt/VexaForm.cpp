@@ -20,6 +20,7 @@
 
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "plugin/PluginLoader.h"
 #include "shell/RunSize.h"
 #include "shell/Workspace.h"
@@ -27,6 +28,7 @@
 #include "shell/qt/RunProcess.h"
 #if defined(VEXA_HAVE_QTCHARTS)
 #include "shell/qt/BranchView.h"
+#include "shell/qt/FoldSweep.h"
 #endif
 #include "shell/qt/HelpForm.h"
 #include "shell/qt/Pictures.h"
@@ -432,7 +434,7 @@ bool TVexaForm::event(QEvent* e) {
 
 // The plug-in is loaded here only to check it (its messages come at once);
 // the run loads it again in its own process, shown by the plot window.
-void TVexaForm::BranchViewClick() {
+QWidget* TVexaForm::EnsureBranchView() {
 #if defined(VEXA_HAVE_QTCHARTS)
   auto* view = static_cast<TBranchView*>(branchView_);
   if (!view) {
@@ -444,11 +446,64 @@ void TVexaForm::BranchViewClick() {
     view->move(std::max(area.left(), std::min(near.left() + 40, area.right() - view->width() - 20)),
                std::max(area.top(), std::min(near.top() + 40, area.bottom() - view->height() - 40)));
   }
+#endif
+  return branchView_;
+}
+
+void TVexaForm::BranchViewClick() {
+#if defined(VEXA_HAVE_QTCHARTS)
+  auto* view = static_cast<TBranchView*>(EnsureBranchView());
   if (FrmGraph) connect(FrmGraph, &TFrmGraph::runFinished, this, &TVexaForm::ReloadBranchView, Qt::UniqueConnection);
   view->Load(s_.WorkDir / RunProcess::RunRecordFile);
   view->show();
   view->raise();
   view->activateWindow();
+#endif
+}
+
+template <class Dialog>
+void TVexaForm::OpenBatchDialog(QWidget*& slot) {
+#if defined(VEXA_HAVE_QTCHARTS)
+  if (s_.TaskName.empty()) {
+    dialogs_->Error("No task is selected");
+    return;
+  }
+  auto* dialog = static_cast<Dialog*>(slot);
+  const QString title = QString::fromStdString(s_.TaskName);
+  if (dialog && !dialog->Running() && dialog->property("task").toString() != title) {
+    delete dialog;
+    slot = dialog = nullptr;
+  }
+  if (!dialog) {
+    const std::filesystem::path batch =
+        batchProgram_.empty() ? ProgramPath().parent_path() / "vexa-batch" : batchProgram_;
+    slot = dialog = new Dialog(s_.WorkDir, s_.TaskName, batch, this);
+    dialog->setProperty("task", title);
+    dialog->LoadConstants();
+    connect(dialog, &TBatchDialog::resultReady, this, [this](const ResultTable& table) {
+      auto* view = static_cast<TBranchView*>(EnsureBranchView());
+      view->ShowTable(table);
+      view->show();
+      view->raise();
+    });
+  }
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+#else
+  (void)slot;
+#endif
+}
+
+void TVexaForm::FoldCurveClick() {
+#if defined(VEXA_HAVE_QTCHARTS)
+  OpenBatchDialog<TFoldDialog>(foldDialog_);
+#endif
+}
+
+void TVexaForm::SweepClick() {
+#if defined(VEXA_HAVE_QTCHARTS)
+  OpenBatchDialog<TSweepDialog>(sweepDialog_);
 #endif
 }
 

@@ -107,6 +107,7 @@ class TVexaForm : public QMainWindow {
   QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
   QAction *actOpenResults, *actDeleteResults, *actBranchView, *actRun, *actHelp, *actEquations, *actAbout;
+  QAction *actFoldCurve, *actSweep;
   // The find bar below the viewer (Data > Find, Ctrl+F): the text to find;
   // Enter the next place, Shift+Enter the one before, Esc closes the bar.
   QWidget* FindBar;
@@ -144,6 +145,12 @@ class TVexaForm : public QMainWindow {
   // every run while it is open.
   void BranchViewClick();
   void ReloadBranchView();
+  // Run > Fold curve...: the dialog of the selected task's fold curve
+  // (vexa-batch --fold), its result in the branch view.
+  void FoldCurveClick();
+  // Run > Sweep...: the dialog that runs the selected task once per value
+  // of a constant, its table in the branch view.
+  void SweepClick();
   // Data > Find...: the find bar shown, its text selected.
   void FindClick();
   // Finds FindEdit's text after the cursor (before it: backward), going
@@ -165,6 +172,12 @@ class TVexaForm : public QMainWindow {
   // The window of the last Build plug-in (none before the first).
   TPluginBuild* BuildLog() const { return buildLog_; }
   QWidget* BranchWindow() const { return branchView_; }
+  // The dialogs of Fold curve and Sweep (TFoldDialog, TSweepDialog; none
+  // before the first).
+  QWidget* FoldWindow() const { return foldDialog_; }
+  QWidget* SweepWindow() const { return sweepDialog_; }
+  // The vexa-batch that the two run (that beside the program unless set).
+  void SetBatchProgram(const std::filesystem::path& program) { batchProgram_ = program; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -254,6 +267,14 @@ class TVexaForm : public QMainWindow {
   QTimer* clock_ = nullptr;
   TPluginBuild* buildLog_ = nullptr;
   QWidget* branchView_ = nullptr;  // TBranchView where Qt Charts is there
+  QWidget *foldDialog_ = nullptr, *sweepDialog_ = nullptr;
+  std::filesystem::path batchProgram_;
+  // The branch view, made and placed on first use.
+  QWidget* EnsureBranchView();
+  // Opens (or raises) the dialog of kind for the selected task; a dialog of
+  // an earlier task is replaced unless it is running.
+  template <class Dialog>
+  void OpenBatchDialog(QWidget*& slot);
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* refresh_ = nullptr;  // the task list taken in again, once the folder is quiet  // the user chose to end the program once the run has stopped
 };

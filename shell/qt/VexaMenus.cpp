@@ -94,6 +94,18 @@ void TVexaForm::CreateMenuBar() {
   mnuRun->setObjectName("mnuRun");
   actRun = Command(mnuRun, "actRun", "&Run", "Start Program", QKeySequence(Qt::Key_F5));
   connect(actRun, &QAction::triggered, this, &TVexaForm::btnRunClick);
+  mnuRun->addSeparator();
+  actFoldCurve = Command(mnuRun, "actFoldCurve", "&Fold curve...",
+                         "The curve of the turning points as a constant of the model varies");
+  actSweep = Command(mnuRun, "actSweep", "&Sweep...", "Run the task for a list of values of a constant");
+  connect(actFoldCurve, &QAction::triggered, this, &TVexaForm::FoldCurveClick);
+  connect(actSweep, &QAction::triggered, this, &TVexaForm::SweepClick);
+#if !defined(VEXA_HAVE_QTCHARTS)
+  for (QAction* action : {actFoldCurve, actSweep}) {
+    action->setEnabled(false);
+    action->setStatusTip("It shows its results in the branch view, which needs Qt Charts");
+  }
+#endif
 
   mnuHelp = bar->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
