@@ -219,14 +219,21 @@ void TBranchView::FillDiagram() {
       if (static_cast<std::size_t>(k) < p.diagram.size()) line->append(p.q, p.diagram[k]);
     chart->addSeries(line);
   }
-  for (const char* kind : {"turning point", "crossing"}) {
+  // Turning points and crossings always have their series (empty or not);
+  // branch points one when the run found any.
+  const bool branchPoints =
+      std::any_of(branch_.events.begin(), branch_.events.end(), [](const BranchEvent& e) { return e.kind == "branch point"; });
+  for (const char* kind : {"turning point", "crossing", "branch point"}) {
+    const QString name(kind);
+    if (name == "branch point" && !branchPoints) continue;
     auto* marks = new QScatterSeries;
-    marks->setName(QString(kind) + "s");
-    marks->setMarkerShape(QString(kind) == "crossing" ? QScatterSeries::MarkerShapeCircle
-                                                        : QScatterSeries::MarkerShapeTriangle);
+    marks->setName(name + "s");
+    marks->setMarkerShape(name == "crossing"       ? QScatterSeries::MarkerShapeCircle
+                          : name == "branch point" ? QScatterSeries::MarkerShapeRectangle
+                                                   : QScatterSeries::MarkerShapeTriangle);
     marks->setMarkerSize(11);
     for (const BranchEvent& e : branch_.events)
-      if (e.kind == kind && !e.diagram.empty()) marks->append(e.q, e.diagram[0]);
+      if (e.kind == name && !e.diagram.empty()) marks->append(e.q, e.diagram[0]);
     chart->addSeries(marks);
   }
   SetAxes(chart, branch_.parameter, branch_.diagramNames.join(", "));

@@ -15,6 +15,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <sstream>
 
@@ -115,6 +116,32 @@ TEST_F(BranchRecord, TheCsvReadsBackExactly) {
 // The view: the diagram's curve through every point, the events marked
 // where they were located, the profile of the chosen point, the tables, the
 // export, zoom and back, and the readout of the values under the mouse.
+// A run that finds branch points (ELASTICA's straight column, lam = 1..100)
+// has them marked in a series of their own, where (k pi)^2 puts them.
+TEST(BranchPointsView, TheBranchPointsOfARunAreMarked) {
+#ifndef VEXA_WITH_EQUATIONS
+  GTEST_SKIP() << "ELASTICA is an equations task";
+#endif
+  TempDir dir;
+  CopyExampleTask("ELASTICA", dir.path());
+  const std::string command = std::string("\"") + VEXA_BIN_DIR + "/vexa-batch\" -C \"" + dir.path().string() +
+                              "\" --no-png --quiet --no-estimates --json Run_.json ELASTICA > \"" +
+                              (dir / "out.txt").string() + "\" 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(dir / "out.txt");
+  TBranchView view;
+  ASSERT_TRUE(view.Load(dir / "Run_.json")) << view.StatusLine->text().toStdString();
+  const auto series = view.DiagramView->chart()->series();
+  ASSERT_FALSE(series.empty());
+  auto* marks = qobject_cast<QScatterSeries*>(series.back());
+  ASSERT_NE(marks, nullptr);
+  EXPECT_EQ(marks->name(), "branch points");
+  ASSERT_EQ(marks->count(), 3);
+  for (int k = 1; k <= 3; ++k) {
+    const double exact = std::pow(k * std::numbers::pi, 2);  // to the discretization's 1e-5
+    EXPECT_NEAR(marks->at(k - 1).x(), exact, 2e-5 * exact);
+  }
+}
+
 TEST_F(BranchRecord, TheViewShowsAndExportsTheBranch) {
   TBranchView view;
   view.resize(1100, 760);
