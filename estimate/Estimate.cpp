@@ -296,7 +296,9 @@ std::string EstimateBrief(const EventEstimate& e) {
   for (int k = 0; k < e.count; ++k) {
     const EstimatedValue& v = e.values[k];
     if (k > 0) line += "; ";
-    if (e.count > 1) line += v.name + ": ";
+    // A crossing's values are the diagram's (the parameter is fixed there):
+    // named always; a turning point's one value is the parameter.
+    if (e.count > 1 || e.kind == "crossing") line += v.name + ": ";
     line += "estimate =" + FormatExp(v.estimate, 12, 2) + "  improved =" +
             FormatExp(v.improved, 12, 2);
   }

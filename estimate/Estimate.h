@@ -98,6 +98,7 @@ std::string EstimateSummary(const EventEstimate& e);
 
 // The estimate in brief, for the line below the event's own in a summary:
 // per value "estimate =" FormatExp(estimate, 12, 2) "  improved ="
-// FormatExp(improved, 12, 2) (with the value's name before it when the event
-// has more than one), "; " between values; "no estimate (" failure ")".
+// FormatExp(improved, 12, 2) (with the value's name and ": " before it for a
+// crossing, whose values are the diagram's, and when the event has more than
+// one), "; " between values; "no estimate (" failure ")".
 std::string EstimateBrief(const EventEstimate& e);

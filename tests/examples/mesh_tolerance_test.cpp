@@ -159,8 +159,14 @@ TEST(MeshTolerance, BatchShowsTheBoundTheWarningsAndTheEstimates) {
         warnings.push_back(line.substr(9));
         EXPECT_NE(errors.find(line + "\n"), std::string::npos) << line;
       }
-      if (previous.rfind("turning point at ", 0) == 0 || previous.rfind("crossing at ", 0) == 0) {
+      // The estimate below each event: of the parameter at a turning point, of
+      // the diagram value it names at a crossing.
+      if (previous.rfind("turning point at ", 0) == 0) {
         EXPECT_TRUE(line.rfind("  estimate =", 0) == 0 || line.rfind("  no estimate (", 0) == 0)
+            << previous << "\n" << line;
+      }
+      if (previous.rfind("crossing at ", 0) == 0) {
+        EXPECT_TRUE(line.rfind("  max u: estimate =", 0) == 0 || line.rfind("  no estimate (", 0) == 0)
             << previous << "\n" << line;
       }
       previous = line;
