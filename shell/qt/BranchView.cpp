@@ -155,7 +155,7 @@ TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(btnContinue, &QPushButton::clicked, this, [this] {
     const bool reverse = chkReverse->isChecked();
     if (continueEvent_) emit runRequested(StartOptionsOfEvent(*continueEvent_, reverse));
-    else if (continueRow_ >= 0) emit runRequested(StartOptionsOfPoint(continueRow_, reverse));
+    else if (continueRow_ >= 0) ContinueFromPoint(branch_.points[continueRow_].ISTEP, reverse);
   });
   EnableStarts();
 }
@@ -170,10 +170,19 @@ QStringList StartOptionsOfEvent(const BranchEvent& e, bool reverse) {
   return options;
 }
 
-QStringList StartOptionsOfPoint(int row, bool reverse) {
-  QStringList options = {"--start-from", "Step_.rsl:" + QString::number(row + 1)};
+QStringList StartOptionsOfStepRecord(int k, bool reverse) {
+  QStringList options = {"--start-from", "Step_.rsl:" + QString::number(k)};
   if (reverse) options << "--reverse";
   return options;
+}
+
+void TBranchView::ContinueFromPoint(int ISTEP, bool reverse) {
+  const std::filesystem::path step = file_.parent_path() / "Step_.rsl";
+  if (const int k = StepRecordOf(step, ISTEP)) {
+    emit runRequested(StartOptionsOfStepRecord(k, reverse));
+    return;
+  }
+  StatusLine->setText(QString("%1 holds no record of step %2").arg(QPath(step)).arg(ISTEP));
 }
 
 // A branch point is what Switch branch starts from; a turning point or a
@@ -203,7 +212,7 @@ void TBranchView::EnableStarts() {
   btnSwitch->setEnabled(!table_ && switchRow_ >= 0);
   btnContinue->setEnabled(!table_ && (continueEvent_ || continueRow_ >= 0));
   btnContinue->setToolTip(continueEvent_ ? "Run from " + continueEvent_->kind + " " + QString::number(continueEvent_->index)
-                          : continueRow_ >= 0 ? QString("Run from point %1 of the table").arg(continueRow_ + 1)
+                          : continueRow_ >= 0 ? QString("Run from step %1").arg(branch_.points[continueRow_].ISTEP)
                                               : QString("Run from the selected turning point, crossing or point"));
 }
 

@@ -44,9 +44,8 @@ QString ResultCsv(const ResultTable& table);
 // the file); reverse adds "--reverse" (the other side of the branch, the
 // direction reversed). Empty for an event of another kind.
 QStringList StartOptionsOfEvent(const BranchEvent& e, bool reverse);
-// The same from accepted point row (0-based) of the branch table: Step_.rsl
-// holds one record per accepted point, so record row + 1.
-QStringList StartOptionsOfPoint(int row, bool reverse);
+// The same from record K of Step_.rsl: "--start-from Step_.rsl:K".
+QStringList StartOptionsOfStepRecord(int k, bool reverse);
 
 class QChart;
 class QChartView;
@@ -98,6 +97,7 @@ class TBranchView : public QWidget {
   void EventPicked(int row);
   void PointPicked(int row);
   void EnableStarts();
+  void ContinueFromPoint(int ISTEP, bool reverse);
 
   Branch branch_;
   std::optional<ResultTable> table_;
