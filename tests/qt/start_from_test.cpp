@@ -93,26 +93,34 @@ class StartFrom : public ::testing::Test {
 
 // The straight column th = 0 (lam = 1..100) has its branch points at
 // (k pi)^2; Switch branch at the first runs onto mode 1, which buckles: th(0)
-// far from 0 at the run's end. The Run before it had no start options.
+// far from 0 at the run's end, of the other sign with Reverse (the other
+// side of the pitchfork). The Run before it had no start options.
 TEST_F(StartFrom, SwitchBranchRunsOntoTheBuckledBranch) {
 #if !defined(VEXA_WITH_EQUATIONS) || !defined(VEXA_HAVE_QTCHARTS)
   GTEST_SKIP() << "ELASTICA is an equations task, shown in the branch view of Qt Charts";
 #else
   Open("ELASTICA");
-  Run([&] { form->btnRunClick(); });
-  EXPECT_EQ(StartOptions(), "");
-  const int straight = RecordCount(dir / "Step_.rsl", "ISTEP");
-  EXPECT_LT(std::abs(StepRecord(straight, 2).Y[1][1]), 1e-8);
-  TBranchView* view = OpenBranchView();
-  ASSERT_NE(view, nullptr);
-  EXPECT_FALSE(view->btnSwitch->isEnabled());  // no branch point picked yet
-  ASSERT_TRUE(PickEvent(view, "branch point 1"));
-  ASSERT_TRUE(view->btnSwitch->isEnabled());
-  Run([&] { view->btnSwitch->click(); });
-  EXPECT_EQ(StartOptions(), "--switch Branch_.rsl:1");
-  const SavedPoint last = StepRecord(RecordCount(dir / "Step_.rsl", "ISTEP"), 2);
-  EXPECT_GT(std::abs(last.Y[1][1]), 1.0) << "lam = " << last.QMOD;
-  EXPECT_GT(last.QMOD, M_PI * M_PI);
+  double side[2] = {0, 0};  // th(0) at the end, without and with Reverse
+  for (const bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "other side" : "one side");
+    Run([&] { form->btnRunClick(); });
+    EXPECT_EQ(StartOptions(), "");
+    EXPECT_LT(std::abs(StepRecord(RecordCount(dir / "Step_.rsl", "ISTEP"), 2).Y[1][1]), 1e-8);
+    TBranchView* view = OpenBranchView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->btnSwitch->isEnabled());  // no branch point picked yet
+    ASSERT_TRUE(PickEvent(view, "branch point 1"));
+    ASSERT_TRUE(view->btnSwitch->isEnabled());
+    view->chkReverse->setChecked(reverse);
+    Run([&] { view->btnSwitch->click(); });
+    EXPECT_EQ(StartOptions(), reverse ? "--switch Branch_.rsl:1 --reverse" : "--switch Branch_.rsl:1");
+    const SavedPoint last = StepRecord(RecordCount(dir / "Step_.rsl", "ISTEP"), 2);
+    side[reverse] = last.Y[1][1];
+    EXPECT_GT(std::abs(last.Y[1][1]), 1.0) << "lam = " << last.QMOD;
+    EXPECT_GT(last.QMOD, M_PI * M_PI);
+    view->chkReverse->setChecked(false);
+  }
+  EXPECT_LT(side[0] * side[1], 0) << side[0] << " " << side[1];
 #endif
 }
 
