@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,17 @@ double BratuTurningPoint() {
   double z = 1.2;
   for (int i = 0; i < 60; ++i) z -= (z * std::tanh(z) - 1) / (std::tanh(z) + z / std::pow(std::cosh(z), 2));
   return 8 * z * z / std::pow(std::cosh(z), 2);
+}
+
+// max u = u(1/2) on the upper branch of the same problem at lam:
+// 2 ln cosh(t/4), t the larger root of t = sqrt(2 lam) cosh(t/4).
+double BratuUpperMaximum(double lam) {
+  double t = 12;
+  for (int i = 0; i < 60; ++i) {
+    const double c = std::sqrt(2 * lam);
+    t -= (t - c * std::cosh(t / 4)) / (1 - c * std::sinh(t / 4) / 4);
+  }
+  return 2 * std::log(std::cosh(t / 4));
 }
 
 // The main window on one example task, its plot window on vexa-worker.
@@ -124,9 +136,9 @@ TEST_F(StartFrom, SwitchBranchRunsOntoTheBuckledBranch) {
 #endif
 }
 
-// Continue from a turning point, from an accepted point of the table and
-// from Task > Continue from...: the run starts from the record asked for
-// (at the closed form's lam*; on the adapted mesh of step 5, which Step_.rsl
+// Continue from a turning point, a crossing, an accepted point of the table
+// and from Task > Continue from...: the run starts from the record asked for
+// (at the closed form's lam*; on the closed form's upper branch at Qsolv; on the adapted mesh of step 5, which Step_.rsl
 // holds as its second record of that step) and goes on from there.
 TEST_F(StartFrom, ContinueStartsFromTheChosenRecordAndGoesOn) {
 #if !defined(VEXA_HAVE_QTCHARTS)
@@ -138,15 +150,15 @@ TEST_F(StartFrom, ContinueStartsFromTheChosenRecordAndGoesOn) {
     std::string options;
   };
   for (const Case& c : {Case{"turning point", "--start-from Bif1_.rsl:1"}, Case{"point", "--start-from Step_.rsl:7"},
-                        Case{"menu", "--start-from Bif1_.rsl:1 --reverse"}}) {
+                        Case{"crossing", "--start-from Solv_.rsl:2"}, Case{"menu", "--start-from Bif1_.rsl:1 --reverse"}}) {
     SCOPED_TRACE(c.how);
     Run([&] { form->btnRunClick(); });
     TBranchView* view = OpenBranchView();
     ASSERT_NE(view, nullptr);
     const std::string how = c.how;
     TD mesh;  // of step 5 as the run went on from it
-    if (how == "turning point") {
-      ASSERT_TRUE(PickEvent(view, "turning point 1"));
+    if (how == "turning point" || how == "crossing") {
+      ASSERT_TRUE(PickEvent(view, how == "crossing" ? "crossing 2" : "turning point 1"));
       ASSERT_TRUE(view->btnContinue->isEnabled());
       Run([&] { view->btnContinue->click(); });
     } else if (how == "point") {
@@ -165,6 +177,11 @@ TEST_F(StartFrom, ContinueStartsFromTheChosenRecordAndGoesOn) {
     if (how == "point") {
       ASSERT_GT(first.D.size(), mesh.size());
       for (std::size_t i = 0; i < mesh.size(); ++i) EXPECT_NEAR(first.D[i + 1], mesh[i], 1e-5) << i;
+    } else if (how == "crossing") {  // on the upper branch at Qsolv = 1
+      EXPECT_NEAR(first.QMOD, 1.0, 1e-5);
+      const auto middle = std::find_if(first.D.begin() + 1, first.D.end(), [](double x) { return std::abs(x - 0.5) < 1e-9; });
+      ASSERT_NE(middle, first.D.end());
+      EXPECT_NEAR(first.Y[middle - first.D.begin()][1], BratuUpperMaximum(1.0), 2e-3 * BratuUpperMaximum(1.0));
     } else {
       EXPECT_NEAR(first.QMOD, BratuTurningPoint(), 2e-4 * BratuTurningPoint());
     }
