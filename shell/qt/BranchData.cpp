@@ -86,3 +86,18 @@ QString BranchCsv(const Branch& branch) {
   }
   return csv;
 }
+
+int StepRecordOf(const std::filesystem::path& stepFile, int ISTEP) {
+  QFile file(QPath(stepFile));
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray counter = "ISTEP = ";
+  int record = 0, found = 0;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine().trimmed();
+    if (!line.startsWith(counter)) continue;
+    ++record;
+    bool ok = false;
+    if (line.mid(counter.size()).toInt(&ok) == ISTEP && ok) found = record;
+  }
+  return found;
+}

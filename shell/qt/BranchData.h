@@ -43,3 +43,9 @@ bool ReadBranch(const std::filesystem::path& file, Branch& branch, QString& erro
 // iterations", then one line per point; numbers at full precision (17
 // significant digits, so that they read back exactly), lines ending in LF.
 QString BranchCsv(const Branch& branch);
+
+// The record of Step_.rsl (1-based) that holds accepted point ISTEP of the
+// run: the last of those whose counter line reads "ISTEP = n" (a point the
+// mesh adaptation has moved is written again on its new mesh, as the run
+// goes on from it); 0 when the file holds none or does not open.
+int StepRecordOf(const std::filesystem::path& stepFile, int ISTEP);

@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -95,6 +96,15 @@ TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
   btnWhole->setToolTip("Both charts back to the whole branch (0)");
   btnExport = new QPushButton("Export CSV...", this);
   btnExport->setToolTip("The branch table as a CSV file");
+  btnSwitch = new QPushButton("Switch branch", this);
+  btnSwitch->setObjectName("btnSwitch");
+  btnSwitch->setToolTip("Run onto the other branch through the selected branch point");
+  btnContinue = new QPushButton("Continue from here", this);
+  btnContinue->setObjectName("btnContinue");
+  btnContinue->setToolTip("Run from the selected turning point, crossing or point");
+  chkReverse = new QCheckBox("Reverse", this);
+  chkReverse->setObjectName("chkReverse");
+  chkReverse->setToolTip("Switch branch: the other side of the branch; Continue: the direction reversed");
   ChooseCsvFile = [this] {
     return QFileDialog::getSaveFileName(this, "Export the branch", QPath(file_.parent_path() / "branch.csv"),
                                         "CSV (*.csv)");
@@ -115,6 +125,9 @@ TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* bar = new QHBoxLayout;
   bar->addWidget(StatusLine, 1);
   bar->addWidget(Readout, 1);
+  bar->addWidget(btnSwitch);
+  bar->addWidget(btnContinue);
+  bar->addWidget(chkReverse);
   bar->addWidget(btnWhole);
   bar->addWidget(btnExport);
   auto* layout = new QVBoxLayout(this);
@@ -131,7 +144,76 @@ TBranchView::TBranchView(QWidget* parent) : QWidget(parent, Qt::Window) {
     ProfileView->chart()->zoomReset();
   });
   connect(btnExport, &QPushButton::clicked, this, &TBranchView::ExportClick);
-  connect(PointsTable, &QTableWidget::currentCellChanged, this, [this](int row) { ShowProfile(row); });
+  connect(PointsTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+    ShowProfile(row);
+    PointPicked(row);
+  });
+  connect(EventsTable, &QTableWidget::currentCellChanged, this, [this](int row) { EventPicked(row); });
+  connect(btnSwitch, &QPushButton::clicked, this, [this] {
+    if (switchRow_ >= 0) emit runRequested(StartOptionsOfEvent(branch_.events[switchRow_], chkReverse->isChecked()));
+  });
+  connect(btnContinue, &QPushButton::clicked, this, [this] {
+    const bool reverse = chkReverse->isChecked();
+    if (continueEvent_) emit runRequested(StartOptionsOfEvent(*continueEvent_, reverse));
+    else if (continueRow_ >= 0) ContinueFromPoint(branch_.points[continueRow_].ISTEP, reverse);
+  });
+  EnableStarts();
+}
+
+QStringList StartOptionsOfEvent(const BranchEvent& e, bool reverse) {
+  const QString k = QString::number(e.index);
+  QStringList options = e.kind == "branch point"    ? QStringList{"--switch", "Branch_.rsl:" + k}
+                        : e.kind == "turning point" ? QStringList{"--start-from", "Bif1_.rsl:" + k}
+                        : e.kind == "crossing"      ? QStringList{"--start-from", "Solv_.rsl:" + k}
+                                                    : QStringList{};
+  if (reverse && !options.isEmpty()) options << "--reverse";
+  return options;
+}
+
+QStringList StartOptionsOfStepRecord(int k, bool reverse) {
+  QStringList options = {"--start-from", "Step_.rsl:" + QString::number(k)};
+  if (reverse) options << "--reverse";
+  return options;
+}
+
+void TBranchView::ContinueFromPoint(int ISTEP, bool reverse) {
+  const std::filesystem::path step = file_.parent_path() / "Step_.rsl";
+  if (const int k = StepRecordOf(step, ISTEP)) {
+    emit runRequested(StartOptionsOfStepRecord(k, reverse));
+    return;
+  }
+  StatusLine->setText(QString("%1 holds no record of step %2").arg(QPath(step)).arg(ISTEP));
+}
+
+// A branch point is what Switch branch starts from; a turning point or a
+// crossing, like a point of the branch table, what Continue starts from.
+void TBranchView::EventPicked(int row) {
+  switchRow_ = -1;
+  if (row >= 0 && row < static_cast<int>(branch_.events.size()) && !table_) {
+    const BranchEvent& e = branch_.events[row];
+    if (e.kind == "branch point") {
+      switchRow_ = row;
+    } else if (!StartOptionsOfEvent(e, false).isEmpty()) {
+      continueEvent_ = e;
+      continueRow_ = -1;
+    }
+  }
+  EnableStarts();
+}
+
+void TBranchView::PointPicked(int row) {
+  if (table_) return;
+  continueEvent_.reset();
+  continueRow_ = row >= 0 && row < static_cast<int>(branch_.points.size()) ? row : -1;
+  EnableStarts();
+}
+
+void TBranchView::EnableStarts() {
+  btnSwitch->setEnabled(!table_ && switchRow_ >= 0);
+  btnContinue->setEnabled(!table_ && (continueEvent_ || continueRow_ >= 0));
+  btnContinue->setToolTip(continueEvent_ ? "Run from " + continueEvent_->kind + " " + QString::number(continueEvent_->index)
+                          : continueRow_ >= 0 ? QString("Run from step %1").arg(branch_.points[continueRow_].ISTEP)
+                                              : QString("Run from the selected turning point, crossing or point"));
 }
 
 QString ResultCsv(const ResultTable& table) {
@@ -180,15 +262,20 @@ void TBranchView::ShowTable(const ResultTable& table) {
   EventsTable->setColumnCount(0);
   ProfileView->chart()->removeAllSeries();
   ProfileView->chart()->setTitle(QString());
-  // A table has no profiles and no events of its own.
+  // A table has no profiles and no events of its own, nor a start.
   ProfileView->hide();
   EventsTable->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{btnSwitch, btnContinue, chkReverse}) w->hide();
 }
 
 bool TBranchView::Load(const std::filesystem::path& file) {
   table_.reset();
+  switchRow_ = continueRow_ = -1;
+  continueEvent_.reset();
+  EnableStarts();
   ProfileView->show();
   EventsTable->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{btnSwitch, btnContinue, chkReverse}) w->show();
   Branch branch;
   QString error;
   file_ = file;

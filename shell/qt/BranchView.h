@@ -38,8 +38,18 @@ struct ResultTable {
 // comma or a quote quoted ("a ""b"""), lines ending in LF.
 QString ResultCsv(const ResultTable& table);
 
+// The start options of a run from event e of the branch: a branch point K
+// "--switch Branch_.rsl:K", a turning point K "--start-from Bif1_.rsl:K", a
+// crossing K "--start-from Solv_.rsl:K" (the event's index is its record in
+// the file); reverse adds "--reverse" (the other side of the branch, the
+// direction reversed). Empty for an event of another kind.
+QStringList StartOptionsOfEvent(const BranchEvent& e, bool reverse);
+// The same from record K of Step_.rsl: "--start-from Step_.rsl:K".
+QStringList StartOptionsOfStepRecord(int k, bool reverse);
+
 class QChart;
 class QChartView;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -64,18 +74,35 @@ class TBranchView : public QWidget {
   QTableWidget *PointsTable, *EventsTable;
   QLabel *Readout, *StatusLine;
   QPushButton *btnWhole, *btnExport;
+  // Switch branch: a run through the selected branch point onto the other
+  // branch; Continue from here: a run from the selected turning point,
+  // crossing or accepted point (of the table clicked last); Reverse: the
+  // other side, the direction reversed.
+  QPushButton *btnSwitch, *btnContinue;
+  QCheckBox* chkReverse;
   // Asks for the CSV file; empty on Cancel. Tests replace it.
   std::function<QString()> ChooseCsvFile;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
+ signals:
+  // A run of the task with these start options is asked for.
+  void runRequested(const QStringList& startOptions);
+
  private:
   void FillDiagram();
   void FillTables();
   void ExportClick();
+  void EventPicked(int row);
+  void PointPicked(int row);
+  void EnableStarts();
+  void ContinueFromPoint(int ISTEP, bool reverse);
 
   Branch branch_;
   std::optional<ResultTable> table_;
   std::filesystem::path file_;
+  int switchRow_ = -1;                   // the branch point's row of the events table
+  std::optional<BranchEvent> continueEvent_;  // or a point's row:
+  int continueRow_ = -1;
 };

@@ -178,7 +178,9 @@ bool TFrmGraph::event(QEvent* e) {
 
 bool TFrmGraph::RunInProgress() const { return run_ && run_->Running(); }
 
-void TFrmGraph::StartRun(Dialogs& dialogs) {
+QStringList TFrmGraph::LastRunArguments() const { return run_ ? run_->Arguments() : QStringList(); }
+
+void TFrmGraph::StartRun(Dialogs& dialogs, const QStringList& startOptions) {
   if (RunInProgress()) {
     dialogs.Message("A run of " + s_.TaskName +
                     " is going on in the plot window: stop it there (Stop, or Esc) before the next one");
@@ -205,7 +207,7 @@ void TFrmGraph::StartRun(Dialogs& dialogs) {
   connect(run_, &RunProcess::ended, this, &TFrmGraph::Ended);
   ++runsStarted_;
   std::string why;
-  if (!run_->Start(worker_, s_.WorkDir, s_.TaskName, why)) {
+  if (!run_->Start(worker_, s_.WorkDir, s_.TaskName, why, startOptions)) {
     dialogs_->Error(why);
     Ended(false, QString::fromStdString(why));
     return;

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,7 +55,11 @@ class TFrmGraph : public QDialog {
   // The Run command, after it has checked that the plug-in loads: shows the
   // window and starts the run of TaskName in WorkDir with these dialogs.
   // Refused with a message while a run goes on.
-  void StartRun(Dialogs& dialogs);
+  // startOptions: the run's start instead of the task's own (see
+  // RunProcess::Start).
+  void StartRun(Dialogs& dialogs, const QStringList& startOptions = {});
+  // The worker's arguments of the last run started (empty before any).
+  QStringList LastRunArguments() const;
   bool RunInProgress() const;
   // The boxes of the run (its questions, its errors) go to dialogs, owned
   // by this window, instead of those StartRun is given; none: those.

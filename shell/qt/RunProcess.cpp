@@ -24,7 +24,7 @@ RunProcess::~RunProcess() {
 }
 
 bool RunProcess::Start(const std::filesystem::path& worker, const std::filesystem::path& workDir,
-                       const std::string& task, std::string& error) {
+                       const std::string& task, std::string& error, const QStringList& startOptions) {
   session_ = std::make_unique<WorkerSession>(WorkerSession::Hooks{
       dialogs_,
       [this](int stream, std::string_view text) {
@@ -38,10 +38,13 @@ bool RunProcess::Start(const std::filesystem::path& worker, const std::filesyste
   workDir_ = workDir;
   // The run record Run_.json beside the result files, as vexa-batch --json
   // writes it (what vexa.read takes at full precision); "--": a task's name
-  // may start with '-'.
-  const QStringList args = {"-C", QString::fromStdString(workDir.string()), "--keep-data", "--quiet",
-                            "--json", RunRecordFile, "--frames", "0,1", "--", QString::fromStdString(task)};
-  process_.start(QString::fromStdString(worker.string()), args);
+  // may start with '-'. The worker reads a start file before the run opens
+  // its result files anew, so a start from Step_.rsl or Bif1_.rsl of the
+  // last run needs no copy of it.
+  arguments_ = QStringList{"-C", QString::fromStdString(workDir.string()), "--keep-data", "--quiet",
+                           "--json", RunRecordFile, "--frames", "0,1"};
+  arguments_ << startOptions << "--" << QString::fromStdString(task);
+  process_.start(QString::fromStdString(worker.string()), arguments_);
   if (!process_.waitForStarted(10000)) {
     error = "Cannot start the run's worker " + worker.string() + ": " + process_.errorString().toStdString();
     return false;

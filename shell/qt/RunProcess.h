@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -24,9 +25,13 @@ class RunProcess : public QObject {
   RunProcess(Dialogs& dialogs, QObject* parent = nullptr);
   ~RunProcess() override;
 
-  // Starts the worker on task of workDir with the data files already there.
+  // Starts the worker on task of workDir with the data files already there;
+  // startOptions go before the task (the run's start: "--switch FILE:K",
+  // "--start-from FILE:K", "--reverse"), none for the task's own start.
   bool Start(const std::filesystem::path& worker, const std::filesystem::path& workDir,
-             const std::string& task, std::string& error);
+             const std::string& task, std::string& error, const QStringList& startOptions = {});
+  // The worker's arguments of the last Start.
+  const QStringList& Arguments() const { return arguments_; }
   // Asks the worker to end at its next accepted point; kills it when it has
   // not ended kStopGrace later.
   void Stop();
@@ -54,6 +59,7 @@ class RunProcess : public QObject {
   QProcess process_;
   std::unique_ptr<WorkerSession> session_;
   std::filesystem::path workDir_;
+  QStringList arguments_;
   FrameDecoder decoder_;
   QTimer grace_;
   QElapsedTimer clock_;

@@ -439,6 +439,7 @@ QWidget* TVexaForm::EnsureBranchView() {
   auto* view = static_cast<TBranchView*>(branchView_);
   if (!view) {
     branchView_ = view = new TBranchView(this);
+    connect(view, &TBranchView::runRequested, this, &TVexaForm::StartRunFrom);
     // Over the plot window's place, inside the screen.
     const QRect area = screen()->availableGeometry();
     view->resize(std::min(view->width(), area.width() - 40), std::min(view->height(), area.height() - 80));
@@ -514,10 +515,20 @@ void TVexaForm::ReloadBranchView() {
 #endif
 }
 
-void TVexaForm::btnRunClick() {
+void TVexaForm::btnRunClick() { StartRunFrom({}); }
+
+void TVexaForm::ContinueFromClick() {
+  if (s_.TaskName.empty()) {
+    dialogs_->Error("No task is selected");
+    return;
+  }
+  if (const std::optional<QStringList> options = AskContinueFrom()) StartRunFrom(*options);
+}
+
+void TVexaForm::StartRunFrom(const QStringList& startOptions) {
   if (!FrmGraph) FrmGraph = new TFrmGraph(s_, this);
   if (FrmGraph->RunInProgress()) {
-    FrmGraph->StartRun(*dialogs_);  // refused, with its message
+    FrmGraph->StartRun(*dialogs_, startOptions);  // refused, with its message
     return;
   }
   // The run reads the files on disk: edits still in the viewer are asked about.
@@ -526,7 +537,7 @@ void TVexaForm::btnRunClick() {
   AdvisingDialogs advising(*dialogs_, PluginAdvice());
   if (!LoadPlugin(s_, loader_, advising)) return;
   UnloadPlugin(s_, loader_);
-  FrmGraph->StartRun(*dialogs_);
+  FrmGraph->StartRun(*dialogs_, startOptions);
 }
 
 std::string TVexaForm::PluginAdvice() const {

@@ -90,6 +90,10 @@ class TVexaForm : public QMainWindow {
   std::function<QString()> ChooseExamplesDir;
   // Asks for a new task's name and, when there are two, its kind.
   std::function<std::optional<NewTaskChoice>(const std::vector<TaskKind>& kinds)> AskNewTask;
+  // Asks for a saved result file of the working folder, a record of it and
+  // the direction: the run's start options ("--start-from FILE:K", with
+  // "--reverse"); none on Cancel.
+  std::function<std::optional<QStringList>()> AskContinueFrom;
 
   // The widgets, named as in the form.
   QToolBar* ToolBar2;
@@ -104,7 +108,7 @@ class TVexaForm : public QMainWindow {
   QLabel* StatusPanel[4];
   // The menu bar's own commands (the others are the tool bar's actions).
   QMenu *mnuTask, *mnuData, *mnuResults, *mnuRun, *mnuHelp, *mnuRecent;
-  QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actExit;
+  QAction *actNewTask, *actOpenWorkDir, *actBuildPlugin, *actContinueFrom, *actExit;
   QAction *actOpenData, *actSave, *actEquationsFile, *actClose, *actWrite, *actDelete;
   QAction *actOpenResults, *actDeleteResults, *actBranchView, *actRun, *actHelp, *actEquations, *actAbout;
   QAction *actFoldCurve, *actSweep;
@@ -123,6 +127,11 @@ class TVexaForm : public QMainWindow {
   void pumWriteClick();
   void pumDeleteClick();
   void btnRunClick();
+  // The Run command with the run's start options (none: the task's own
+  // start): the same checks, then the plot window's run.
+  void StartRunFrom(const QStringList& startOptions);
+  // Task > Continue from...: a run from a record of a saved result file.
+  void ContinueFromClick();
   void btnRsltsClick();
   void pumDelete1Click();
   void btnCloseClick();

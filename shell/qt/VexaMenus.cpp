@@ -37,6 +37,9 @@ void TVexaForm::CreateMenuBar() {
   actBuildPlugin = Command(mnuTask, "actBuildPlugin", "&Build plug-in",
                            "Build the task's plug-in from its CMakeLists.txt", QKeySequence(Qt::CTRL | Qt::Key_B));
   connect(actBuildPlugin, &QAction::triggered, this, &TVexaForm::BuildPluginClick);
+  actContinueFrom = Command(mnuTask, "actContinueFrom", "&Continue from...",
+                            "Run the task from a point of a saved result file");
+  connect(actContinueFrom, &QAction::triggered, this, &TVexaForm::ContinueFromClick);
   mnuRecent = mnuTask->addMenu("&Recent working folders");
   mnuRecent->setObjectName("mnuRecent");
   connect(mnuRecent, &QMenu::aboutToShow, this, &TVexaForm::FillRecentMenu);

@@ -2,9 +2,16 @@
 // Model.eqn), Close and Save, the window title with the file and its
 // modified mark, and the question about unsaved edits that every command
 // replacing the viewer's text, the task or the working folder asks first.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QInputDialog>
@@ -30,9 +37,51 @@ QString ShownName(const std::filesystem::path& file, const std::filesystem::path
   return QPath(file);
 }
 
+// The saved result files a run can start from: the solution tables of a
+// run, and the continuation data Cont_.rsl.
+const QStringList kStartFiles = {"Step_.rsl", "Solv_.rsl", "Bif1_.rsl", "Branch_.rsl", "Cont_.rsl"};
+
+// Task > Continue from...: the file (one of the working folder's, or
+// another chosen), the record number and the direction.
+std::optional<QStringList> AskStartRecord(QWidget* parent, const std::filesystem::path& workDir) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle("Continue from");
+  auto* file = new QComboBox(&dialog);
+  file->setEditable(true);
+  for (const QString& name : kStartFiles)
+    if (std::filesystem::exists(workDir / PathOfQ(name))) file->addItem(name);
+  auto* browse = new QPushButton("Browse...", &dialog);
+  QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+    const QString name = QFileDialog::getOpenFileName(&dialog, "Continue from", QPath(workDir),
+                                                      "Result files (*.rsl);;All files (*)");
+    if (name.isEmpty()) return;
+    const std::filesystem::path relative = PathOfQ(name).lexically_relative(workDir);
+    file->setCurrentText(!relative.empty() && *relative.begin() != ".." ? QPath(relative) : name);
+  });
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(file, 1);
+  fileRow->addWidget(browse);
+  auto* record = new QSpinBox(&dialog);
+  record->setRange(1, 1000000);
+  auto* reverse = new QCheckBox("Reverse the direction", &dialog);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow("Result file:", fileRow);
+  form->addRow("Record:", record);
+  form->addRow(reverse);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted || file->currentText().trimmed().isEmpty()) return std::nullopt;
+  QStringList options = {"--start-from", file->currentText().trimmed() + ":" + QString::number(record->value())};
+  if (reverse->isChecked()) options << "--reverse";
+  return options;
+}
+
 }  // namespace
 
 void TVexaForm::InstallDefaultHooks() {
+  AskContinueFrom = [this] { return AskStartRecord(this, s_.WorkDir); };
   ExecFileDialog = [](QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();
