@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "estimate/EventEstimate.h"
+#include "run/Batch.h"
 #include "support/TaskRun.h"
 
 namespace {
@@ -124,6 +126,82 @@ TEST(BranchPoints, BranchFileHoldsOneRecordPerPointInTheTablesLayout) {
               std::string::npos);
   EXPECT_NE(text.find("\r\n041   1.00000E+00   0.00000E+00   0.00000E+00\r\n"),
             std::string::npos);
+}
+
+// A task with both kinds: th'' + lam f(th) = 0, th'(0) = th'(1) = 0, with
+// f = th + th^3 - th^5. Its straight column meets the buckled branches at
+// (k pi)^2, as the elastica's; the first buckled branch leaves it towards
+// smaller loads and turns back at a fold. Along the column the run reports
+// three branch points and no turning point; switched onto the buckled
+// branch it reports the fold as a turning point and no branch point. The
+// fold's reference: with F = th^2/2 + th^4/4 - th^6/6, a mode-1 solution of
+// amplitude A has sqrt(lam) = 2 int_0^A du / sqrt(2 (F(A) - F(u))), by
+// th = A sin(p) a smooth integral over p in [0, pi/2] (composite Simpson),
+// minimized over A by golden section.
+double FoldOfTheSofteningColumn() {
+  const auto F = [](double u) { return u * u / 2 + std::pow(u, 4) / 4 - std::pow(u, 6) / 6; };
+  const auto load = [&](double A) {
+    const int n = 4000;
+    const double h = std::numbers::pi / 2 / n;
+    double sum = 0;
+    for (int i = 0; i <= n; ++i) {
+      const double p = i * h, d = F(A) - F(A * std::sin(p));
+      // At p = pi/2 the integrand tends to sqrt(A / f(A)) = 1 / sqrt(1 + A^2 - A^4).
+      const double g = i == n ? 1 / std::sqrt(1 + A * A - std::pow(A, 4))
+                              : A * std::cos(p) / std::sqrt(2 * d);
+      sum += (i == 0 || i == n ? 1 : i % 2 ? 4 : 2) * g;
+    }
+    return std::pow(2 * sum * h / 3, 2);
+  };
+  double a = 0.5, b = 1.0;
+  const double r = (std::sqrt(5.0) - 1) / 2;
+  for (int k = 0; k < 100; ++k) {
+    const double c = b - r * (b - a), d = a + r * (b - a);
+    (load(c) < load(d) ? b : a) = load(c) < load(d) ? d : c;
+  }
+  return load((a + b) / 2);
+}
+
+std::vector<std::pair<std::string, double>> SummaryEvents(const std::string& out) {
+  std::vector<std::pair<std::string, double>> events;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* kind : {"turning point", "branch point"})
+      if (line.rfind(std::string(kind) + " at lam = ", 0) == 0)
+        events.emplace_back(kind, std::stod(line.substr(std::string(kind).size() + 10)));
+  return events;
+}
+
+TEST(BranchPoints, ATaskWithBothKindsTellsThemApart) {
+  SKIP_WITHOUT_EQUATIONS();
+  TempDir dir;
+  CopyExampleTask("ELASTICA", dir.path());
+  const auto file = dir / "ELASTICA" / "Model.eqn";
+  std::string model = ReadBytes(file);
+  const std::string rhs = "dth' = -lam*sin(th)";
+  ASSERT_NE(model.find(rhs + "\n"), std::string::npos);
+  model.replace(model.find(rhs + "\n"), rhs.size(), "dth' = -lam*(th + th^3 - th^5)");
+  WriteBytes(file, model);
+  const std::string folder = dir.path().string();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunBatch({"-C", folder, "--no-png", "--quiet", "--no-estimates", "ELASTICA"}, out, err, nullptr),
+            ExitNormal)
+      << err.str();
+  const auto column = SummaryEvents(out.str());
+  ASSERT_EQ(column.size(), 3u) << out.str();
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(column[k - 1].first, "branch point");
+    EXPECT_NEAR(column[k - 1].second, std::pow(k * std::numbers::pi, 2), 2e-5 * std::pow(k * std::numbers::pi, 2));
+  }
+  std::ostringstream out2, err2;
+  // The buckled branch ends where its Newton passes fail at large amplitude (stop code 3).
+  RunBatch({"-C", folder, "--no-png", "--quiet", "--no-estimates", "--switch", "Branch_.rsl:1", "ELASTICA"}, out2,
+           err2, nullptr);
+  const auto buckled = SummaryEvents(out2.str());
+  ASSERT_EQ(buckled.size(), 1u) << out2.str();
+  EXPECT_EQ(buckled[0].first, "turning point");
+  const double fold = FoldOfTheSofteningColumn();
+  EXPECT_NEAR(buckled[0].second, fold, 1e-6 * fold);
 }
 
 }  // namespace
