@@ -47,6 +47,7 @@ set(VEXA_CORE_SOURCES
   continuation/StepProcessing.cpp
   # report/: result tables, final report, number formats
   report/FinalReport.cpp
+  report/SolutionRecord.cpp
   report/Func.cpp
   report/Tables.cpp
   # plot/: the plot picture on the canvas interface

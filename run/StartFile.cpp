@@ -10,6 +10,7 @@
 #include "platform/FileIo.h"
 #include "platform/TextFile.h"
 #include "report/Func.h"
+#include "report/SolutionRecord.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ std::vector<std::string> Tokens(const std::string& line) {
   std::vector<std::string> t;
   for (std::string w; in >> w;) t.push_back(w);
   return t;
-}
-
-// The value line "Решение при NAME = Q    (I9,J9)" into p.
-void ReadValueLine(const std::filesystem::path& file, int lineNo, const std::string& line,
-                   SavedPoint& p) {
-  const auto eq = line.find(" = "), open = line.rfind('('), comma = line.rfind(',');
-  const auto value = eq == std::string::npos || open == std::string::npos || open < eq
-                         ? std::vector<std::string>()
-                         : Tokens(line.substr(eq + 3, open - eq - 3));
-  int32_t i9 = 0, j9 = 0;
-  if (comma == std::string::npos || comma < open || value.empty() || !ParseReal(value[0], p.QMOD) ||
-      !ParseInteger(line.substr(open + 1, comma - open - 1), i9) ||
-      !ParseInteger(line.substr(comma + 1, line.find(')', comma) - comma - 1), j9))
-    Fail(file, lineNo, "the value line '" + line + "' is not 'Решение при NAME = Q    (I9,J9)'");
-  p.I9 = i9;
-  p.J9 = j9;
 }
 
 // Cont_.rsl's form: " QSOLV = Q", " NDEL  = n", a heading, the n+1 nodes,
@@ -125,74 +110,21 @@ SavedPoint ParseSavedPoint(const std::string& text, const std::filesystem::path&
                            int NDIM, int Nmax) {
   if (text.find("\n QSOLV = ") != std::string::npos)
     return ReadContinuationData(file, text, k, NDIM, Nmax);
-  std::istringstream in(text);
-  const std::string title = "Решение при ";
-  SavedPoint p;
-  std::vector<double> x;
-  std::vector<std::vector<double>> y;
-  std::vector<int> blockRows;
-  int seen = 0, block = -1, lineNo = 0, valueLine = 0;
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(title, 0) == 0) {
-      if (inside) break;  // the next record
-      if (++seen != k) continue;
-      inside = true;
-      valueLine = lineNo;
-      ReadValueLine(file, lineNo, line, p);
-      continue;
-    }
-    if (!inside) continue;
-    if (line.rfind("_I_", 0) == 0) {
-      ++block;
-      blockRows.push_back(0);
-      continue;
-    }
-    const auto t = Tokens(line);
-    int32_t label = 0;
-    if (block < 0 || t.size() < 2 || !ParseInteger(t[0], label)) continue;
-    const int first = 4 * block, expected = std::min(4, NDIM - first);
-    if (first >= NDIM || static_cast<int>(t.size()) - 2 != expected)
-      Fail(file, lineNo, "the row '" + line + "' does not fit a task of " + std::to_string(NDIM) +
-                             " components");
-    const int rows = block == 0 ? static_cast<int>(x.size()) : blockRows[block];
-    if (label != rows + 1 || (block > 0 && label > static_cast<int>(x.size())))
-      Fail(file, lineNo, "the row '" + line + "' is out of order: node " +
-                             std::to_string(rows + 1) + " expected");
-    double node = 0;
-    if (!ParseReal(t[1], node)) Fail(file, lineNo, "'" + t[1] + "' is not a number");
-    if (block == 0) {
-      if (!x.empty() && !(node > x.back()))
-        Fail(file, lineNo, "the mesh does not increase at node " + std::to_string(label));
-      x.push_back(node);
-      y.emplace_back(NDIM, 0.0);
-    }
-    for (std::size_t c = 2; c < t.size(); ++c)
-      if (!ParseReal(t[c], y[label - 1][first + c - 2]))
-        Fail(file, lineNo, "'" + t[c] + "' is not a number");
-    ++blockRows[block];
-  }
-  if (seen < k)
-    Fail(file, 0, "it holds " + std::to_string(seen) + " record(s), not number " + std::to_string(k));
-  const int nodes = static_cast<int>(x.size());
-  if (nodes < 2 || (block + 1) * 4 < NDIM ||
-      std::any_of(blockRows.begin(), blockRows.end(), [&](int r) { return r != nodes; }))
-    Fail(file, valueLine, "record " + std::to_string(k) + " has no complete table of " +
-                              std::to_string(NDIM) + " components");
+  const SolutionRecord r = ParseSolutionRecord(text, file, k, NDIM, "", "record");
+  const int nodes = static_cast<int>(r.x.size());
   if (nodes - 1 > Nmax)
-    Fail(file, valueLine, "its mesh of " + std::to_string(nodes - 1) +
-                              " intervals exceeds Nmax = " + std::to_string(Nmax));
-  if (p.J9 < 0 || p.J9 > NDIM || (p.J9 > 0 && (p.I9 < 1 || p.I9 > nodes)))
-    Fail(file, valueLine, "the continuation unknown (" + std::to_string(p.I9) + "," +
-                              std::to_string(p.J9) + ") is not a node value of the table");
+    Fail(file, r.valueLine, "its mesh of " + std::to_string(nodes - 1) +
+                                " intervals exceeds Nmax = " + std::to_string(Nmax));
+  SavedPoint p;
+  p.QMOD = r.q;
+  p.I9 = r.I9;
+  p.J9 = r.J9;
   p.Ndel = nodes - 1;
   Resize(p.D, nodes + 1);
   p.Y.Resize(nodes + 1, NDIM + 1);
   for (int i = 1; i <= nodes; ++i) {
-    p.D[i] = x[i - 1];
-    for (int j = 1; j <= NDIM; ++j) p.Y[i][j] = y[i - 1][j - 1];
+    p.D[i] = r.x[i - 1];
+    for (int j = 1; j <= NDIM; ++j) p.Y[i][j] = r.y[i - 1][j - 1];
   }
   if (p.J9 == 0) p.I9 = p.Ndel + 2;
   return p;

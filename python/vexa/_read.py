@@ -4,6 +4,7 @@
 its working folder.
 """
 
+import contextlib
 import json
 import re
 from pathlib import Path
@@ -560,12 +561,12 @@ def _parsed(path, parser):
         raise VexaError(f"{path}: not a result table of vexa ({e})") from None
 
 
-def _load_record(path, folder):
-    """The Result of a run record, its failures as one VexaError naming the file."""
+@contextlib.contextmanager
+def _record_errors(path):
+    """Every failure of reading the run record at path as one VexaError
+    naming the file (and the line, for JSON that is not)."""
     try:
-        with open(path, encoding="utf-8") as f:
-            record = json.load(f)
-        return result_from_record(record, folder)
+        yield
     except UnicodeDecodeError as e:
         raise VexaError(f"{path}: not UTF-8 text (byte {e.start})") from None
     except json.JSONDecodeError as e:
@@ -574,6 +575,14 @@ def _load_record(path, folder):
         raise VexaError(f"{path}: the run record has no field {e}") from None
     except (ValueError, TypeError, IndexError, AttributeError) as e:
         raise VexaError(f"{path}: not a run record of vexa ({e})") from None
+
+
+def _load_record(path, folder):
+    """The Result of a run record, its failures as one VexaError naming the file."""
+    with _record_errors(path):
+        with open(path, encoding="utf-8") as f:
+            record = json.load(f)
+        return result_from_record(record, folder)
 
 
 def read_summary(folder):
@@ -591,7 +600,7 @@ def read_summary(folder):
     path = Path(folder) / RECORD_NAME
     if not path.is_file():
         return _summary_of(read(folder))
-    try:
+    with _record_errors(path):
         with open(path, encoding="utf-8") as f:
             record = _without_points(f.read())
         if not isinstance(record, dict) or record.get("format") != RECORD_FORMAT or \
@@ -611,14 +620,6 @@ def read_summary(folder):
                               record["detail"]),
                 "parameter": parameter, "diagram_names": list(record["diagram_names"]),
                 "events": events}
-    except UnicodeDecodeError as e:
-        raise VexaError(f"{path}: not UTF-8 text (byte {e.start})") from None
-    except json.JSONDecodeError as e:
-        raise VexaError(f"{path}, line {e.lineno}: not JSON ({e.msg})") from None
-    except KeyError as e:
-        raise VexaError(f"{path}: the run record has no field {e}") from None
-    except (ValueError, TypeError, IndexError, AttributeError) as e:
-        raise VexaError(f"{path}: not a run record of vexa ({e})") from None
 
 
 def _without_points(text):
