@@ -8,7 +8,7 @@
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/VexaConfig.cmake @ONLY CONTENT [=[
 # VEXA's build tree @CMAKE_BINARY_DIR@ (source @CMAKE_SOURCE_DIR@) for task
 # plug-in projects: find_package(Vexa) then vexa_add_task_plugin(<task> <sources>).
-set(VEXA_PLUGIN_INCLUDE_DIR "@CMAKE_SOURCE_DIR@/plugin")
+set(VEXA_PLUGIN_INCLUDE_DIR "@CMAKE_SOURCE_DIR@/abi")
 set(VEXA_BATCH_EXECUTABLE "@CMAKE_RUNTIME_OUTPUT_DIRECTORY@/vexa-batch")
 include("@CMAKE_SOURCE_DIR@/cmake/VexaPlugin.cmake")
 if(NOT TARGET Vexa::plugin)

@@ -77,7 +77,7 @@ foreach(dir IN LISTS _example_dirs)
 endforeach()
 
 # The plug-in header and the CMake package.
-install(FILES ${CMAKE_SOURCE_DIR}/plugin/vexa_plugin.h DESTINATION ${VEXA_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/abi/vexa_plugin.h DESTINATION ${VEXA_INSTALL_INCLUDEDIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VexaConfig.cmake.in
   ${CMAKE_BINARY_DIR}/cmake/VexaConfig.cmake
   INSTALL_DESTINATION ${VEXA_INSTALL_CMAKEDIR}

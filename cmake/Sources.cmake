@@ -8,12 +8,12 @@ set(VEXA_CORE_SOURCES
   state/DataLayout.cpp
   state/InputReader.cpp
   # run/: the run driver and vexa-batch
-  run/Batch.cpp
-  run/BatchPictures.cpp
+  batch/Batch.cpp
+  batch/BatchPictures.cpp
   run/RunDriver.cpp
   run/StartFile.cpp
   run/RunRecord.cpp
-  run/TaskConstants.cpp
+  batch/TaskConstants.cpp
   # plugin/: calls of the model's entry points, loading the plug-in
   plugin/Calls.cpp
   plugin/PluginLoader.cpp
@@ -21,10 +21,10 @@ set(VEXA_CORE_SOURCES
   model/ModelChoice.cpp
   model/PluginModel.cpp
   # fold/: fold curves: the extended problem and its continuation
-  fold/FoldBatch.cpp
+  batch/FoldBatch.cpp
   fold/FoldModel.cpp
-  fold/FoldPicture.cpp
-  fold/FoldRun.cpp
+  picture/FoldPicture.cpp
+  run/FoldRun.cpp
   fold/FoldStartFile.cpp
   # numeric/: block elimination, derivatives, collocation, mesh adaptation
   numeric/BlockElimination.cpp
@@ -56,7 +56,7 @@ set(VEXA_CORE_SOURCES
   plot/Frame.cpp
   plot/Mapping.cpp
   plot/Panel.cpp
-  plot/RasterCanvas.cpp
+  picture/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
   shell/RunSize.cpp
   shell/Sweep.cpp
@@ -72,7 +72,7 @@ set(VEXA_CORE_SOURCES
   platform/NumberText.cpp
   platform/Paths.cpp
   platform/Process.cpp
-  platform/RecordingCanvas.cpp
+  picture/RecordingCanvas.cpp
   platform/ScriptedDialogs.cpp
   platform/TextFile.cpp
   # estimate/: error estimates of the events on refined meshes
@@ -80,14 +80,14 @@ set(VEXA_CORE_SOURCES
   estimate/Estimate.cpp
   estimate/Accuracy.cpp
   # worker/: the worker process and its frame protocol
-  worker/BatchSupervisor.cpp
-  worker/CanvasOps.cpp
-  worker/Cbor.cpp
+  batch/BatchSupervisor.cpp
+  picture/CanvasOps.cpp
+  platform/Cbor.cpp
   worker/EntryTrace.cpp
   worker/FatalEnd.cpp
   worker/Frames.cpp
   worker/WorkerLink.cpp
-  worker/WorkerMain.cpp
+  batch/WorkerMain.cpp
   worker/WorkerSession.cpp
   # picture/: loading the picture module, the glyph cache
   picture/GlyphCache.cpp

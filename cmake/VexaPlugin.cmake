@@ -6,9 +6,9 @@
 # outside VEXA's tree (find_package(Vexa)), the current source folder. Only
 # the entry points marked VEXA_EXPORT are exported; unresolved symbols are
 # link errors. The header vexa_plugin.h is found in VEXA_PLUGIN_INCLUDE_DIR
-# (the installed include/vexa, or plugin/ of the source tree).
+# (the installed include/vexa, or abi/ of the source tree).
 if(NOT VEXA_PLUGIN_INCLUDE_DIR)
-  set(VEXA_PLUGIN_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../plugin)
+  set(VEXA_PLUGIN_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../abi)
 endif()
 function(vexa_add_task_plugin task)
   cmake_parse_arguments(ARG "" "OUTPUT_DIR;TARGET" "" ${ARGN})

@@ -21,7 +21,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples
         FILES_MATCHING PATTERN "model_plugin.cpp")
 install(FILES ${CMAKE_SOURCE_DIR}/examples/VEXAHELP.html ${CMAKE_SOURCE_DIR}/docs/ZERNO_P-sweep.png DESTINATION doc)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/README-Windows.txt DESTINATION doc)
-install(FILES ${CMAKE_SOURCE_DIR}/plugin/vexa_plugin.h DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/abi/vexa_plugin.h DESTINATION include)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "fold/FoldRun.h"
+#include "fold/FoldCurve.h"
 
 // Turning point k (1-based) of file for the task of s (its model loaded, its
 // method values read). Raises VexaError naming the file (as given) and the

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/Model.h"
-#include "plugin/vexa_plugin.h"
+#include "abi/vexa_plugin.h"
 
 // The eight entry points of a plug-in.
 struct PluginEntries {

@@ -54,7 +54,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plot/RasterCanvas.h"
+#include "picture/RasterCanvas.h"
 
 inline constexpr uint32_t kGlyphCacheVersion = 2;
 // The largest cache file read.

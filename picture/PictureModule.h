@@ -1,5 +1,5 @@
 // The plot picture of a run without a window: a renderer that draws the
-// recorded canvas operations (worker/CanvasOps.h) on the 792 x 573 picture
+// recorded canvas operations (picture/CanvasOps.h) on the 792 x 573 picture
 // and saves it as PNG or SVG. It lives in the loadable module "vexa-picture"
 // beside the program, which brings Qt's GUI libraries with it, so that a run
 // that asks for no picture never loads them.

@@ -14,8 +14,8 @@
 #include "picture/GlyphCache.h"
 #include "picture/PictureModule.h"
 #include "picture/PngWriter.h"
-#include "plot/RasterCanvas.h"
-#include "worker/CanvasOps.h"
+#include "picture/RasterCanvas.h"
+#include "picture/CanvasOps.h"
 
 // Draws on RasterCanvas with the glyphs of a cache; saves no SVG. Its PNG
 // encoder's threads are started with it, while the picture is drawn.

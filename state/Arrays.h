@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/vexa_plugin.h"
+#include "abi/vexa_plugin.h"
 
 using TD = std::vector<double>;
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/TextFile.h"
-#include "plugin/vexa_plugin.h"
+#include "abi/vexa_plugin.h"
 #include "state/Arrays.h"
 #include "state/FixedText.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "plugin/vexa_plugin.h"
+#include "abi/vexa_plugin.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "worker/Frames.h"
 
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 
 std::string EncodeFrame(Msg type, std::string_view payload) {
   const auto n = static_cast<uint32_t>(payload.size() + 1);

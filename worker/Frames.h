@@ -1,11 +1,11 @@
 // The framed messages between a run's worker process and its supervisor.
 // A frame is a 4-byte little-endian length n, then n bytes: one byte of
-// message type and its payload, one CBOR item (an array; worker/Cbor.h).
+// message type and its payload, one CBOR item (an array; platform/Cbor.h).
 //
 //   worker -> supervisor                      supervisor -> worker
 //   Hello    [protocol]                       Answer  [Answer as 0 Yes, 1 No, 2 Other]
 //   Text     [stream 1|2, bytes]              Reply   [text]      (to Input)
-//   Draw     [op, op, ...]  (worker/CanvasOps) Ack     []          (to Message, Error)
+//   Draw     [op, op, ...]  (picture/CanvasOps) Ack     []          (to Message, Error)
 //   Confirm  [text]            -> Answer      Stop    []
 //   Message  [text]            -> Ack
 //   Error    [text]            -> Ack

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 #include "worker/EntryTrace.h"
 #include "worker/FatalEnd.h"
 

@@ -20,7 +20,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
-#include "worker/CanvasOps.h"
+#include "picture/CanvasOps.h"
 #include "worker/Frames.h"
 
 class WorkerLink {

@@ -8,7 +8,7 @@
 #include "report/FinalReport.h"
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 
 std::string EncodeProgress(const WorkerProgress& p) {
   CborWriter w;

@@ -15,7 +15,7 @@ struct GlyphFontKey {
 };
 
 // The fonts of the pictures: the plot's text (plot/Frame.cpp) and the fold
-// picture's (fold/FoldPicture.cpp).
+// picture's (picture/FoldPicture.cpp).
 std::vector<GlyphFontKey> PictureFonts();
 // The characters cached: printable ASCII, the Latin-1 supplement, Cyrillic
 // U+0400..U+045F and what else code page 1251 holds (the task files' texts).

@@ -20,8 +20,8 @@
 #include "platform/FileIo.h"
 #include "plot/qt/PainterCanvas.h"
 #include "plot/qt/QtCanvas.h"
-#include "worker/Cbor.h"
-#include "worker/CanvasOps.h"
+#include "platform/Cbor.h"
+#include "picture/CanvasOps.h"
 
 #if defined(_WIN32)
 #define VEXA_PICTURE_EXPORT extern "C" __declspec(dllexport)

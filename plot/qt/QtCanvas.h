@@ -1,4 +1,4 @@
-// The plot picture PlotBitmap: RasterCanvas (plot/RasterCanvas.h: its 792 x
+// The plot picture PlotBitmap: RasterCanvas (picture/RasterCanvas.h: its 792 x
 // 573 pixels and its pixel rules) with the text drawn by Qt, seen as a
 // QImage. Works without a display (offscreen platform); text needs a
 // QGuiApplication for its fonts.
@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "plot/RasterCanvas.h"
+#include "picture/RasterCanvas.h"
 
 // The font of the plot's text: the family (with the fallbacks above) at the
 // largest pixel size whose line height fits a cell of cellHeight rows; the

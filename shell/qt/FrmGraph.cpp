@@ -22,8 +22,8 @@
 #include "report/Func.h"
 #include "shell/qt/Pictures.h"
 #include "shell/qt/RunProcess.h"
-#include "worker/BatchSupervisor.h"
-#include "worker/CanvasOps.h"
+#include "batch/BatchSupervisor.h"
+#include "picture/CanvasOps.h"
 
 namespace {
 constexpr int kBarHeight = 34;  // the status line and the buttons below the picture

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 
 RunProcess::RunProcess(Dialogs& dialogs, QObject* parent) : QObject(parent), dialogs_(dialogs) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

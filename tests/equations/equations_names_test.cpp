@@ -9,7 +9,7 @@
 
 #include "model/equations/EquationsModel.h"
 #include "platform/Error.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TestSupport.h"
 #include "equations/LussTask.h"
 

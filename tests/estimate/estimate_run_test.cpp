@@ -10,8 +10,8 @@
 
 #include "examples/References.h"
 #include "platform/Cp1251.h"
-#include "platform/RecordingCanvas.h"
-#include "run/Batch.h"
+#include "picture/RecordingCanvas.h"
+#include "batch/Batch.h"
 #include "support/TaskRun.h"
 
 namespace {

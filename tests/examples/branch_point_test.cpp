@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "estimate/EventEstimate.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TaskRun.h"
 
 namespace {

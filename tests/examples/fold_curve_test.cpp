@@ -23,8 +23,8 @@
 
 #include "examples/References.h"
 #include "fold/FoldModel.h"
-#include "fold/FoldBatch.h"
-#include "fold/FoldRun.h"
+#include "batch/FoldBatch.h"
+#include "run/FoldRun.h"
 #include "platform/Error.h"
 #include "support/TaskRun.h"
 

@@ -14,7 +14,7 @@
 
 #include "estimate/EventEstimate.h"
 #include "examples/References.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "run/RunRecord.h"
 #include "support/TaskRun.h"
 

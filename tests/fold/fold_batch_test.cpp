@@ -6,10 +6,10 @@
 #include <regex>
 #include <sstream>
 
-#include "fold/FoldBatch.h"
+#include "batch/FoldBatch.h"
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TestSupport.h"
 
 namespace {

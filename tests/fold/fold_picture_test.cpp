@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "fold/FoldPicture.h"
-#include "platform/RecordingCanvas.h"
+#include "picture/FoldPicture.h"
+#include "picture/RecordingCanvas.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cmath>
 #include <sstream>
 
-#include "fold/FoldBatch.h"
-#include "fold/FoldRun.h"
+#include "batch/FoldBatch.h"
+#include "run/FoldRun.h"
 #include "platform/Canvas.h"
 #include "platform/Locale.h"
 #include "platform/ScriptedDialogs.h"
 #include "platform/Library.h"
 #include "plugin/PluginLoader.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "run/RunDriver.h"
 #include "shell/Workspace.h"
 #include "support/TestSupport.h"

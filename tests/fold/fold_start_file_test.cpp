@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/Cp1251.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TestSupport.h"
 
 namespace {

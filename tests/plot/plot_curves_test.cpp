@@ -10,7 +10,7 @@
 
 #include "PlotFixture.h"
 #include "platform/Error.h"
-#include "platform/RecordingCanvas.h"
+#include "picture/RecordingCanvas.h"
 #include "plot/Curves.h"
 #include "report/Tables.h"
 

@@ -5,7 +5,7 @@
 
 #include "PlotFixture.h"
 #include "platform/Error.h"
-#include "platform/RecordingCanvas.h"
+#include "picture/RecordingCanvas.h"
 #include "plot/Frame.h"
 
 namespace {

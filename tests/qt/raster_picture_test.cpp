@@ -15,7 +15,7 @@
 #include "picture/qt/GlyphRender.h"
 #include "plot/qt/QtCanvas.h"
 #include "support/TestSupport.h"
-#include "worker/CanvasOps.h"
+#include "picture/CanvasOps.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #endif
 
 #include "platform/FolderLock.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TaskRun.h"
 #include "support/TestSupport.h"
 

@@ -18,7 +18,7 @@
 #endif
 
 #include "platform/FileRetire.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TestSupport.h"
 
 namespace {

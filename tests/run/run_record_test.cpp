@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "run/RunRecord.h"
 #include "support/TestSupport.h"
 

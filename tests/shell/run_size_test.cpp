@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "shell/RunSize.h"
 #include "support/TestSupport.h"
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/RecordingCanvas.h"
+#include "picture/RecordingCanvas.h"
 #include "support/TaskRun.h"
-#include "worker/CanvasOps.h"
-#include "worker/Cbor.h"
+#include "picture/CanvasOps.h"
+#include "platform/Cbor.h"
 #include "worker/Frames.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
 #include "platform/FileRetire.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plot/RasterCanvas.h"
+#include "picture/RasterCanvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 
 enum class CanvasOpCode : uint8_t {
   PenColor, PenWidth, PenStyle, BrushColor, SetFont, FontColor,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/Batch.h"
+#include "batch/Batch.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

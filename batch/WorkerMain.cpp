@@ -1,4 +1,4 @@
-#include "worker/WorkerMain.h"
+#include "batch/WorkerMain.h"
 
 #include <clocale>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "platform/FileRetire.h"
 #include "platform/Process.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "state/ProblemState.h"
 #include "worker/EntryTrace.h"
 #include "worker/FatalEnd.h"

@@ -1,4 +1,4 @@
-#include "platform/RecordingCanvas.h"
+#include "picture/RecordingCanvas.h"
 
 void RecordingCanvas::SetFont(const std::string& name, bool bold, int height) {
   state_.fontName = name;

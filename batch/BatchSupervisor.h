@@ -1,6 +1,6 @@
 // The two ways vexa-batch runs a task: supervising a worker process (the
 // default) or in its own process (--in-process). Both answer the run's
-// questions from the options, keep the picture (run/BatchPictures.h) and
+// questions from the options, keep the picture (batch/BatchPictures.h) and
 // stop the run at its next accepted point when --timeout runs out or on
 // SIGINT/SIGTERM.
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/Batch.h"
+#include "batch/Batch.h"
 
 // Seconds a worker has to answer a Stop before it is killed.
 constexpr int kStopGraceSeconds = 2;

@@ -1,4 +1,4 @@
-#include "run/TaskConstants.h"
+#include "batch/TaskConstants.h"
 
 #include <filesystem>
 #include <fstream>

@@ -7,6 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "worker/WorkerMain.h"
+#include "batch/WorkerMain.h"
 
 int main(int argc, char** argv) { return WorkerMain(std::vector<std::string>(argv + 1, argv + argc)); }

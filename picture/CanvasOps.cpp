@@ -1,4 +1,4 @@
-#include "worker/CanvasOps.h"
+#include "picture/CanvasOps.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fold/FoldRun.h"
+#include "run/FoldRun.h"
 
 // "NAME=LOW..HIGH" into r (name, low, high); false with a reason.
 bool ParseFoldOption(const std::string& text, FoldRequest& r, std::string& error);
@@ -47,7 +47,7 @@ struct FoldJob {
 
 void PrintFoldSummary(std::ostream& out, const ProblemState& s, const FoldCurve& curve);
 
-// The picture of the curve (fold/FoldPicture.h) saved as PNG to file, drawn
+// The picture of the curve (picture/FoldPicture.h) saved as PNG to file, drawn
 // by the picture module beside the program (loaded only here); says
 // "Fold picture: FILE" on out, or why it could not on err.
 void SaveFoldPicture(const ProblemState& s, const FoldCurve& curve,

@@ -1,13 +1,13 @@
-#include "worker/BatchSupervisor.h"
+#include "batch/BatchSupervisor.h"
 
 #include <chrono>
 
 #include "platform/Library.h"
 #include "platform/Process.h"
-#include "run/BatchPictures.h"
-#include "worker/Cbor.h"
+#include "batch/BatchPictures.h"
+#include "platform/Cbor.h"
 #include "worker/Frames.h"
-#include "worker/WorkerMain.h"
+#include "batch/WorkerMain.h"
 #include "worker/WorkerSession.h"
 
 namespace {

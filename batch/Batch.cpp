@@ -1,4 +1,4 @@
-#include "run/Batch.h"
+#include "batch/Batch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "continuation/Reporting.h"
 #include "estimate/Estimate.h"
-#include "fold/FoldBatch.h"
+#include "batch/FoldBatch.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/FolderLock.h"
@@ -19,12 +19,12 @@
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
 #include "report/Func.h"
-#include "run/BatchPictures.h"
+#include "batch/BatchPictures.h"
 #include "run/RunDriver.h"
-#include "worker/BatchSupervisor.h"
+#include "batch/BatchSupervisor.h"
 #include "run/RunRecord.h"
 #include "run/StartFile.h"
-#include "run/TaskConstants.h"
+#include "batch/TaskConstants.h"
 #include "shell/Workspace.h"
 
 namespace {

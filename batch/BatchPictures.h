@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "picture/PictureModule.h"
-#include "run/Batch.h"
-#include "worker/CanvasOps.h"
+#include "batch/Batch.h"
+#include "picture/CanvasOps.h"
 
 class BatchPictures {
  public:

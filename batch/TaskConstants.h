@@ -13,7 +13,7 @@
 
 #include <ostream>
 
-#include "run/Batch.h"
+#include "batch/Batch.h"
 
 // Prints the JSON line on out; returns the exit status (1 with the message
 // on err when a file cannot be read or Model.eqn is refused).

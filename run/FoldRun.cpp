@@ -1,4 +1,4 @@
-#include "fold/FoldRun.h"
+#include "run/FoldRun.h"
 
 #include <algorithm>
 #include <chrono>

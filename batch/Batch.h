@@ -54,9 +54,9 @@ struct BatchOptions {
   double tolerance = 0;  // --tol: the accuracy the mesh follows (0: none)
   bool help = false;
   bool version = false;  // --version
-  bool constants = false;  // --constants: print the task's named constants (run/TaskConstants.h)
+  bool constants = false;  // --constants: print the task's named constants (batch/TaskConstants.h)
   // --fold NAME=LOW..HIGH (as given), --fold-at VALUE, --fold-from FILE[:K]:
-  // the fold curve after the branch (fold/FoldBatch.h).
+  // the fold curve after the branch (batch/FoldBatch.h).
   std::optional<std::string> fold;
   std::optional<double> foldAt;
   std::optional<std::filesystem::path> foldFrom;

@@ -1,4 +1,4 @@
-#include "fold/FoldPicture.h"
+#include "picture/FoldPicture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
-#include "fold/FoldBatch.h"
+#include "batch/FoldBatch.h"
 
 #include <cstdio>
 
 #include "estimate/Estimate.h"
-#include "fold/FoldPicture.h"
+#include "picture/FoldPicture.h"
 #include "fold/FoldStartFile.h"
 #include "picture/PictureModule.h"
 #if defined(VEXA_HAVE_PNG_WRITER)
 #include "picture/RasterPicture.h"
 #endif
 #include "platform/Process.h"
-#include "worker/CanvasOps.h"
+#include "picture/CanvasOps.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 

@@ -4,7 +4,7 @@
 // saves it as "Fold.png").
 #pragma once
 
-#include "fold/FoldRun.h"
+#include "fold/FoldCurve.h"
 #include "platform/Canvas.h"
 
 // Pixel area of the drawing (the plot picture's size).

@@ -1,4 +1,4 @@
-#include "run/BatchPictures.h"
+#include "batch/BatchPictures.h"
 
 #include <algorithm>
 #include <cstdio>

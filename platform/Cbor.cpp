@@ -1,4 +1,4 @@
-#include "worker/Cbor.h"
+#include "platform/Cbor.h"
 
 #include <cmath>
 #include <cstring>
