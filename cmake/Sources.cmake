@@ -1,31 +1,42 @@
 # The source files of each library, folder by folder. A new file is added
 # here, in the list of the library it belongs to.
 
-# vexa_core: everything that computes, reads, writes or draws, without Qt
+# The core, in four libraries that link only downward (the order of the
+# folders is scripts/check-layers'; README, "Layout"):
+#   vexa_platform  abi/, platform/
+#   vexa_solver    state/ model/ plugin/ numeric/ report/ estimate/
+#                  continuation/ fold/: the computation
+#   vexa_output    plot/ picture/: the picture, its operations, the canvases
+#   vexa_app       run/ worker/ shell/ batch/: runs, processes, programs
 # (the equations model, which needs GiNaC, is added in CMakeLists.txt).
-set(VEXA_CORE_SOURCES
+
+set(VEXA_PLATFORM_SOURCES
+  # platform/: files, code page, locale, processes, libraries, CBOR, the dialogs' script
+  platform/Cbor.cpp
+  platform/Cp1251.cpp
+  platform/FileIo.cpp
+  platform/FileRetire.cpp
+  platform/FolderLock.cpp
+  platform/Library.cpp
+  platform/Locale.cpp
+  platform/NumberText.cpp
+  platform/Paths.cpp
+  platform/Process.cpp
+  platform/ScriptedDialogs.cpp
+  platform/TextFile.cpp
+)
+list(TRANSFORM VEXA_PLATFORM_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+set(VEXA_SOLVER_SOURCES
   # state/: problem state, task data files and their reader
   state/DataLayout.cpp
   state/InputReader.cpp
-  # run/: the run driver and vexa-batch
-  batch/Batch.cpp
-  batch/BatchPictures.cpp
-  run/RunDriver.cpp
-  run/StartFile.cpp
-  run/RunRecord.cpp
-  batch/TaskConstants.cpp
-  # plugin/: calls of the model's entry points, loading the plug-in
-  plugin/Calls.cpp
-  plugin/PluginLoader.cpp
   # model/: the model interface and the compiled plug-in's model
   model/ModelChoice.cpp
   model/PluginModel.cpp
-  # fold/: fold curves: the extended problem and its continuation
-  batch/FoldBatch.cpp
-  fold/FoldModel.cpp
-  picture/FoldPicture.cpp
-  run/FoldRun.cpp
-  fold/FoldStartFile.cpp
+  # plugin/: calls of the model's entry points, loading the plug-in
+  plugin/Calls.cpp
+  plugin/PluginLoader.cpp
   # numeric/: block elimination, derivatives, collocation, mesh adaptation
   numeric/BlockElimination.cpp
   numeric/BlockEliminationDimensions1To4.cpp
@@ -37,6 +48,15 @@ set(VEXA_CORE_SOURCES
   numeric/Collocation.cpp
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp
+  # report/: result tables, final report, number formats
+  report/FinalReport.cpp
+  report/SolutionRecord.cpp
+  report/Func.cpp
+  report/Tables.cpp
+  # estimate/: error estimates of the events on refined meshes
+  estimate/DiscreteSolve.cpp
+  estimate/Estimate.cpp
+  estimate/Accuracy.cpp
   # continuation/: step processing, Hermite interpolation, events, reporting
   continuation/BranchPoints.cpp
   continuation/NewtonPass.cpp
@@ -45,57 +65,58 @@ set(VEXA_CORE_SOURCES
   continuation/Scales.cpp
   continuation/Spline.cpp
   continuation/StepProcessing.cpp
-  # report/: result tables, final report, number formats
-  report/FinalReport.cpp
-  report/SolutionRecord.cpp
-  report/Func.cpp
-  report/Tables.cpp
+  # fold/: the extended problem of fold curves, the start file's turning point
+  fold/FoldModel.cpp
+  fold/FoldStartFile.cpp
+)
+list(TRANSFORM VEXA_SOLVER_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+set(VEXA_OUTPUT_SOURCES
   # plot/: the plot picture on the canvas interface
   plot/Curves.cpp
   plot/EstimateLog.cpp
   plot/Frame.cpp
   plot/Mapping.cpp
   plot/Panel.cpp
+  # picture/: canvas operations as data, recording, raster, glyph cache, the
+  # fold curve's picture, loading the picture module
+  picture/CanvasOps.cpp
+  picture/FoldPicture.cpp
+  picture/GlyphCache.cpp
+  picture/PictureModule.cpp
   picture/RasterCanvas.cpp
+  picture/RecordingCanvas.cpp
+)
+list(TRANSFORM VEXA_OUTPUT_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+set(VEXA_APP_SOURCES
+  # run/: the run driver, the start file, the run record, the fold run
+  run/FoldRun.cpp
+  run/RunDriver.cpp
+  run/RunRecord.cpp
+  run/StartFile.cpp
+  # worker/: the frame protocol of the worker process, its link and session
+  worker/EntryTrace.cpp
+  worker/FatalEnd.cpp
+  worker/Frames.cpp
+  worker/WorkerLink.cpp
+  worker/WorkerSession.cpp
   # shell/: task workspace, archive and task folders
   shell/RunSize.cpp
   shell/Sweep.cpp
   shell/TaskFolders.cpp
   shell/Workspace.cpp
-  # platform/: files, code page, locale, processes, libraries, canvas and dialogs interfaces
-  platform/Cp1251.cpp
-  platform/FileIo.cpp
-  platform/FileRetire.cpp
-  platform/FolderLock.cpp
-  platform/Library.cpp
-  platform/Locale.cpp
-  platform/NumberText.cpp
-  platform/Paths.cpp
-  platform/Process.cpp
-  picture/RecordingCanvas.cpp
-  platform/ScriptedDialogs.cpp
-  platform/TextFile.cpp
-  # estimate/: error estimates of the events on refined meshes
-  estimate/DiscreteSolve.cpp
-  estimate/Estimate.cpp
-  estimate/Accuracy.cpp
-  # worker/: the worker process and its frame protocol
+  # batch/: vexa-batch, its supervisor and its worker program
+  batch/Batch.cpp
+  batch/BatchPictures.cpp
   batch/BatchSupervisor.cpp
-  picture/CanvasOps.cpp
-  platform/Cbor.cpp
-  worker/EntryTrace.cpp
-  worker/FatalEnd.cpp
-  worker/Frames.cpp
-  worker/WorkerLink.cpp
+  batch/FoldBatch.cpp
+  batch/TaskConstants.cpp
   batch/WorkerMain.cpp
-  worker/WorkerSession.cpp
-  # picture/: loading the picture module, the glyph cache
-  picture/GlyphCache.cpp
-  picture/PictureModule.cpp
 )
-list(TRANSFORM VEXA_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+list(TRANSFORM VEXA_APP_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 
-# vexa_core with zlib: the PNG writer and the picture drawn without Qt.
+# vexa_output with zlib: the PNG writer and the picture drawn without Qt.
 set(VEXA_PNG_SOURCES
   picture/PngWriter.cpp
   picture/RasterPicture.cpp
