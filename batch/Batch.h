@@ -1,7 +1,7 @@
 // vexa-batch: runs a task exactly as the plot window would, answering the
 // run's dialogs from its options, printing progress and a summary, and
 // saving the picture. The run itself goes on in a worker process
-// (vexa-worker, worker/) that vexa-batch supervises; --in-process runs it
+// (vexa-worker, batch/WorkerMain.h) that vexa-batch supervises; --in-process runs it
 // in vexa-batch itself.
 #pragma once
 
