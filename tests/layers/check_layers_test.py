@@ -34,6 +34,10 @@ CASES = [
     # outside the order: headers of no folder, the tests, a comment
     ("model/Model.h", '#include "vexa_plugin.h"\n// #include "run/RunDriver.h"\n', []),
     ("tests/run/driver_test.cpp", '#include "shell/qt/Form.h"\n', []),
+    ("build-asan/generated/platform/Version.h", '#include "shell/qt/Form.h"\n', []),
+    # a folder of sources in no layer is named, whatever it includes
+    ("observer/Observer.h", '#include "platform/Error.h"\n',
+     ["observer/: a folder of sources in no layer (scripts/check-layers, ORDER)"]),
 ]
 
 
