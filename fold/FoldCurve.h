@@ -1,5 +1,4 @@
-// The fold curve as data: the turning point it starts from, the request
-// (which constant, its range, the value of the crossings), and the curve
+// The fold curve as data: the turning point it starts from, and the curve
 // with its cusps, crossings and their estimates. The run that follows it is
 // run/FoldRun.h; the start file's reader (fold/FoldStartFile.h), the
 // picture (picture/FoldPicture.h) and vexa-batch's summary read these.
@@ -19,14 +18,6 @@ struct FoldStart {
   TV Y;        // [Ndel+2][NDIM+1]: solution at the turning point
   TV YDot;     // [Ndel+2][NDIM+1]: tangent of the branch there (the null vector)
   double QMOD = 0;  // the task's parameter there
-};
-
-// What to follow: the constant (a name or index, FindConstant), the bounds of
-// its range, and a value at which to report the turning points.
-struct FoldRequest {
-  std::string name;
-  double low = 0, high = 0;
-  std::optional<double> at;
 };
 
 struct FoldPoint {

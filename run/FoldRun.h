@@ -17,12 +17,23 @@
 // at p = at (CorrectCrossing); the interpolated value is kept beside it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "fold/FoldCurve.h"
 #include "platform/Locale.h"
 #include "state/ProblemState.h"
 
 // The event slot of s at a located turning point (Y, YDot rows 1..N5, QOld).
 FoldStart CaptureTurningPoint(const ProblemState& s);
+
+// What to follow: the constant (a name or index, FindConstant), the bounds of
+// its range, and a value at which to report the turning points.
+struct FoldRequest {
+  std::string name;
+  double low = 0, high = 0;
+  std::optional<double> at;
+};
 
 // Follows the fold curve through start. s is the task's state after its
 // run, with the model still loaded; it is not changed. The extended runs
