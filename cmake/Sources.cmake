@@ -7,12 +7,14 @@ set(VEXA_CORE_SOURCES
   # state/: problem state, task data files and their reader
   state/DataLayout.cpp
   state/InputReader.cpp
+  state/RunObserver.cpp
   # run/: the run driver and vexa-batch
   run/Batch.cpp
   run/BatchPictures.cpp
   run/RunDriver.cpp
   run/StartFile.cpp
   run/RunRecord.cpp
+  run/RunSteering.cpp
   run/TaskConstants.cpp
   # plugin/: calls of the model's entry points, loading the plug-in
   plugin/Calls.cpp
@@ -56,6 +58,7 @@ set(VEXA_CORE_SOURCES
   plot/Frame.cpp
   plot/Mapping.cpp
   plot/Panel.cpp
+  plot/PictureObserver.cpp
   plot/RasterCanvas.cpp
   # shell/: task workspace, archive and task folders
   shell/RunSize.cpp
