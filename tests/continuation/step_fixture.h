@@ -60,7 +60,7 @@ class StepFixture : public ::testing::Test {
   FixedLocale locale{'.'};
   ProblemState s;
   RunContext rc;
-  std::vector<std::pair<std::string, double>> events;  // onEvent calls
+  std::vector<std::pair<std::string, double>> events;  // events told (kind, q)
   int acceptedCalls = 0;                                // completed points told
   // The run's observer as the run driver wires it, with the hooks above.
   ObserverHooks hooks = CountingHooks();
