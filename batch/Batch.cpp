@@ -407,6 +407,61 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   return RunBatchInProcess(o, TextStream(o, out, err), err, {});  // no folder, no picture module
 }
 
+namespace {
+
+// vexa-batch's own listener of a run: a progress line per completed point
+// (unless --quiet), each warning on err as it comes, and what the summary
+// lists after the run: the events with their estimates' lines, the estimates
+// and the warnings; the fold job hears the events.
+struct BatchLines : RunObserver {
+  // The events as the summary lists them: the line, then the estimate's line.
+  struct SummaryEvent {
+    std::string kind;
+    int number = 0;
+    double q = 0;
+    std::string estimate;
+  };
+  BatchLines(const BatchOptions& o, std::ostream& out, std::ostream& err, ProblemState& s)
+      : o(o), out(out), err(err), s(s) {}
+
+  void AcceptedPoint(const ProblemState& st, const RunContext& rc) override {
+    if (o.quiet) return;
+    out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
+        << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
+    if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
+    if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
+    out << '\n';
+  }
+  void Event(const ProblemState&, const RunContext&, const EventCorrection& c) override {
+    events.push_back({c.kind, EventNumber(s, c.kind), c.q, {}});
+    if (fold) fold->OnEvent(s, c.kind.c_str());
+  }
+  void Estimate(const ProblemState&, const RunContext&, const EventEstimate& e) override {
+    estimates.push_back(EstimateSummary(e));
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+      if (it->kind == e.kind && it->number == e.number) {
+        it->estimate = EstimateBrief(e);
+        break;
+      }
+  }
+  // Each warning on stderr as it comes, and again in the summary.
+  void Warning(const std::string& text) override {
+    warnings.push_back(text);
+    err << "warning: " << text << '\n';
+  }
+
+  const BatchOptions& o;
+  std::ostream& out;
+  std::ostream& err;
+  ProblemState& s;
+  std::vector<SummaryEvent> events;
+  std::vector<std::string> estimates;
+  std::vector<std::string> warnings;
+  std::optional<FoldJob> fold;
+};
+
+}  // namespace
+
 int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, BatchHost& host) {
   ProblemState s;
   s.WorkDir = o.workDir;
@@ -435,53 +490,26 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     return ExitError;
   }
 
-  // The events as the summary lists them: the line, then the estimate's line.
-  struct SummaryEvent {
-    std::string kind;
-    int number = 0;
-    double q = 0;
-    std::string estimate;
-  };
-  std::vector<SummaryEvent> events;
+  BatchLines lines(o, out, err, s);
   RunServices services{dialogs, host.canvas, locale, loader};
-  services.stopRequested = host.stopRequested;
   services.onInputRead = host.onInputRead;
   services.lockFolder = false;
-  std::optional<FoldJob> fold;
   if (o.fold) {
     FoldRequest request;
     std::string why;
     ParseFoldOption(*o.fold, request, why);  // checked when the options were read
     request.at = o.foldAt;
-    fold = FoldJob{request, {}, {}, o.foldFrom, o.foldFromIndex};
+    lines.fold = FoldJob{request, {}, {}, o.foldFrom, o.foldFromIndex};
     try {
-      fold->CheckStartFile(s);
+      lines.fold->CheckStartFile(s);
     } catch (const VexaError& e) {
       err << "vexa-batch: " << e.what() << '\n';
       return ExitError;
     }
-    services.afterRun = [&](ProblemState& st) { fold->AfterRun(st, locale); };
+    services.afterRun = [&](ProblemState& st) { lines.fold->AfterRun(st, locale); };
   }
-  services.onEvent = [&](const char* kind, double q) {
-    events.push_back({kind, EventNumber(s, kind), q, {}});
-    if (fold) fold->OnEvent(s, kind);
-  };
-  std::vector<std::string> estimates;
+  std::optional<FoldJob>& fold = lines.fold;
   services.estimates = o.estimates;
-  services.onEstimate = [&](const EventEstimate& e) {
-    estimates.push_back(EstimateSummary(e));
-    for (auto it = events.rbegin(); it != events.rend(); ++it)
-      if (it->kind == e.kind && it->number == e.number) {
-        it->estimate = EstimateBrief(e);
-        break;
-      }
-  };
-  // Each warning on stderr as it comes, and again in the summary.
-  std::vector<std::string> warnings;
-  services.onWarning = [&](const std::string& text) {
-    warnings.push_back(text);
-    err << "warning: " << text << '\n';
-  };
   services.tolerance = o.tolerance;
   services.requestedValues = o.at;
   // A start file is read before the run, which opens the result files anew.
@@ -502,16 +530,8 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
                                      : SavedStartOnMesh(st, p, o.reverse));
     };
   }
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext& rc) {
-    if (!o.quiet) {
-      out << "step " << st.ISTEP << ": " << st.ImyaQ.str() << " =" << Fixed(st.QMOD) << "  ("
-          << rc.RecordI9 << "," << rc.RecordJ9 << ")  iterations " << st.I0;
-      if (st.MGrB >= 1) out << "  " << st.NameB[1].str() << " =" << Fixed(st.BifY1[st.ISTEP + 1]);
-      if (st.MGrB >= 2) out << "  " << st.NameB[2].str() << " =" << Fixed(st.BifY2[st.ISTEP + 1]);
-      out << '\n';
-    }
-    if (host.onAcceptedPoint) host.onAcceptedPoint(st);
-  };
+  services.observers = {&lines};
+  if (host.observer) services.observers.push_back(host.observer);
 
   RunRecord record;
   if (o.json) record.Attach(s, services);
@@ -538,12 +558,12 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     out << "stop reason: " << StopReason(s) << '\n';
     err << "vexa-batch: stop: " << StopReason(s) << '\n';
   }
-  for (const SummaryEvent& e : events) {
+  for (const BatchLines::SummaryEvent& e : lines.events) {
     out << e.kind << " at " << s.ImyaQ.str() << " =" << FormatExp(e.q, 12, 2) << '\n';
     if (!e.estimate.empty()) out << "  " << e.estimate << '\n';
   }
-  for (const std::string& line : estimates) out << "estimate of the " << line << '\n';
-  for (const std::string& text : warnings) out << "warning: " << text << '\n';
+  for (const std::string& line : lines.estimates) out << "estimate of the " << line << '\n';
+  for (const std::string& text : lines.warnings) out << "warning: " << text << '\n';
   out << "Results in " << std::filesystem::absolute(s.WorkDir).lexically_normal().string() << '\n';
   if (fold && fold->curve) {
     PrintFoldSummary(out, s, *fold->curve);

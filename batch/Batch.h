@@ -18,6 +18,7 @@
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "state/ProblemState.h"
+#include "state/RunObserver.h"
 
 struct ProblemState;
 
@@ -105,13 +106,14 @@ struct BatchDialogs : ScriptedDialogs {
 };
 
 // What one run of a task talks to: the dialogs, the canvas, the plug-in
-// loader, and who hears of every accepted point and may stop the run there.
+// loader, and a listener of the run (the worker's frames, the in-process
+// pictures: it hears of every accepted point and may stop the run there),
+// told after vexa-batch's own; may be null.
 struct BatchHost {
   Dialogs& dialogs;
   Canvas& canvas;
   LibraryLoader& loader;
-  std::function<void(const ProblemState&)> onAcceptedPoint = {};
-  std::function<bool()> stopRequested = {};
+  RunObserver* observer = nullptr;
   std::function<void(const ProblemState&)> onInputRead = {};  // RunServices::onInputRead
 };
 

@@ -48,6 +48,21 @@ struct StopWatch {
 
 bool PictureSaved(int code) { return code == ExitNormal || code == ExitStopCode; }
 
+// The in-process run's listener: the picture of every point (--png-each), and
+// the time limit or a signal as the answer to the stop question.
+class InProcessListener : public RunObserver {
+ public:
+  InProcessListener(BatchPictures& pictures, StopWatch& watch, std::ostream& err)
+      : pictures_(pictures), watch_(watch), err_(err) {}
+  void AcceptedPoint(const ProblemState&, const RunContext&) override { pictures_.AtAcceptedPoint(err_); }
+  bool StopRequested(const ProblemState&, const RunContext&) override { return watch_.Due(); }
+
+ private:
+  BatchPictures& pictures_;
+  StopWatch& watch_;
+  std::ostream& err_;
+};
+
 }  // namespace
 
 std::filesystem::path WorkerPath() {
@@ -67,8 +82,8 @@ int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& er
   NativeLibraryLoader loader;
   StopWatch watch(o);
   BatchHost host{dialogs, pictures.RunCanvas(), loader};
-  host.onAcceptedPoint = [&](const ProblemState&) { pictures.AtAcceptedPoint(err); };
-  host.stopRequested = [&] { return watch.Due(); };
+  InProcessListener listener(pictures, watch, err);
+  host.observer = &listener;
   int code = RunBatchTask(o, out, err, host);
   if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
   return watch.Finish(code, err);

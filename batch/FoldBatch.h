@@ -38,7 +38,8 @@ struct FoldJob {
   // when it does not exist or is not a regular file, so that a long branch
   // is not computed for nothing.
   void CheckStartFile(const ProblemState& s) const;
-  // For RunServices::onEvent: keeps the turning point in the event slot of s.
+  // For the run's events (RunObserver::Event): keeps the turning point in the
+  // event slot of s.
   void OnEvent(const ProblemState& s, const char* kind);
   // For RunServices::afterRun: the fold curve through the first turning
   // point, and "Fold_.rsl". Raises VexaError when the branch had none.

@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "batch/Batch.h"
 #include "state/ProblemState.h"
+#include "state/RunObserver.h"
 #include "worker/EntryTrace.h"
 #include "worker/FatalEnd.h"
 #include "worker/WorkerLink.h"
@@ -27,6 +28,23 @@ namespace {
   WaitForRetiredFiles();
   std::_Exit(code);
 }
+
+// The worker's listener of the run: a Progress frame per completed point
+// (its diagram entry, from which the supervisor can write the final report
+// should this process end first), and the supervisor's Stop as the answer.
+class ProgressFrames : public RunObserver {
+ public:
+  explicit ProgressFrames(WorkerLink& link) : link_(link) {}
+  void AcceptedPoint(const ProblemState& s, const RunContext&) override {
+    const std::size_t k = static_cast<std::size_t>(s.ISTEP) + 1;
+    link_.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str(), s.BifQ[k],
+                                       s.BifY1[k], s.BifY2[k]}));
+  }
+  bool StopRequested(const ProblemState&, const RunContext&) override { return link_.StopRequested(); }
+
+ private:
+  WorkerLink& link_;
+};
 
 }  // namespace
 
@@ -85,12 +103,8 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   // end before the run does: the table's heading, then every point's
   // diagram entry with its progress.
   host.onInputRead = [&](const ProblemState& s) { link.Send(Msg::Table, EncodeTable({s.MGrB, s.Zagol.str()})); };
-  host.onAcceptedPoint = [&](const ProblemState& s) {
-    const std::size_t k = static_cast<std::size_t>(s.ISTEP) + 1;
-    link.SendProgress(EncodeProgress({s.ISTEP, s.QMOD, s.I0, s.I9, s.J9, s.ImyaQ.str(), s.BifQ[k], s.BifY1[k],
-                                      s.BifY2[k]}));
-  };
-  host.stopRequested = [&] { return link.StopRequested(); };
+  ProgressFrames frames(link);
+  host.observer = &frames;
   const int code = RunBatchTask(o, out, err, host);
 
   CborWriter w;

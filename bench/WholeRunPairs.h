@@ -79,8 +79,14 @@ inline double TimedRun(const fs::path& work, const std::string& task,
   }
   RunServices services{dialogs, canvas, locale, loader};
   configure(services);
+  // Counts the events the run reports.
+  struct EventCount : RunObserver {
+    int& events;
+    explicit EventCount(int& events) : events(events) {}
+    void Event(const ProblemState&, const RunContext&, const EventCorrection&) override { ++events; }
+  } count(events);
   events = 0;
-  services.onEvent = [&](const char*, double) { ++events; };
+  services.observers.push_back(&count);
   ExecuteRun(s, services);
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

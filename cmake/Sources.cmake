@@ -31,6 +31,7 @@ set(VEXA_SOLVER_SOURCES
   # state/: problem state, task data files and their reader
   state/DataLayout.cpp
   state/InputReader.cpp
+  state/RunObserver.cpp
   # model/: the model interface and the compiled plug-in's model
   model/ModelChoice.cpp
   model/PluginModel.cpp
@@ -78,6 +79,7 @@ set(VEXA_OUTPUT_SOURCES
   plot/Frame.cpp
   plot/Mapping.cpp
   plot/Panel.cpp
+  plot/PictureObserver.cpp
   # picture/: canvas operations as data, recording, raster, glyph cache, the
   # fold curve's picture, loading the picture module
   picture/CanvasOps.cpp
@@ -94,6 +96,7 @@ set(VEXA_APP_SOURCES
   run/FoldRun.cpp
   run/RunDriver.cpp
   run/RunRecord.cpp
+  run/RunSteering.cpp
   run/StartFile.cpp
   # worker/: the frame protocol of the worker process, its link and session
   worker/EntryTrace.cpp

@@ -169,8 +169,7 @@ void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
   ++s.IBP;
   const EventCorrection c = LocateBranchPoint(s, rc, ds, before);
   WriteBranchRecord(s);
-  if (rc.onEvent) rc.onEvent("branch point", s.QOld);
-  if (rc.onCorrection) rc.onCorrection(c);
+  rc.observer->Event(s, rc, c);
   if (!c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not located on the discrete branch (" +
                  c.failure + "); reported where the bisection stopped");

@@ -9,7 +9,9 @@
 //                        Sdop_ and Graf_ records, profiles, diagram values and
 //                        point, the accuracy watch (WatchAccuracy), then the
 //                        step budget (EStep, MSTEP).
-// Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot).
+// Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot). What is
+// shown and asked goes through rc.observer (state/RunObserver.h), in the
+// order given there.
 #include "continuation/Reporting.h"
 
 #include <cstdint>
@@ -22,8 +24,6 @@
 #include "estimate/Accuracy.h"
 #include "estimate/Estimate.h"
 #include "platform/TextFile.h"
-#include "plot/Curves.h"
-#include "plot/Mapping.h"
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "report/Tables.h"
@@ -36,9 +36,10 @@ namespace {
 // step ending on Qsolv reports it, the next one starts there and does not).
 // Located on the interpolant, corrected to the discrete solution at
 // QMOD = Qsolv (CorrectCrossing), written to Solv_ (and Sold_ when
-// NDop != 0), given its diagram values by VychBi and, unless requested (a
-// value of rc.requestedValues, put in Qsolv for the call), drawn in event
-// mode. False when the step does not cross Qsolv.
+// NDop != 0), given its diagram values by VychBi and told; unless requested
+// (a value of rc.requestedValues, put in Qsolv for the call) its diagram point
+// is told and, with IPAUS != 0, the pause asked. False when the step does not
+// cross Qsolv.
 bool ReportCrossing(ProblemState& s, RunContext& rc, double ds, bool requested) {
   auto side = [](double x) { return (x > 0) - (x < 0); };
   const int before = side(s.QLast - s.Qsolv);
@@ -50,16 +51,17 @@ bool ReportCrossing(ProblemState& s, RunContext& rc, double ds, bool requested) 
   WriteSolvRecord(s);
   if (s.NDop != 0) WriteSoldRecord(s);
   CallVychBi(s, s.QOld, s.Y);
-  if (rc.onEvent) rc.onEvent("crossing", s.QOld);
-  if (rc.onCorrection) rc.onCorrection(c);
+  rc.observer->Event(s, rc, c);
   if (!c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not corrected to the discrete solution at " +
                  (requested ? "the requested value (" : "Qsolv (") + c.failure +
                  "); reported where the interpolant located it");
   ReportEstimate(s, rc, c);
-  // With IPAUS != 0 this asks "Continue calculations?": No writes Cont_.rsl and
-  // sets ISTOP = 8, which ends the run after this point has been completed.
-  if (!requested) DrawDiagramPoint(s, rc, DiagramPointMode::CrossingMayEndRun);
+  if (requested) return true;
+  rc.observer->DiagramPoint(s, rc, DiagramPointKind::Crossing);
+  // The run layer acts on an EndHere (Cont_.rsl, ISTOP = 8), which ends the
+  // run after this point has been completed.
+  if (s.IPAUS != 0) rc.observer->CrossingPause(s, rc);
   return true;
 }
 
@@ -105,28 +107,11 @@ void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
     c.failure = "not corrected";
   }
   WriteBifRecord(s);
-  if (rc.onEvent) rc.onEvent("turning point", s.QOld);
-  if (rc.onCorrection) rc.onCorrection(c);
+  rc.observer->Event(s, rc, c);
   if (rc.correctTurningPoints && !c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not corrected to the discrete fold (" +
                  c.failure + "); reported where the interpolant located it");
   ReportEstimate(s, rc, c);
-}
-
-// The answer to "Add number of steps" as an integer; a text that is not one
-// is refused with a message and the question is put again.
-int32_t AskAddSteps(RunContext& rc) {
-  while (true) {
-    const std::string answer = rc.dialogs->Input("Input Box", "Add number of steps", "0");
-    const auto first = answer.find_first_not_of(" \t");
-    const auto last = answer.find_last_not_of(" \t");
-    int32_t steps = 0;
-    if (first != std::string::npos &&
-        ParseInteger(std::string_view(answer).substr(first, last - first + 1), steps))
-      return steps;
-    rc.dialogs->Message("'" + answer +
-                        "' is not an integer: enter the number of steps to add (0 ends the run)");
-  }
 }
 
 // MSTEP + AddSteps, held within the range of a 32-bit integer.
@@ -170,34 +155,34 @@ int EventNumber(const ProblemState& s, std::string_view kind) {
 
 // Outputs of the accepted point, its diagram entry ISTEP+1 (CompletedPoints
 // then counts it for the final report's table), then the budget:
-// ISTEP = EStep ends the run with a message; ISTEP = MSTEP asks for more
-// steps (0 ends the run, otherwise MSTEP += AddSteps). Going on presents the
-// picture and advances ISTEP.
+// ISTEP = EStep ends the run (StepLimit told); ISTEP = MSTEP asks for more
+// steps (AddSteps: 0 ends the run, otherwise MSTEP += AddSteps). A requested
+// stop ends the run before the budget is looked at (the run layer has written
+// Cont_.rsl and set ISTOP = 8). Going on tells StepCompleted and advances
+// ISTEP.
 bool CompleteStep(ProblemState& s, RunContext& rc) {
+  RunObserver& observer = *rc.observer;
   if (s.NDop != 0) WriteSdopRecord(s);
   if (rc.writeTables) {
     WriteProfileSnapshot(s);
-    DrawProfiles(s, rc);
+    observer.Profiles(s, rc);  // a failed check: the run layer stops the run
   }
   CallVychBi(s, s.QMOD, s.V);
   rc.CompletedPoints = s.ISTEP + 1;
-  DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
+  observer.DiagramPoint(s, rc, DiagramPointKind::Accepted);
   WatchAccuracy(s, rc);
-  if (rc.onAcceptedPoint) rc.onAcceptedPoint(s, rc);
-  if (rc.stopRequested && rc.stopRequested()) {  // Stop of the window or of vexa-batch
-    StopAtAcceptedPoint(s);
-    return false;
-  }
+  observer.AcceptedPoint(s, rc);
+  if (observer.StopRequested(s, rc)) return false;  // Stop of the window or of vexa-batch
   if (s.ISTEP == s.EStep) {
-    rc.dialogs->Message("IStep = EStep ... END");
+    observer.StepLimit(s, rc);
     return false;
   }
   if (s.ISTEP == s.MSTEP) {
-    s.AddSteps = AskAddSteps(rc);
+    s.AddSteps = observer.AddSteps(s, rc);
     if (s.AddSteps == 0) return false;
     s.MSTEP = AddedBudget(s.MSTEP, s.AddSteps);
   }
-  PresentPlot(rc);
+  observer.StepCompleted(s, rc);
   ++s.ISTEP;
   return true;
 }

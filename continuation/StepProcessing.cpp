@@ -2,7 +2,7 @@
 // once per Newton pass, after AssembleSystem and SolveBlockSystem. One call
 // runs through these stages (each returns the next one):
 //
-//   A  ApplyCorrection      V -= dV, QMOD -= dQ, CorrNorm; DrawIterationLine
+//   A  ApplyCorrection      V -= dV, QMOD -= dQ, CorrNorm; the observer's Iteration
 //   B  ConvergenceDecision  iterate again (NextAction 1, 2, 3), stop 2, or halve H7
 //   C  StepTest, Predict    |H7| > E1*H5, then the linear or cubic predictor
 //   D  RegionTest           halve H7 while outside (stops 5, 7); accept when confirmed
@@ -34,7 +34,6 @@
 #include "continuation/Scales.h"
 #include "numeric/MeshAdaptation.h"
 #include "platform/Error.h"
-#include "plot/Frame.h"
 #include "report/Func.h"
 #include "state/ScratchSlots.h"
 
@@ -407,7 +406,7 @@ double DirectionComponent(ProblemState& s) {
 
 // G: the reference step (unless a restart keeps H7, H5), the direction
 // (w = H7 * tangent of the indicator; sigma = -1 when w < 0, else +1; H7 is
-// reversed when sigma != H8, and again when the run's goesBack says the step
+// reversed when sigma != H8, and again when the observer's GoesBack says the step
 // would go back along the branch), and the point becomes the latest accepted
 // one. The branch-point test of the point gets its direction of travel
 // (KeepStartTestSign).
@@ -419,7 +418,7 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
   const double w = rc.H7 * DirectionComponent(s);
   const double sigma = w < 0 ? -1.0 : 1.0;
   if (sigma != s.H8) rc.H7 = -rc.H7;
-  if (rc.goesBack && rc.goesBack(s, rc)) rc.H7 = -rc.H7;
+  if (rc.observer->GoesBack(s, rc)) rc.H7 = -rc.H7;
   if (rc.branchPoints) KeepStartTestSign(s, rc);
   auto& Y = s.Y;
   auto& YDot = s.YDot;
@@ -555,7 +554,7 @@ void ProcessIteration(ProblemState& s, RunContext& rc) {
     return;
   }
   ApplyCorrection(s);
-  DrawIterationLine(s, rc);
+  rc.observer->Iteration(s, rc);
   RunStages(s, rc, ConvergenceDecision(s, rc));
 }
 

@@ -58,5 +58,5 @@ void WatchAccuracy(ProblemState& s, RunContext& rc) {
 }
 
 void Warn(RunContext& rc, const std::string& text) {
-  if (rc.onWarning) rc.onWarning(text);
+  rc.observer->Warning(text);
 }

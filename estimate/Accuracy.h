@@ -1,4 +1,4 @@
-// Results the run cannot vouch for, told as warnings (RunContext::onWarning:
+// Results the run cannot vouch for, told as warnings (the observer's Warning:
 // the summary, stderr and the run record show them).
 //
 //   WarningTolerance   the threshold: the run's Tolerance, else the default
@@ -7,7 +7,7 @@
 //                      observed order is not that of the scheme
 //   WatchAccuracy      at every accepted point: the discretization indicator
 //                      against the threshold, once per stretch over it
-//   Warn               hands one text to rc.onWarning
+//   Warn               hands one text to rc.observer->Warning
 //
 // The reporting calls EstimateWarnings after each estimate and WatchAccuracy
 // after each completed point; nothing of it reaches the result files.
@@ -57,5 +57,5 @@ std::vector<std::string> EstimateWarnings(const EventEstimate& e, double tol);
 // only a mesh that cannot grow further is warned about.
 void WatchAccuracy(ProblemState& s, RunContext& rc);
 
-// rc.onWarning(text), when set.
+// rc.observer->Warning(text).
 void Warn(RunContext& rc, const std::string& text);

@@ -7,7 +7,6 @@
 #include "estimate/Accuracy.h"
 #include "estimate/DiscreteSolve.h"
 #include "platform/Error.h"
-#include "plot/EstimateLog.h"
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "state/ScratchSlots.h"
@@ -271,8 +270,7 @@ void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c) {
 void PublishEstimate(ProblemState& s, RunContext& rc, EventEstimate e) {
   e.q = s.QOld;
   WriteEstimRecord(s, e);
-  DrawEstimateLog(s, rc, e);
-  if (rc.onEstimate) rc.onEstimate(e);
+  rc.observer->Estimate(s, rc, e);
   for (const std::string& text : EstimateWarnings(e, WarningTolerance(s))) Warn(rc, text);
 }
 

@@ -85,7 +85,7 @@ void HeldUnknown(const ProblemState& s, int& I, int& J);
 
 // When rc.estimates is set: the estimate of the event just reported (c.kind
 // "crossing" or "turning point", corrected as c says), its record,
-// rc.onEstimate, and its warnings (EstimateWarnings).
+// the observer's Estimate, and its warnings (EstimateWarnings).
 void ReportEstimate(ProblemState& s, RunContext& rc, const EventCorrection& c);
 // The same for an estimate e made elsewhere (a branch point's, "IBP = n" in
 // its record): its q is QOld.

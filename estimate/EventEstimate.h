@@ -1,7 +1,7 @@
-// What the run tells its callers of one event (a crossing of Qsolv or a
-// turning point) beyond the point itself: how the located point was
-// corrected to the discrete solution (RunServices::onCorrection), and its
-// error estimate (RunServices::onEstimate, Estim_.rsl).
+// What the run tells its listeners of one event (a crossing of Qsolv or a
+// turning point) beyond the point itself: how the located point was corrected
+// to the discrete solution (told with the event, RunObserver::Event), and its
+// error estimate (RunObserver::Estimate, Estim_.rsl).
 #pragma once
 
 #include <array>

@@ -3,11 +3,9 @@
 //   DrawProfiles      at every step completion, after the profile snapshot has
 //                     been written to GrafFile: redraws the profile panel from
 //                     the file and presents the picture
-//   DrawDiagramPoint  for every crossing of Qsolv (CrossingMayEndRun) and
-//                     every accepted point (Regular): the diagram segments,
-//                     the value after the profile title and the two-row log;
-//                     at a crossing it may ask "Continue calculations?" and
-//                     end the run
+//   DrawDiagramPoint  for every crossing of Qsolv and every accepted point:
+//                     the diagram segments, the value after the profile title
+//                     and the two-row log; a crossing's is presented at once
 #include "plot/Curves.h"
 
 #include <algorithm>
@@ -143,13 +141,6 @@ void DrawProfileCurve(TextReader& r, ProblemState& s, RunContext& rc, int c, int
 
 // ----------------------------------------------------------------- diagram
 
-// FormatExp(x, 6, 2) without its leading blank ("plain exponent form").
-std::string PlainExp(double x) {
-  std::string text = FormatExp(x, 6, 2);
-  if (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
-
 // One row of the diagram log at y: the label at 420 in lime, the value of
 // function L at BifTextLeft + 90L + 39 in palette[L].
 void DrawLogRow(Canvas& canvas, const ProblemState& s, const RunContext& rc,
@@ -160,24 +151,6 @@ void DrawLogRow(Canvas& canvas, const ProblemState& s, const RunContext& rc,
     canvas.SetFontColor(PaletteColor(L));
     canvas.TextOut(rc.BifTextLeft + 90 * L + 39, y, row.text[L - 1].str());
   }
-}
-
-// Writes the data for a later continuation to ContFile: the parameter q of
-// the solution, Ndel, the mesh D[1..Ndel+1] and the solution rows[I][1..NDIM]
-// for I = 1..Ndel+1 (at an event: Qsolv and Y, whose rows then hold the
-// solution interpolated at Qsolv).
-void WriteContinuationData(ProblemState& s, double q, const TV& rows) {
-  TextWriter& f = s.ContFile;
-  f.WriteLine(" QSOLV = " + PlainExp(q));
-  f.WriteLine(" NDEL  = " + std::to_string(s.Ndel));
-  f.WriteLine(" D(I), I = 1,NDEL+1");
-  for (int i = 1; i <= s.Ndel + 1; ++i) f.WriteLine(PlainExp(s.D[i]));
-  f.WriteLine(" Y(I,J), J = 1,NDIM, I = 1,NDEL+1");
-  for (int i = 1; i <= s.Ndel + 1; ++i) {
-    f.WriteLine(" I = " + std::to_string(i));
-    for (int j = 1; j <= s.NDIM; ++j) f.WriteLine(PlainExp(rows[i][j]));
-  }
-  f.Flush();
 }
 
 }  // namespace
@@ -232,7 +205,7 @@ void DrawProfilesFrom(ProblemState& s, RunContext& rc, ProfileSource source) {
   PresentPlot(rc);  // 7
 }
 
-void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode) {
+void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointKind kind) {
   Canvas& canvas = CanvasOf(rc);
   const int k = s.ISTEP;
   const double q = s.BifQ[k + 1];
@@ -270,15 +243,5 @@ void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode) {
     rc.DiagramLog = row;
   }
 
-  if (mode == DiagramPointMode::Regular) return;  // 5 a crossing of Qsolv: show it, and maybe ask
-  PresentPlot(rc);
-  if (s.IPAUS == 0 || !rc.dialogs) return;
-  if (rc.dialogs->Confirm("Continue calculations?") != Answer::No) return;
-  WriteContinuationData(s, s.Qsolv, s.Y);
-  s.ISTOP = StopUser;
-}
-
-void StopAtAcceptedPoint(ProblemState& s) {
-  WriteContinuationData(s, s.QMOD, s.V);
-  s.ISTOP = StopUser;
+  if (kind == DiagramPointKind::Crossing) PresentPlot(rc);  // 5 a crossing is shown at once
 }

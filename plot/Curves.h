@@ -28,23 +28,9 @@ enum class ProfileSource {
 // DrawProfiles with the source given (DrawProfiles picks it).
 void DrawProfilesFrom(ProblemState& s, RunContext& rc, ProfileSource source);
 
-// How DrawDiagramPoint ends.
-enum class DiagramPointMode {
-  Regular,            // an accepted point: drawn only, the picture is presented later
-  CrossingMayEndRun,  // a crossing of Qsolv: presented at once; with IPAUS != 0 the
-                      // user is asked "Continue calculations?", and No writes
-                      // ContFile and sets ISTOP = 8, which ends the run
-};
-
 // Draws diagram entry ISTEP+1: its parameter after the profile title; from
 // the second point of the run on, one segment per diagram function from
 // BifPrev (drawn when the new point's row lies within the plot area), and the
-// two-row log. Then, in mode CrossingMayEndRun: presents the picture and,
-// when IPAUS != 0, asks "Continue calculations?"; No writes ContFile and sets
-// ISTOP = 8.
-void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode);
-
-// Ends the run at the accepted point just completed as a No to "Continue
-// calculations?" does: ContFile receives the accepted solution V at its
-// parameter QMOD, and ISTOP = 8.
-void StopAtAcceptedPoint(ProblemState& s);
+// two-row log. For a crossing of Qsolv (DiagramPointKind::Crossing) the
+// picture is then presented at once; an accepted point's is presented later.
+void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointKind kind);

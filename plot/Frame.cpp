@@ -3,7 +3,7 @@
 //   DrawPlotFrame      once per run, after Renam and before "Start the program?":
 //                      background, boxes, grids, titles, tick labels, the
 //                      marker of Qsolv, the legends; sets the layout values
-//   DrawIterationLine  at every Newton iteration (step processing)
+//   DrawIterationLine  at every Newton iteration (the picture's Iteration)
 #include "plot/Frame.h"
 
 #include "platform/Error.h"

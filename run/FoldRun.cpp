@@ -11,7 +11,6 @@
 #include "estimate/Estimate.h"
 #include "fold/FoldModel.h"
 #include "platform/Error.h"
-#include "platform/ScriptedDialogs.h"
 #include "plugin/Calls.h"
 #include "report/Func.h"
 #include "run/RunDriver.h"
@@ -250,25 +249,6 @@ bool AtTheEnd(const ProblemState& e, const FoldRequest& r) {
   return *r.at == end && std::fabs(e.QLast - end) <= 0.01 * (r.high - r.low);
 }
 
-// The point at p = Qsolv (the end of the range) from the latest accepted
-// point of e (Y rows N5+1..2 N5, QLast), reported as the run reports a
-// crossing: the event slot corrected to p = Qsolv (CorrectCrossing), then
-// onEvent and the estimate.
-void ReportEndPoint(ProblemState& e, RunContext& rc) {
-  for (int i = 1; i <= e.N5; ++i)
-    for (int j = 1; j <= e.NDIM; ++j) e.Y[i][j] = e.Y[e.N5 + i][j];
-  e.QOld = e.QLast;
-  const double located = e.QOld;
-  CorrectCrossing(e);
-  ++e.ISOLV;
-  if (rc.onEvent) rc.onEvent("crossing", located);
-  if (!rc.estimates || !rc.onEstimate) return;
-  EventEstimate est = EstimateCrossing(e);
-  est.number = e.ISOLV;
-  est.q = e.QOld;
-  rc.onEstimate(est);
-}
-
 FoldPoint PointOf(int I9, int J9, double p, double lam, const double* diag) {
   FoldPoint f;
   f.p = p;
@@ -280,6 +260,94 @@ FoldPoint PointOf(int I9, int J9, double p, double lam, const double* diag) {
   return f;
 }
 
+// The extended run's listener: its points and the guard of its direction,
+// its crossings and cusps (corrected here; crossings come corrected by
+// CorrectCrossing unless their Newton passes failed) with their diagram
+// values, and their estimates (the extended run's turning points are the
+// cusps; a crossing's estimate gets the task's parameter first; numbered
+// along the whole curve).
+class FoldListener : public RunObserver {
+ public:
+  FoldListener(ProblemState& e, const ProblemState& s, const FoldRequest& r, FoldModel& model,
+               std::vector<FoldPoint>& points, FoldCurve& curve)
+      : e_(e), s_(s), r_(r), model_(model), L_(2 * s.NDIM + 1), points_(points), curve_(curve) {}
+
+  void AcceptedPoint(const ProblemState& st, const RunContext& rc) override {
+    const double d[2] = {st.BifY1[st.ISTEP + 1], st.BifY2[st.ISTEP + 1]};
+    points_.push_back(PointOf(rc.RecordI9, rc.RecordJ9, st.QMOD, st.V[1][L_], d));
+    guard_.Record(st);
+  }
+  bool GoesBack(const ProblemState& st, const RunContext& rc) override { return guard_.GoesBack(st, rc); }
+  void Event(const ProblemState&, const RunContext& rc, const EventCorrection& c) override {
+    Located(rc, c.kind, c.q);
+  }
+  void Estimate(const ProblemState&, const RunContext& rc, const EventEstimate& est) override {
+    FoldEstimate f{est, rc.RecordI9, rc.RecordJ9};
+    const bool crossing = est.kind == "crossing";
+    if (!crossing) f.e.kind = "cusp";
+    f.e.number = static_cast<int>((crossing ? curve_.crossings : curve_.cusps).size());
+    EstimatedValue lam;
+    if (crossing && f.e.available && EstimateParameter(e_, L_, s_.ImyaQ.str(), lam)) {
+      for (int k = std::min(f.e.count, 2); k > 0; --k) f.e.values[k] = f.e.values[k - 1];
+      f.e.values[0] = lam;
+      f.e.count = std::min(f.e.count, 2) + 1;
+    }
+    curve_.estimates.push_back(f);
+  }
+
+  // A crossing or a cusp located at p, its corrected point in the event slot
+  // of e (a cusp is corrected here: CorrectCusp).
+  void Located(const RunContext& rc, const std::string& kind, double p) {
+    const bool crossing = kind == "crossing";
+    const std::string failure =
+        crossing ? (e_.QOld == e_.Qsolv ? std::string()
+                                        : "the Newton passes at " + r_.name + " =" +
+                                              FormatExp(e_.Qsolv, 12, 2) + " did not converge")
+                 : CorrectCusp(e_);
+    FoldPoint f = EventPoint(rc, e_.QOld);
+    f.located = p;
+    f.failure = failure;
+    (crossing ? curve_.crossings : curve_.cusps).push_back(f);
+  }
+
+ private:
+  // An event's diagram values from the event slot (Y rows 1..N5).
+  FoldPoint EventPoint(const RunContext& rc, double p) {
+    TD q(3), y1(3), y2(3);
+    model_.VychBi(e_.Ndel, 0, e_.D, p, e_.Y, e_.SPar, q, y1, y2);
+    const double d[2] = {y1[1], y2[1]};
+    return PointOf(rc.RecordI9, rc.RecordJ9, p, e_.Y[1][L_], d);
+  }
+
+  ProblemState& e_;
+  const ProblemState& s_;
+  const FoldRequest& r_;
+  FoldModel& model_;
+  const int L_;
+  std::vector<FoldPoint>& points_;
+  FoldCurve& curve_;
+  DirectionGuard guard_;
+};
+
+// The point at p = Qsolv (the end of the range) from the latest accepted
+// point of e (Y rows N5+1..2 N5, QLast), reported as the run reports a
+// crossing: the event slot corrected to p = Qsolv (CorrectCrossing), then
+// the listener's crossing and the estimate.
+void ReportEndPoint(ProblemState& e, RunContext& rc, FoldListener& listener) {
+  for (int i = 1; i <= e.N5; ++i)
+    for (int j = 1; j <= e.NDIM; ++j) e.Y[i][j] = e.Y[e.N5 + i][j];
+  e.QOld = e.QLast;
+  const double located = e.QOld;
+  CorrectCrossing(e);
+  ++e.ISOLV;
+  listener.Located(rc, "crossing", located);
+  if (!rc.estimates) return;
+  EventEstimate est = EstimateCrossing(e);
+  est.number = e.ISOLV;
+  est.q = e.QOld;
+  listener.Estimate(e, rc, est);
+}
+
 // One extended run in direction H8 = direction; its points in order.
 int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, int m,
                  double direction, const LocaleConverter& locale, std::vector<FoldPoint>& points,
@@ -288,67 +356,21 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   ProblemState e;
   SetUpExtended(e, s, start, r, m, direction);
   e.LoadedModel = model;
-  const int L = 2 * s.NDIM + 1;
   ScratchFolder scratch;
   e.WorkDir = scratch.path;
   for (const auto& slot : ResultFileSlots) {
     (e.*slot.file).Open(WorkFile(e, slot.name), slot.name);
     (e.*slot.file).WriteLine(ResultHeader(e));
   }
-  ScriptedDialogs dialogs;
-  NullCanvas canvas;
   RunContext rc;
-  rc.dialogs = &dialogs;
-  rc.canvas = &canvas;
   rc.locale = &locale;
   rc.writeTables = false;  // Step_ and Graf_ of the extended run: read by nobody
-  TD q(3), y1(3), y2(3);
-  // An event's diagram values from the event slot (Y rows 1..N5).
-  auto event = [&](double p) {
-    model->VychBi(e.Ndel, 0, e.D, p, e.Y, e.SPar, q, y1, y2);
-    const double d[2] = {y1[1], y2[1]};
-    return PointOf(rc.RecordI9, rc.RecordJ9, p, e.Y[1][L], d);
-  };
-  // Cusps corrected here; crossings come corrected (CorrectCrossing) unless
-  // their Newton passes failed.
-  rc.onEvent = [&](const char* kind, double p) {
-    const bool crossing = std::string(kind) == "crossing";
-    const std::string failure =
-        crossing ? (e.QOld == e.Qsolv ? std::string()
-                                      : "the Newton passes at " + r.name + " =" +
-                                            FormatExp(e.Qsolv, 12, 2) + " did not converge")
-                 : CorrectCusp(e);
-    FoldPoint f = event(e.QOld);
-    f.located = p;
-    f.failure = failure;
-    (crossing ? curve.crossings : curve.cusps).push_back(f);
-  };
-  DirectionGuard guard;
-  rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext& r) {
-    const double d[2] = {st.BifY1[st.ISTEP + 1], st.BifY2[st.ISTEP + 1]};
-    points.push_back(PointOf(r.RecordI9, r.RecordJ9, st.QMOD, st.V[1][L], d));
-    guard.Record(st);
-  };
-  rc.goesBack = [&](const ProblemState& st, const RunContext& r) { return guard.GoesBack(st, r); };
-  // The extended run's turning points are the cusps; a crossing's estimate
-  // gets the task's parameter first. Numbered along the whole curve.
-  rc.onEstimate = [&](const EventEstimate& est) {
-    FoldEstimate f{est, rc.RecordI9, rc.RecordJ9};
-    const bool crossing = est.kind == "crossing";
-    if (!crossing) f.e.kind = "cusp";
-    f.e.number = static_cast<int>((crossing ? curve.crossings : curve.cusps).size());
-    EstimatedValue lam;
-    if (crossing && f.e.available && EstimateParameter(e, L, s.ImyaQ.str(), lam)) {
-      for (int k = std::min(f.e.count, 2); k > 0; --k) f.e.values[k] = f.e.values[k - 1];
-      f.e.values[0] = lam;
-      f.e.count = std::min(f.e.count, 2) + 1;
-    }
-    curve.estimates.push_back(f);
-  };
+  FoldListener listener(e, s, r, *model, points, curve);
+  rc.observer = &listener;
   SizeWorkArrays(e, rc);
   SetStartValues(e);
   RunLoop(e, rc);
-  if (r.at && AtTheEnd(e, r)) ReportEndPoint(e, rc);
+  if (r.at && AtTheEnd(e, r)) ReportEndPoint(e, rc, listener);
   for (const auto& slot : ResultFileSlots) (e.*slot.file).CloseQuietly();
   curve.skippedRows += e.SkippedRows;
   return e.ISTOP;

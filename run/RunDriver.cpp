@@ -12,6 +12,7 @@
 #include "plugin/Calls.h"
 #include "plugin/PluginLoader.h"
 #include "report/FinalReport.h"
+#include "run/RunSteering.h"
 #include "state/InputReader.h"
 
 namespace {
@@ -139,16 +140,12 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
   rc.dialogs = &services.dialogs;
   rc.canvas = &services.canvas;
   rc.locale = &services.locale;
-  rc.onAcceptedPoint = services.onAcceptedPoint;
-  rc.onEvent = services.onEvent;
-  rc.stopRequested = services.stopRequested;
-  rc.onEstimate = services.onEstimate;
-  rc.onCorrection = services.onCorrection;
+  RunObservers observers(s, rc, services.dialogs, services.observers);
+  rc.observer = &observers.Steering();
   rc.correctTurningPoints = services.correctTurningPoints;
   rc.estimates = services.estimates;
   rc.branchPoints = services.branchPoints;
   rc.requestedValues = services.requestedValues;
-  rc.onWarning = services.onWarning;
   RunResult result;
   std::optional<FolderLock> lock;
   try {

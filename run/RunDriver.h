@@ -10,6 +10,8 @@
 //   3 ReadInput                       (task files, echo)
 //   4 Renam                           (plug-in)
 //   5 DrawPlotFrame                   (empty frame, layout of the run context)
+//     the run's observer: the picture, the dialogs' answers, the caller's
+//     listeners under the run's steering (run/RunSteering.h)
 //   6 InpNst                          (plug-in: mesh, start approximation)
 //   7 "Start the program?"            (No: go to 12)
 //   8 diagram mapping                 (BifScaleX ... BifOffsetY)
@@ -33,29 +35,24 @@
 #include "state/ProblemState.h"
 #include "state/ResultFiles.h"
 #include "state/RunContext.h"
+#include "state/RunObserver.h"
 
 struct RunServices {
   Dialogs& dialogs;
   Canvas& canvas;
   const LocaleConverter& locale;
   LibraryLoader& loader;
-  // Called after every completed accepted point (progress output); may be empty.
-  std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {};
-  // Called for every located event ("crossing", "turning point") with its parameter.
-  std::function<void(const char* kind, double q)> onEvent = {};
+  // The caller's listeners of the run (progress lines, the run record, the
+  // worker's frames, tests), told and asked after the picture and the
+  // dialogs' answers, in this order (run/RunSteering.h); they outlive the run.
+  std::vector<RunObserver*> observers = {};
   // Called after the result files are closed, with the model still loaded
   // (further computations on the task's model: the fold curve); may raise
   // VexaError, which fails the run like any other error. May be empty.
   std::function<void(ProblemState&)> afterRun = {};
-  // Asked after every accepted point: true ends the run there as a No to
-  // "Continue calculations?" would (ISTOP 8, Cont_.rsl); may be empty.
-  std::function<bool()> stopRequested = {};
   // Take the working folder's lock (FolderLock) for the run; false when the
   // caller already holds it, for the run and what it does around it.
   bool lockFolder = true;
-  // Called for every event after onEvent: its located and corrected
-  // parameter (EventCorrection); may be empty.
-  std::function<void(const EventCorrection&)> onCorrection = {};
   // False: turning points are reported where the interpolant locates them.
   bool correctTurningPoints = true;
   // Called once InpNst had its say (step 6): may replace the start of the
@@ -67,12 +64,8 @@ struct RunServices {
   std::vector<double> requestedValues = {};
   // False: no branch points are looked for (continuation/BranchPoints.h).
   bool branchPoints = true;
-  // Called for every event's error estimate, after onEvent; may be empty.
-  std::function<void(const EventEstimate&)> onEstimate = {};
   // False: no error estimates (Estim_.rsl keeps only its header line).
   bool estimates = true;
-  // Called with every warning of the run (estimate/Accuracy.h); may be empty.
-  std::function<void(const std::string&)> onWarning = {};
   // Greater than 0: the run's Tolerance (vexa-batch --tol), which the mesh
   // follows; 0 keeps the task's own.
   double tolerance = 0;

@@ -185,33 +185,26 @@ void AddCorrection(JsonObject& event, const EventCorrection& c) {
 }
 
 void RunRecord::Attach(ProblemState& s, RunServices& services) {
-  auto point = services.onAcceptedPoint;
-  services.onAcceptedPoint = [this, point](const ProblemState& st, const RunContext& rc) {
-    points_.push_back(PointObject(st));
-    if (point) point(st, rc);
-  };
-  auto event = services.onEvent;
-  services.onEvent = [this, &s, event](const char* kind, double q) {
-    events_.push_back({kind, EventNumber(s, kind), EventObject(s, kind, q)});
-    if (event) event(kind, q);
-  };
-  // The correction and the estimate of an event follow right after it.
-  auto correction = services.onCorrection;
-  services.onCorrection = [this, correction](const EventCorrection& c) {
-    if (JsonObject* event = Find(c.kind, c.number)) AddCorrection(*event, c);
-    if (correction) correction(c);
-  };
-  auto warning = services.onWarning;
-  services.onWarning = [this, warning](const std::string& text) {
-    warnings_.push_back(text);
-    if (warning) warning(text);
-  };
-  auto estimate = services.onEstimate;
-  services.onEstimate = [this, estimate](const EventEstimate& e) {
-    if (JsonObject* event = Find(e.kind, e.number)) AddEstimate(*event, e);
-    if (estimate) estimate(e);
-  };
+  s_ = &s;
+  services.observers.insert(services.observers.begin(), this);
 }
+
+void RunRecord::AcceptedPoint(const ProblemState& s, const RunContext&) {
+  points_.push_back(PointObject(s));
+}
+
+// The event's object from the run's own state (its diagram values come from
+// VychBi), then how it was corrected.
+void RunRecord::Event(const ProblemState&, const RunContext&, const EventCorrection& c) {
+  events_.push_back({c.kind, EventNumber(*s_, c.kind), EventObject(*s_, c.kind.c_str(), c.q)});
+  if (JsonObject* event = Find(c.kind, c.number)) AddCorrection(*event, c);
+}
+
+void RunRecord::Estimate(const ProblemState&, const RunContext&, const EventEstimate& e) {
+  if (JsonObject* event = Find(e.kind, e.number)) AddEstimate(*event, e);
+}
+
+void RunRecord::Warning(const std::string& text) { warnings_.push_back(text); }
 
 JsonObject* RunRecord::Find(const std::string& kind, int number) {
   for (auto it = events_.rbegin(); it != events_.rend(); ++it)

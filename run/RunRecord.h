@@ -6,7 +6,7 @@
 //
 // Use in the run path:
 //   RunRecord record;
-//   record.Attach(s, services);   // after the other callbacks are set
+//   record.Attach(s, services);   // a listener of the run, before the others
 //   RunResult r = ExecuteRun(s, services);
 //   record.Write(s, r, file);
 //
@@ -31,6 +31,7 @@
 #include "estimate/EventEstimate.h"
 #include "run/RunDriver.h"
 #include "state/ProblemState.h"
+#include "state/RunObserver.h"
 
 // A JSON object built field by field, in the order the fields are added.
 class JsonObject {
@@ -77,23 +78,31 @@ void AddCorrection(JsonObject& event, const EventCorrection& c);
 // "solution_estimate"}.
 void AddEstimate(JsonObject& event, const EventEstimate& e);
 
-class RunRecord {
+class RunRecord : public RunObserver {
  public:
-  // Chains the record's callbacks before those already in services; s is the
-  // state the run works on.
+  // Makes the record a listener of the run, before those already in
+  // services.observers; s is the state the run works on.
   void Attach(ProblemState& s, RunServices& services);
   // Writes the document to file (through a temporary file in its folder that
   // is then renamed); raises VexaError when it cannot be written.
   void Write(const ProblemState& s, const RunResult& result, const std::filesystem::path& file) const;
 
+  // Every completed point; every event with its correction, then its
+  // estimate; every warning.
+  void AcceptedPoint(const ProblemState& s, const RunContext& rc) override;
+  void Event(const ProblemState& s, const RunContext& rc, const EventCorrection& c) override;
+  void Estimate(const ProblemState& s, const RunContext& rc, const EventEstimate& e) override;
+  void Warning(const std::string& text) override;
+
  private:
+  ProblemState* s_ = nullptr;  // the run's state (Attach)
   std::vector<std::string> points_;  // JSON objects of the accepted points
-  struct Event {
+  struct OpenEvent {
     std::string kind;
     int number;
     JsonObject object;
   };
-  std::vector<Event> events_;  // the events, open for the facts that follow them
+  std::vector<OpenEvent> events_;  // the events, open for the facts that follow them
   // The latest event of that kind and number; null when there is none.
   JsonObject* Find(const std::string& kind, int number);
   std::vector<std::string> warnings_;  // the run's warnings, without "warning: "

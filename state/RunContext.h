@@ -1,11 +1,10 @@
 // The run context: what one run owns besides the problem state. The run
 // driver creates it zeroed at the start of a run and lends it by reference to
 // the step processing and the plot routines; it also carries the platform
-// services of the run (dialogs, canvas, locale).
+// services of the run (dialogs, canvas, locale) and the run's observer.
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,7 @@
 #include "platform/Locale.h"
 #include "state/Arrays.h"
 #include "state/FixedText.h"
-
-struct ProblemState;
-struct EventEstimate;
-struct EventCorrection;
+#include "state/RunObserver.h"
 
 struct RunContext {
   // ------------------------------------------------------ step control
@@ -54,30 +50,20 @@ struct RunContext {
   LogRow DiagramLog;  // the newer row of the diagram log; empty at the start
 
   // ------------------------------------------------ platform services
-  Dialogs* dialogs = nullptr;                 // modal boxes of the run
-  Canvas* canvas = nullptr;                   // PlotBitmap
+  Dialogs* dialogs = nullptr;                 // the final report's stop message
+  Canvas* canvas = nullptr;                   // PlotBitmap, drawn by the picture (plot/)
   const LocaleConverter* locale = nullptr;    // the user's text-to-real conversion
-  // Called after each accepted point has been completed (progress output).
-  std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint;
-  // Called when an event has been located and written: kind is "crossing"
-  // (of Qsolv) or "turning point", q its interpolated parameter value.
-  std::function<void(const char* kind, double q)> onEvent;
-  // Asked after each accepted point: true ends the run there (ISTOP 8).
-  std::function<bool()> stopRequested;
-  // Asked when a branch starts or restarts, once its direction is taken
-  // (H7 along the normalised tangent of the start point): true when that
-  // step would go back along the branch already followed; H7 is then
-  // reversed. May be empty (a normal run: the direction indicator decides).
-  std::function<bool(const ProblemState&, const RunContext&)> goesBack;
+
+  // ------------------------------------------------------- observer
+  // Who hears what the run does and answers its questions (state/RunObserver.h);
+  // never null: a run without listeners has the silent observer.
+  RunObserver* observer = &SilentObserver();
 
   // ------------------------------------------ event corrections
   // Turning points are reported at the discrete fold of the run's mesh
   // (CorrectTurningPoint), not where the interpolant locates them; the run
   // driver sets it from RunServices. Crossings are always corrected.
   bool correctTurningPoints = false;
-  // Called for every event right after onEvent: where it was located and
-  // whether it was corrected.
-  std::function<void(const EventCorrection&)> onCorrection;
 
   // ------------------------------------------------------ tables
   // Step_.rsl and the profile snapshot Graf_.rsl with the profiles drawn from
@@ -99,12 +85,7 @@ struct RunContext {
 
   // ------------------------------------------------- event estimates
   bool estimates = true;  // estimate the error of every event (estimate/)
-  // Called with the estimate of every event, right after onEvent.
-  std::function<void(const EventEstimate&)> onEstimate;
 
   // ------------------------------------------------------- warnings
-  // Called with each warning (estimate/Accuracy.h): a result the run cannot
-  // vouch for, as one line of text without the "warning: " prefix.
-  std::function<void(const std::string&)> onWarning;
   bool InaccurateStretch = false;  // the latest point's indicator exceeded the tolerance
 };

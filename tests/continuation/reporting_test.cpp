@@ -206,7 +206,7 @@ TEST_F(BudgetTest, ProgressCallbackSeesTheDiagramValuesOfThePoint) {
   s.QMOD = 2.5;
   s.V[1][1] = -4;
   double q = 0, y1 = 0;
-  rc.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     q = st.BifQ[st.ISTEP + 1];
     y1 = st.BifY1[st.ISTEP + 1];
   };

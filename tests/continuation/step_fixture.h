@@ -16,8 +16,10 @@
 #include "platform/ScriptedDialogs.h"
 #include "plot/Frame.h"
 #include "run/RunDriver.h"
+#include "run/RunSteering.h"
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
+#include "support/ObserverHooks.h"
 #include "support/TestSupport.h"
 
 namespace stepfix {
@@ -58,8 +60,17 @@ class StepFixture : public ::testing::Test {
   FixedLocale locale{'.'};
   ProblemState s;
   RunContext rc;
-  std::vector<std::pair<std::string, double>> events;  // onEvent calls
-  int acceptedCalls = 0;                                // onAcceptedPoint calls
+  std::vector<std::pair<std::string, double>> events;  // events told (kind, q)
+  int acceptedCalls = 0;                                // completed points told
+  // The run's observer as the run driver wires it, with the hooks above.
+  ObserverHooks hooks = CountingHooks();
+  RunObservers observers{s, rc, dialogs, {&hooks}};
+  ObserverHooks CountingHooks() {
+    ObserverHooks h;
+    h.onEvent = [this](const char* kind, double q) { events.emplace_back(kind, q); };
+    h.onAcceptedPoint = [this](const ProblemState&, const RunContext&) { ++acceptedCalls; };
+    return h;
+  }
 
   void SetUp() override {
     Log() = PluginLog{};
@@ -79,8 +90,7 @@ class StepFixture : public ::testing::Test {
     rc.dialogs = &dialogs;
     rc.canvas = &canvas;
     rc.locale = &locale;
-    rc.onEvent = [this](const char* kind, double q) { events.emplace_back(kind, q); };
-    rc.onAcceptedPoint = [this](const ProblemState&, const RunContext&) { ++acceptedCalls; };
+    rc.observer = &observers.Steering();
     SizeWorkArrays(s, rc);
 
     s.E0 = 1e-8;

@@ -19,6 +19,7 @@
 #include "run/RunDriver.h"
 #include "state/ProblemState.h"
 #include "support/TestSupport.h"
+#include "support/ObserverHooks.h"
 
 namespace steprun {
 
@@ -101,10 +102,12 @@ struct TaskRun {
     prepare(dialogs);
     ASSERT_TRUE(LoadPlugin(s, loader, dialogs));
     RunServices services{dialogs, canvas, locale, loader};
-    services.onAcceptedPoint = [this](const ProblemState& st, const RunContext&) {
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
+    hooks.onAcceptedPoint = [this](const ProblemState& st, const RunContext&) {
       points.push_back({st.QMOD, st.V[1][1], st.V[st.N5][1]});
     };
-    services.onEvent = [this](const char* kind, double q) { events.emplace_back(kind, q); };
+    hooks.onEvent = [this](const char* kind, double q) { events.emplace_back(kind, q); };
     result = ExecuteRun(s, services);
   }
   void Execute(const Task& t) {

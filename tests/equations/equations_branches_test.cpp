@@ -13,6 +13,7 @@
 #include "model/equations/EquationsModel.h"
 #include "support/TaskRun.h"
 #include "equations/LussTask.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ BratuRun RunCylinder(const std::string& rhs, int JN) {
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   BratuRun out;
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
-  services.onEvent = [&](const char* kind, double q) {
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "turning point") out.turningPoints.push_back(q);
   };
   out.result = ExecuteRun(run.s, services);

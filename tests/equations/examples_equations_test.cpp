@@ -11,6 +11,7 @@
 #include "model/Model.h"
 #include "model/ModelChoice.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -44,12 +45,14 @@ Trace RunFrom(const std::string& task, ModelSource from, int JN = -1) {
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   if (run.s.LoadedModel) trace.kind = run.s.LoadedModel->Kind();
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
-  services.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
+  hooks.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
     trace.points.push_back(
         {s.ISTEP, s.I9, s.J9, s.N5, s.QMOD, s.BifY1[s.ISTEP + 1], s.BifY2[s.ISTEP + 1]});
     trace.V = s.V;
   };
-  services.onEvent = [&](const char* kind, double q) { trace.events.push_back({kind, q}); };
+  hooks.onEvent = [&](const char* kind, double q) { trace.events.push_back({kind, q}); };
   const RunResult result = ExecuteRun(run.s, services);
   EXPECT_EQ(result.outcome, RunOutcome::Finished) << result.error;
   trace.ISTOP = run.s.ISTOP;

@@ -13,6 +13,7 @@
 #include "picture/RecordingCanvas.h"
 #include "batch/Batch.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ TEST(QsolvCrossing, JustPastAStepEndReportedOncePerBranch) {
     first.SetValue("Methd.dat", "Qsolv", "10.0");
     ASSERT_TRUE(LoadPlugin(first.s, first.loader, first.dialogs));
     RunServices services{first.dialogs, first.canvas, first.locale, first.loader};
-    services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) { points.push_back(st.QMOD); };
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
+    hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) { points.push_back(st.QMOD); };
     ASSERT_EQ(ExecuteRun(first.s, services).outcome, RunOutcome::Finished);
   }
   // The last point of the lower branch below 0.9 (the upper branch ends near 0.55).

@@ -13,6 +13,7 @@
 #include "estimate/EventEstimate.h"
 #include "batch/Batch.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -27,15 +28,17 @@ Events RunEvents(TaskRun& run, bool estimates = false) {
   Events e;
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.estimates = estimates;
-  services.onEstimate = [&](const EventEstimate& x) {
+  hooks.onEstimate = [&](const EventEstimate& x) {
     if (x.kind == "branch point") e.estimates.push_back(x);
   };
-  services.onEvent = [&](const char* kind, double q) {
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "branch point") e.branchPoints.push_back(q);
     if (std::string(kind) == "turning point") ++e.turningPoints;
   };
-  services.onCorrection = [&](const EventCorrection& c) {
+  hooks.onCorrection = [&](const EventCorrection& c) {
     if (c.kind == "branch point") e.corrections.push_back(c);
   };
   EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);

@@ -15,6 +15,7 @@
 #include "estimate/EventEstimate.h"
 #include "examples/References.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ std::vector<EventEstimate> TurningPointEstimates(TaskRun& run) {
   std::vector<EventEstimate> turns;
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
-  services.onEstimate = [&](const EventEstimate& e) {
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
+  hooks.onEstimate = [&](const EventEstimate& e) {
     if (e.kind == "turning point") turns.push_back(e);
   };
   EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);

@@ -27,6 +27,7 @@
 #include "run/FoldRun.h"
 #include "platform/Error.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ struct FoldTaskRun : TaskRun {
   RunResult RunWithFold(const FoldRequest& request) {
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "model not loaded";
     RunServices services{dialogs, canvas, locale, loader};
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
     job.request = request;
-    services.onEvent = [&](const char* kind, double) { job.OnEvent(s, kind); };
+    hooks.onEvent = [&](const char* kind, double) { job.OnEvent(s, kind); };
     services.afterRun = [&](ProblemState& st) { job.AfterRun(st, locale); };
     const RunResult result = ExecuteRun(s, services);
     if (job.curve) curve = *job.curve;

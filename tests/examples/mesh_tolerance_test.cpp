@@ -17,6 +17,7 @@
 #include "batch/Batch.h"
 #include "run/RunRecord.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -66,13 +67,15 @@ FarRun RunFarBranch(double tolerance, const char* fileTolerance = nullptr) {
   }
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.tolerance = tolerance;
-  services.onWarning = [&](const std::string& text) { r.warnings.push_back(text); };
-  services.onEvent = [&](const char* kind, double q) {
+  hooks.onWarning = [&](const std::string& text) { r.warnings.push_back(text); };
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "turning point") r.turningPoints.push_back(q);
   };
   bool upper = false;
-  services.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
+  hooks.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
     // Near lam* the closed form's theta(lam) is ill-conditioned: compared below lam = 2.
     if (!r.turningPoints.empty() && s.QMOD < 2) upper = true;
     double maxU = 0, error = 0;

@@ -12,6 +12,7 @@
 #include "estimate/EventEstimate.h"
 #include "examples/References.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -20,12 +21,14 @@ std::vector<EventCorrection> TurningPoints(TaskRun& run) {
   std::vector<EventCorrection> turns;
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.estimates = false;
   std::vector<double> reported;
-  services.onEvent = [&](const char* kind, double q) {
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "turning point") reported.push_back(q);
   };
-  services.onCorrection = [&](const EventCorrection& c) {
+  hooks.onCorrection = [&](const EventCorrection& c) {
     if (c.kind == "turning point") turns.push_back(c);
   };
   EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);

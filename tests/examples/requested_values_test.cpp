@@ -10,6 +10,7 @@
 
 #include "examples/References.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -36,10 +37,12 @@ TEST(RequestedValues, LussSolutionsAtTwoValuesOnBothBranches) {
   run.SetValue("Methd.dat", "I9", "42");
   ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.requestedValues = {2.0, 3.0};
   std::vector<std::pair<double, double>> reported;  // (lam, largest error against the branch nearer)
   int atQsolv = 0;
-  services.onEvent = [&](const char* kind, double q) {
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) != "crossing") return;
     if (q == 1.0) {
       ++atQsolv;

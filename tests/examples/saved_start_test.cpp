@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "run/StartFile.h"
 #include "support/TaskRun.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ std::vector<Point> Switched(int k, double sign) {
   EXPECT_EQ(run.Run().outcome, RunOutcome::Finished);
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.estimates = false;
   const auto file = run.dir / "Branch_.rsl";
   const std::string text = ReadStartFile(file);  // the run writes it anew
@@ -51,7 +54,7 @@ std::vector<Point> Switched(int k, double sign) {
     UseSavedStart(st, BranchSwitchStart(st, bp, sign));
   };
   std::vector<Point> points;
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     points.push_back({st.QMOD, st.V[1][1], st.V[st.N5][1]});
   };
   const RunResult r = ExecuteRun(run.s, services);
@@ -99,6 +102,8 @@ TEST(StartFrom, LussContinuesFromItsContinuationDataOnATwiceFinerMesh) {
   run.SetValue("Methd.dat", "IPAUS", "0");
   ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  ObserverHooks hooks;
+  services.observers.push_back(&hooks);
   services.estimates = false;
   const double theta = LussLowerTheta();
   double carried = 0;  // the largest error of the start carried to 20 intervals
@@ -115,13 +120,13 @@ TEST(StartFrom, LussContinuesFromItsContinuationDataOnATwiceFinerMesh) {
   };
   std::vector<std::pair<double, double>> first;  // (x, u) of the first accepted point
   double qFirst = 0;
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     if (!first.empty()) return;
     qFirst = st.QMOD;
     for (int i = 1; i <= st.N5; ++i) first.push_back({st.D[i], st.V[i][1]});
   };
   std::vector<double> turns;
-  services.onEvent = [&](const char* kind, double q) {
+  hooks.onEvent = [&](const char* kind, double q) {
     if (std::string(kind) == "turning point") turns.push_back(q);
   };
   const RunResult r = ExecuteRun(run.s, services);
@@ -145,12 +150,14 @@ TEST(StartFrom, ReversedTheBranchGoesBackFromTheSavedPoint) {
     SCOPED_TRACE(reverse ? "reversed" : "as saved");
     ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
     RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
     services.estimates = false;
     services.onStart = [&](ProblemState& st) {
       UseSavedStart(st, SavedStartOnMesh(st, ParseSavedPoint(text, file, 1, st.NDIM, st.Nmax), reverse));
     };
     std::vector<double> q;
-    services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) { q.push_back(st.QMOD); };
+    hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) { q.push_back(st.QMOD); };
     ASSERT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
     ASSERT_GE(q.size(), 2u);
     EXPECT_DOUBLE_EQ(q[0], 1.0);

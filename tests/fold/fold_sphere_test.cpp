@@ -21,6 +21,7 @@
 #include "run/RunDriver.h"
 #include "shell/Workspace.h"
 #include "support/TestSupport.h"
+#include "support/ObserverHooks.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ struct SphereFold {
     LoadTaskData(s);
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "model not loaded";
     RunServices services{dialogs, canvas, locale, loader};
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
     job.request = request;
-    services.onEvent = [&](const char* kind, double) { job.OnEvent(s, kind); };
+    hooks.onEvent = [&](const char* kind, double) { job.OnEvent(s, kind); };
     services.afterRun = [&](ProblemState& st) { job.AfterRun(st, locale); };
     return ExecuteRun(s, services);
   }

@@ -299,13 +299,13 @@ struct DiagramTest : CurvesTest {
   }
   // Draws the point of step k (diagram entry k+1) and returns its operations.
   std::vector<CanvasOp> Point(int k, double q, double f1, double f2,
-                              DiagramPointMode mode = DiagramPointMode::Regular) {
+                              DiagramPointKind kind = DiagramPointKind::Accepted) {
     canvas.Clear();
     s.ISTEP = k;
     s.BifQ[k + 1] = q;
     s.BifY1[k + 1] = f1;
     s.BifY2[k + 1] = f2;
-    DrawDiagramPoint(s, rc, mode);
+    DrawDiagramPoint(s, rc, kind);
     return canvas.Ops();
   }
   // The texts drawn on row y: (x, text, colour).
@@ -318,9 +318,8 @@ struct DiagramTest : CurvesTest {
 };
 
 TEST_F(DiagramTest, FirstPointOnlyWritesItsValue) {
-  s.IPAUS = 1;
-  const auto ops = Point(0, 0.1, 0.5, 0.0, DiagramPointMode::CrossingMayEndRun);
-  ASSERT_EQ(ops.size(), 2u);  // neither presented nor asked
+  const auto ops = Point(0, 0.1, 0.5, 0.0, DiagramPointKind::Crossing);
+  ASSERT_EQ(ops.size(), 2u);  // not presented
   EXPECT_EQ(ops[0].text, std::string(16, ' '));
   EXPECT_EQ(ops[1].text, " 1.000E-01");
   for (const CanvasOp& op : ops) {
@@ -328,7 +327,6 @@ TEST_F(DiagramTest, FirstPointOnlyWritesItsValue) {
     EXPECT_EQ(op.state.fontColor, kLime);
   }
   EXPECT_EQ(s.BifPrev, (std::array<double, 3>{0.1, 0.5, 0.0}));
-  EXPECT_TRUE(dialogs.Transcript().empty());
 }
 
 TEST_F(DiagramTest, SegmentsAndTheTwoRowLog) {
@@ -368,73 +366,21 @@ TEST_F(DiagramTest, SegmentsAndTheTwoRowLog) {
   EXPECT_EQ(Row(ops, 11), (R{{232, std::string(16, ' '), kLime}, {232, "-5.000E-01", kLime}}));
 }
 
-TEST_F(DiagramTest, PresentsAndAsksOnlyAtCrossingsWithPause) {
+TEST_F(DiagramTest, PresentsOnlyAtCrossings) {
   const struct {
-    DiagramPointMode mode;
-    int ipaus, k;
-    bool presented, asked;
-  } cases[] = {{DiagramPointMode::Regular, 1, 1, false, false},
-               {DiagramPointMode::CrossingMayEndRun, 0, 1, true, false},
-               {DiagramPointMode::CrossingMayEndRun, 1, 0, false, false},
-               {DiagramPointMode::CrossingMayEndRun, 1, 1, true, true},
-               {DiagramPointMode::CrossingMayEndRun, 1, 4, true, true}};
+    DiagramPointKind kind;
+    int k;
+    bool presented;
+  } cases[] = {{DiagramPointKind::Accepted, 1, false},
+               {DiagramPointKind::Crossing, 0, false},
+               {DiagramPointKind::Crossing, 1, true},
+               {DiagramPointKind::Crossing, 4, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " " << c.ipaus << " " << c.k);
-    ScriptedDialogs yes;
-    rc.dialogs = &yes;
-    s.IPAUS = c.ipaus;
-    s.ISTOP = 0;
-    const auto ops = Point(c.k, 0.3, 0.3, 0.3, c.mode);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " " << c.k);
+    const auto ops = Point(c.k, 0.3, 0.3, 0.3, c.kind);
     EXPECT_EQ(!canvas.OfKind(CanvasOp::Present).empty(), c.presented);
-    EXPECT_EQ(yes.Transcript().size(), c.asked ? 1u : 0u);
-    if (c.asked) {
-      EXPECT_EQ(yes.Transcript()[0], "question: Continue calculations? -> Yes");
-      EXPECT_EQ(ops.back().kind, CanvasOp::Present);  // the picture is shown before the question
-    }
-    EXPECT_EQ(s.ISTOP, 0);
+    if (c.presented) EXPECT_EQ(ops.back().kind, CanvasOp::Present);
   }
-}
-
-TEST_F(DiagramTest, NoAtACrossingWritesContFileAndStops) {
-  s.TaskName = "TEST";
-  s.ContFile.Open(dir / "Cont_.rsl", "Cont_.rsl");
-  s.ContFile.WriteLine(" --- TEST --- ");
-  s.IPAUS = 1;
-  s.Qsolv = 0.5;
-  s.Ndel = 2;
-  s.N5 = 3;
-  Resize(s.D, 4);
-  s.D[1] = 0.0;
-  s.D[2] = 0.25;
-  s.D[3] = 1.0;
-  s.Y.Resize(7, 3);
-  const double y[4][3] = {{}, {1.5, -0.25}, {2.0, 0.0}, {-1.25e-3, 12345.678}};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 2; ++j) s.Y[i][j] = y[i][j - 1];
-  dialogs.SetAnswer("Continue calculations?", Answer::No);
-
-  Point(0, 0.4, 0.1, 0.1);
-  Point(1, 0.5, 0.2, 0.2, DiagramPointMode::CrossingMayEndRun);
-  EXPECT_EQ(s.ISTOP, 8);
-  s.ContFile.Close();
-  EXPECT_EQ(ReadBytes(dir / "Cont_.rsl"),
-            " --- TEST --- \r\n"
-            " QSOLV = 5.00000E-01\r\n"
-            " NDEL  = 2\r\n"
-            " D(I), I = 1,NDEL+1\r\n"
-            "0.00000E+00\r\n"
-            "2.50000E-01\r\n"
-            "1.00000E+00\r\n"
-            " Y(I,J), J = 1,NDIM, I = 1,NDEL+1\r\n"
-            " I = 1\r\n"
-            "1.50000E+00\r\n"
-            "-2.50000E-01\r\n"
-            " I = 2\r\n"
-            "2.00000E+00\r\n"
-            "0.00000E+00\r\n"
-            " I = 3\r\n"
-            "-1.25000E-03\r\n"
-            "1.23457E+04\r\n");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ struct PictureTest : ::testing::Test {
       const double q = 0.1 + 0.2 * k;
       s.BifQ[k + 1] = q;
       s.BifY1[k + 1] = 0.2 + 2.0 * q * (1 - q);
-      DrawDiagramPoint(s, rc, DiagramPointMode::Regular);
+      DrawDiagramPoint(s, rc, DiagramPointKind::Accepted);
     }
     s.I9 = 23;
     s.J9 = 0;

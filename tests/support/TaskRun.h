@@ -17,6 +17,7 @@
 #include "plugin/PluginLoader.h"
 #include "run/RunDriver.h"
 #include "support/TestSupport.h"
+#include "support/ObserverHooks.h"
 
 // Whether this build reads models written as equations: ELASTICA and the
 // other tasks with only a Model.eqn need it (the Windows cross-build has no
@@ -47,7 +48,9 @@ struct TaskRun {
   RunResult Run(std::function<void(const ProblemState&, const RunContext&)> onAcceptedPoint = {}) {
     EXPECT_TRUE(LoadPlugin(s, loader, dialogs)) << "plug-in not loaded";
     RunServices services{dialogs, canvas, locale, loader};
-    services.onAcceptedPoint = std::move(onAcceptedPoint);
+    ObserverHooks hooks;
+    services.observers.push_back(&hooks);
+    hooks.onAcceptedPoint = std::move(onAcceptedPoint);
     return ExecuteRun(s, services);
   }
   // A result or data file of the working folder, decoded to UTF-8.
