@@ -37,6 +37,7 @@ set(VEXA_CORE_SOURCES
   numeric/Collocation.cpp
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp
+  numeric/NewtonCorrection.cpp
   # continuation/: step processing, Hermite interpolation, events, reporting
   continuation/BranchPoints.cpp
   continuation/NewtonPass.cpp

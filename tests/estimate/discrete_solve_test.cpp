@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "estimate/DiscreteSolve.h"
+#include "model/PluginModel.h"
 #include "estimate/Estimate.h"
 #include "examples/References.h"
 #include "support/TaskRun.h"
@@ -47,10 +48,7 @@ ProblemState Luss(int Ndel, double lam, double theta) {
   Resize(t.SPar, 1);
   for (TD* a : {&t.H, &t.Ys, &t.Ql, &t.Qr}) Resize(*a, 3);
   t.Ys[1] = t.Ys[2] = 1.0;
-  const ProblemState& plugin = LussPlugin();
-  t.Bond = plugin.Bond;
-  t.Jacob = plugin.Jacob;
-  t.VychBi = plugin.VychBi;
+  t.LoadedModel = LussPlugin().LoadedModel;
   ProblemState s = MakeScratch(t, Ndel);
   for (int i = 1; i <= s.N5; ++i) {
     s.D[i] = double(i - 1) / Ndel;
@@ -110,11 +108,28 @@ TEST(FixedSolve, FailuresAreReportedNotThrown) {
   FixedSolveResult r = SolveAtFixedUnknown(w, 0, 0, false);
   EXPECT_FALSE(r.converged);
   EXPECT_NE(r.failure.find("N9"), std::string::npos) << r.failure;
-  ProblemState bare = Luss(10, 1.0, 0.0);
-  bare.Jacob = nullptr;
-  r = SolveAtFixedUnknown(bare, 0, 0, false);
-  EXPECT_FALSE(r.converged);
-  EXPECT_FALSE(r.failure.empty());
+  // Without a model, or with one that lacks an operation the assembly calls
+  // by JN (Bond or BoList, Jacob or JaList), nothing is called.
+  auto bond = +[](int32_t, int32_t, int32_t, VexaTV, VexaTD, VexaTV*) {};
+  auto jaList = +[](int32_t, VexaTD, VexaTD, double, double, double, double* f) { *f = 0; };
+  const std::shared_ptr<Model> partial = MakeEntryPointModel({.Bond = bond, .JaList = jaList});
+  const struct {
+    std::shared_ptr<Model> model;
+    int JN;
+    bool has;
+  } models[] = {{nullptr, 0, false}, {partial, 0, false}, {partial, 1, true},
+                {partial, 2, false}, {partial, 3, false}};
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.JN);
+    ProblemState bare = Luss(10, 1.0, 0.0);
+    bare.LoadedModel = m.model;
+    bare.JN = m.JN;
+    EXPECT_EQ(HasModel(bare), m.has);
+    if (m.has) continue;
+    r = SolveAtFixedUnknown(bare, 0, 0, false);
+    EXPECT_FALSE(r.converged);
+    EXPECT_NE(r.failure.find("entry points"), std::string::npos) << r.failure;
+  }
 }
 
 // The fold of the discrete problem (dlam/du'(0) = 0) from a point of the lower
@@ -199,7 +214,7 @@ TEST(CorrectTurningPoint, EventSlotBecomesTheDiscreteFoldWithItsNullVector) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     ProblemState s = Luss(40, 3.3, 0.0);
-    if (!k.model) s.Jacob = nullptr;
+    if (!k.model) s.LoadedModel.reset();
     const double located = 1.02 * star.theta;
     for (int i = 1; i <= s.N5; ++i) {
       s.Y[i][1] = U(located, s.D[i]);
