@@ -83,14 +83,15 @@ void StartValues(ProblemState& e, const FoldStart& start, int n) {
   }
 }
 
-// The state of the extended run: the task's method settings, NDIM = 2n+2,
-// QMOD = p continued from the start in direction H8 within [low, high].
-// It shares the parts Dimensions (then sized for NDIM = 2n+2, no additional
-// functions), MethodValues (then set where the extended run differs) and
-// ModelData (SPar; H, Ys, Ql, Qr then extended to the 2n+2 components) of
-// the task's state, and its task name; it owns the rest: its mesh, names and
-// plot settings (the diagram's MGrB and NameB taken over), histories, work
-// arrays, counters, result files and model (the caller's FoldModel).
+}  // namespace
+
+// The extended state shares the parts Dimensions (then sized for NDIM =
+// 2n+2, no additional functions), MethodValues (then set where the extended
+// run differs) and ModelData (SPar; H, Ys, Ql, Qr then extended to the 2n+2
+// components) of the task's state, and its task name; it owns the rest: its
+// mesh, names and plot settings (the diagram's MGrB and NameB taken over),
+// histories, work arrays, counters, result files and model (the caller's
+// FoldModel).
 void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& start,
                    const FoldRequest& r, int m, double direction) {
   const int n = s.NDIM, NE = 2 * n + 2, L = 2 * n + 1;
@@ -142,6 +143,8 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   for (TD* a : {&e.BifQ, &e.BifY1, &e.BifY2}) Resize(*a, e.EStep + 2);
   StartValues(e, start, n);
 }
+
+namespace {
 
 // The guard against a start or restart of the extended run that would go
 // back along the curve (a direction indicator that cannot tell the way, such
