@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/TextFile.h"
@@ -102,7 +103,8 @@ enum class ModelSource { Auto, Plugin, Equations };
 // DiscreteSolve.h's MakeScratch, the fold curve's extended run) assigns the
 // parts it shares, e.g. static_cast<MethodValues&>(w) = s, and then sets what
 // differs, so that a field added to a shared part reaches every scratch. The
-// parts whose fields are plain values compare with ==.
+// parts without arrays of rows or files compare with ==; Dimensions,
+// MethodValues and PlotLayout hold plain values only (int32_t, double).
 
 // The sizes of the problem: read from Dimns.dat (NPAR ... EStep) and derived
 // from them (N1 ... NMF; DeriveEquationDimensions, SetMeshCount,
@@ -125,10 +127,11 @@ struct Dimensions {
 
   friend bool operator==(const Dimensions&, const Dimensions&) = default;
 };
+static_assert(std::is_trivially_copyable_v<Dimensions>, "plain values only");
 
 // The method parameters (Methd.dat, the run's options) and the values of the
 // continuation that the step processing carries from step to step (I9, J9,
-// QMOD, H8). Plain values only.
+// QMOD, H8). Plain values only, int32_t and double (a flag too, as IPAUS).
 struct MethodValues {
   int32_t I9 = 0;       // node of the continuation unknown; Ndel+2: QMOD itself
   int32_t J9 = 0;       // component of the continuation unknown; 0: QMOD
@@ -165,6 +168,7 @@ struct MethodValues {
 
   friend bool operator==(const MethodValues&, const MethodValues&) = default;
 };
+static_assert(std::is_trivially_copyable_v<MethodValues>, "plain values only");
 
 // The model data of the task (Param.dat, Methd.dat): the constants and the
 // values per component.
@@ -231,6 +235,7 @@ struct PlotLayout {
 
   friend bool operator==(const PlotLayout&, const PlotLayout&) = default;
 };
+static_assert(std::is_trivially_copyable_v<PlotLayout>, "plain values only");
 
 // The solution of the continuation: the two latest accepted points with
 // their tangents, the diagram history and the additional functions.
@@ -324,6 +329,7 @@ struct TaskModel {
   friend bool operator==(const TaskModel&, const TaskModel&) = default;
 };
 
+// The whole state: every part above, each field under its own name.
 struct ProblemState : Dimensions,
                       MethodValues,
                       ModelData,
