@@ -18,7 +18,8 @@ std::filesystem::path PluginPath(const ProblemState& s);
 // failure it shows the message in an information box ("Не загружается DLL"
 // with the loader's reason on a second line, "Не найдена <entry>", a task name
 // refused, an interface version refused), unloads what it loaded, leaves
-// LoadedModel empty and returns false.
+// LoadedModel empty and returns false. loader must outlive the model (a
+// loader declared before the state that holds it).
 bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs);
 
 // Lets the model of s go (LoadedModel empty): a plug-in's library is unloaded
