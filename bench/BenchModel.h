@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "model/PluginModel.h"
 #include "run/RunDriver.h"
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
@@ -36,8 +37,11 @@ inline void ChainBond(int32_t N, int32_t N2, int32_t N5, VexaTV V, VexaTD, VexaT
   }
 }
 
+// The chain model's entry points (the assembly's Jacob and Bond, JN = 0).
+inline PluginEntries ChainEntries() { return {.Bond = ChainBond, .Jacob = ChainJacob}; }
+
 // NDIM = n, Ndel = ndel, Nmax = nmax (ndel when 0), the mesh uniform, V a
-// smooth profile.
+// smooth profile, the chain model loaded.
 inline void SetUp(ProblemState& s, RunContext& rc, int n, int ndel, int nmax = 0) {
   SetDimensions(s, n, nmax > 0 ? nmax : ndel, ndel);
   s.NPAR = 1;
@@ -53,9 +57,8 @@ inline void SetUp(ProblemState& s, RunContext& rc, int n, int ndel, int nmax = 0
   s.JN = 0;
   s.N7 = 5;
   s.QMOD = 1;
-  s.Jacob = ChainJacob;
-  s.Bond = ChainBond;
-  SizeWorkArrays(s, rc);
+  s.LoadedModel = MakeEntryPointModel(ChainEntries());
+  SizeRunArrays(s, rc);
   SetStartValues(s);
 }
 

@@ -65,13 +65,13 @@ inline fs::path ScratchTask(const std::string& prefix, const std::string& task) 
 // events, the events it reported. program names the benchmark in a failure.
 inline double TimedRun(const fs::path& work, const std::string& task,
                        const std::function<void(RunServices&)>& configure, int& events, const char* program) {
+  NativeLibraryLoader loader;
   ProblemState s;
   s.WorkDir = work;
   s.TaskName = task;
   ScriptedDialogs dialogs;
   NullCanvas canvas;
   FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
   const auto start = std::chrono::steady_clock::now();
   if (!LoadPlugin(s, loader, dialogs)) {
     std::fprintf(stderr, "%s: the model of %s could not be loaded\n", program, task.c_str());

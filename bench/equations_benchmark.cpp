@@ -50,7 +50,7 @@ std::shared_ptr<Model> Plugin(const Task& task, NativeLibraryLoader& loader) {
   if (!h) return nullptr;
   PluginEntries e;
   e.Jacob = reinterpret_cast<VexaJacobFn>(loader.Resolve(h, "Jacob"));
-  return std::make_shared<PluginModel>(e);
+  return std::make_shared<PluginModel>(e, "Special", loader, h);
 }
 
 void Jacob(benchmark::State& state, bool equations) {

@@ -88,10 +88,7 @@ int main(int argc, char** argv) {
   ProblemState s;
   RunContext rc;
   bench::SetUp(s, rc, 2, 80);
-  PluginEntries entries;
-  entries.Jacob = bench::ChainJacob;
-  entries.Bond = bench::ChainBond;
-  auto model = std::make_shared<ChainPlugin>(entries);
+  auto model = std::make_shared<ChainPlugin>(bench::ChainEntries());
   s.LoadedModel = model;
   s.RestartMark = s.N7 + 1;  // the assembly alone, no mesh adaptation
   Compare("assembly", rounds, 200, [&] { model->direct = false, AssembleSystem(s); },

@@ -49,6 +49,7 @@ set(VEXA_SOLVER_SOURCES
   numeric/Collocation.cpp
   numeric/Derivatives.cpp
   numeric/MeshAdaptation.cpp
+  numeric/NewtonCorrection.cpp
   # report/: result tables, final report, number formats
   report/FinalReport.cpp
   report/SolutionRecord.cpp

@@ -223,13 +223,14 @@ SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double
         I = i;
         J = j;
       }
-  if (I == 0 || !std::isfinite(ParameterCorrection(w)))
+  const double zQ = ParameterCorrection(w);  // the QMOD entry of z
+  if (I == 0 || !std::isfinite(zQ))
     throw VexaError("no direction of another branch at the branch point");
   const double a = sign * s.H[J] / d[w.N5 + I][J];
   SavedPoint start = bp;
   for (int i = 1; i <= w.N5; ++i)
     for (int j = 1; j <= w.NDIM; ++j) start.Y[i][j] = w.V[i][j] + a * d[w.N5 + i][j];
-  start.QMOD = w.QMOD + a * ParameterCorrection(w);
+  start.QMOD = w.QMOD + a * zQ;
   start.I9 = I;
   start.J9 = J;
   start.H8 = sign;

@@ -108,7 +108,7 @@ double FindCrossing(ProblemState& s, double ds) {
       s.QMOD - s.Qsolv, UnknownScale(s, 0));
 }
 
-// g(t) = q'(t), gb = -WorkVector[N2+2] (the parameter's derivative at t = 1);
+// g(t) = q'(t), gb = -ParameterTangent (the parameter's derivative at t = 1);
 // signs on the scale of that derivative.
 double FindTurningPoint(ProblemState& s, double ds) {
   const double r1 = ParameterTangent(s);  // raw: minus the derivative at t = 1

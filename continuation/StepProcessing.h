@@ -7,16 +7,6 @@
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
 
-// Empty when every Newton correction of the last block solve (dV in
-// RhsSets[N5+i][j], dQ) and every corrected value is finite; otherwise what
-// the first offending unknown holds. The iterate is not touched.
-std::string NonFiniteCorrection(const ProblemState& s);
-
-// V[i][j] -= dV[i][j], QMOD -= dQ, and
-//   CorrNorm = max(|dQ|, |dV[i][j]|) / max(1, |QMOD|, |V[i][j]|)
-// (the maximum over the iterate before the correction).
-void ApplyCorrection(ProblemState& s);
-
 // Applies the correction of the last block solve and decides the next action
 // (NextAction; 0 leaves the run loop), possibly setting ISTOP.
 void ProcessIteration(ProblemState& s, RunContext& rc);

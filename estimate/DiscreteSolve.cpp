@@ -3,50 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Model.h"
 #include "numeric/BlockElimination.h"
 #include "numeric/Collocation.h"
-#include "continuation/StepProcessing.h"
 #include "numeric/Derivatives.h"
+#include "numeric/NewtonCorrection.h"
 #include "platform/Error.h"
-#include "run/RunDriver.h"
 #include "state/ScratchSlots.h"
 
+// A scratch shares the parts Dimensions (then sized for its own mesh),
+// MethodValues and ModelData of s and its model; it owns its mesh and
+// iterate (MeshData), its histories, work arrays, counters and names, and
+// has no result files.
 ProblemState MakeScratch(const ProblemState& s, int Ndel) {
   ProblemState w;
+  static_cast<Dimensions&>(w) = s;
+  static_cast<MethodValues&>(w) = s;
+  static_cast<ModelData&>(w) = s;
+  w.LoadedModel = s.LoadedModel;
   SetDimensions(w, s.NDIM, Ndel, Ndel);
-  w.NPAR = s.NPAR;
-  w.NDop = s.NDop;
   w.EStep = 0;
-  w.E0 = s.E0;
-  w.N9 = s.N9;
-  w.N7 = s.N7;
-  w.JN = s.JN;
-  w.HDIF = s.HDIF;
-  w.EXD = s.EXD;
-  w.HMIN = s.HMIN;
-  w.I7 = s.I7;
-  w.SparseBlocks = s.SparseBlocks;
-  w.Dmax = s.Dmax;
-  w.Qsolv = s.Qsolv;
-  w.SPar = s.SPar;
-  w.Ys = s.Ys;
-  w.Ql = s.Ql;
-  w.Qr = s.Qr;
-  w.H = s.H;
   Resize(w.D, w.NM6 + 1);
   w.V.Resize(w.NM6 + 1, w.NDIM + 1);
   Resize(w.BifQ, 2);
   Resize(w.BifY1, 2);
   Resize(w.BifY2, 2);
-  RunContext rc;
-  SizeWorkArrays(w, rc);
-  w.Bond = s.Bond;
-  w.BoList = s.BoList;
-  w.Jacob = s.Jacob;
-  w.JaList = s.JaList;
-  w.VYCHVD = s.VYCHVD;
-  w.VychBi = s.VychBi;
-  w.LoadedModel = s.LoadedModel;
+  SizeWorkArrays(w);
   return w;
 }
 
@@ -105,12 +87,10 @@ double ResidualNorm(const ProblemState& w) {
 
 }  // namespace
 
-// The entry points the assembly calls (by JN) are all there.
 bool HasModel(const ProblemState& w) {
-  if (w.LoadedModel) return true;  // every model answers every call
-  const bool boundary = NumericBoundary(w.JN) ? w.BoList != nullptr : w.Bond != nullptr;
-  const bool rhs = NumericRhs(w.JN) ? w.JaList != nullptr : w.Jacob != nullptr;
-  return boundary && rhs;
+  const Model* m = w.LoadedModel.get();
+  return m && m->Provides(NumericBoundary(w.JN) ? "BoList" : "Bond") &&
+         m->Provides(NumericRhs(w.JN) ? "JaList" : "Jacob");
 }
 
 FixedSolveResult SolveAtFixedUnknown(ProblemState& w, int I9, int J9, bool wantTangent) {

@@ -17,13 +17,14 @@
 
 #include "state/ProblemState.h"
 
-// A fresh state for a mesh of Ndel intervals (Nmax = Ndel): the dimensions,
-// the method values (E0, N9, JN, HDIF, EXD, HMIN, Ys, Ql, Qr), SPar and the
-// plug-in's entry points of s; every work array sized as a run sizes it;
-// ISTEP = 0 with a diagram history of one entry; no result file.
+// A fresh state for a mesh of Ndel intervals (Nmax = Ndel): the dimensions
+// of s, its method values, its model data (SPar, H, Ys, Ql, Qr) and its
+// model (LoadedModel); every work array sized as a run sizes it; ISTEP = 0
+// with a diagram history of one entry (EStep = 0); no result file, no names.
 ProblemState MakeScratch(const ProblemState& s, int Ndel);
 
-// True when the entry points that AssembleSystem calls (by JN) are there.
+// True when w has a model (LoadedModel) with the operations AssembleSystem
+// calls by JN (Bond or BoList, Jacob or JaList).
 bool HasModel(const ProblemState& w);
 
 // w (made for s.Ndel intervals) receives the mesh D[1..N5] of s, the node

@@ -14,13 +14,14 @@
 FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int m)
     : base_(std::move(base)), n_(task.NDIM), m_(m) {
   const int n = n_;
+  // The task's own state for the calls of its model: it shares the task's
+  // dimensions (then sized for one interval), method values (JN and the
+  // numerical differentiation's HDIF, EXD, HMIN) and model data (SPar), and
+  // owns arrays for one point.
+  static_cast<Dimensions&>(task_) = task;
+  static_cast<MethodValues&>(task_) = task;
+  static_cast<ModelData&>(task_) = task;
   SetDimensions(task_, n, 1, 1);
-  task_.NPAR = task.NPAR;
-  task_.SPar = task.SPar;
-  task_.JN = task.JN;
-  task_.HDIF = task.HDIF;
-  task_.EXD = task.EXD;
-  task_.HMIN = task.HMIN;
   task_.LoadedModel = base_;
   Resize(task_.RhsValues, n + 1);
   Resize(task_.RhsParDerivs, n + 1);

@@ -102,6 +102,13 @@ class Model {
   virtual void Jacob(int32_t NDIM, TD& Y, TD& SPar, double t, double ta, double tb, double QMOD,
                      TD& RhsValues, TD& RhsParDerivs, TV& RhsJacobian) = 0;
 
+  // Whether the model has the operation entry ("Bond", "BoList", "Jacob",
+  // "JaList", "VYCHVD", "VychBi", "Renam", "InpNst"). A model loaded for a
+  // run has them all; one made by hand from some entry points
+  // (MakeEntryPointModel) tells which it lacks, so that a caller can decline
+  // instead of calling nothing.
+  virtual bool Provides(const char* /*entry*/) const { return true; }
+
   // The compiled C entry point that Jacob above calls with views of its
   // arrays, for a caller that binds the views once and calls it itself
   // (JacobCall, plugin/Calls.h); nullptr when Jacob is not such a call.

@@ -1,5 +1,25 @@
 #include "model/PluginModel.h"
 
+#include <string_view>
+
+PluginModel::~PluginModel() {
+  if (handle_) loader_->Unload(handle_);
+}
+
+bool PluginModel::Provides(const char* entry) const {
+  const std::string_view name = entry;
+  const struct {
+    const char* name;
+    bool there;
+  } entries[] = {{"Renam", e_.Renam != nullptr},   {"Bond", e_.Bond != nullptr},
+                 {"BoList", e_.BoList != nullptr}, {"Jacob", e_.Jacob != nullptr},
+                 {"JaList", e_.JaList != nullptr}, {"VYCHVD", e_.VYCHVD != nullptr},
+                 {"VychBi", e_.VychBi != nullptr}, {"InpNst", e_.InpNst != nullptr}};
+  for (const auto& e : entries)
+    if (name == e.name) return e.there;
+  return false;
+}
+
 void PluginModel::Renam(TD& SPar) { e_.Renam(ViewOf(SPar)); }
 
 void PluginModel::InpNst(int32_t IPRD, int32_t NDIM, int32_t& Ndel, int32_t& N5, int32_t& N6,

@@ -186,7 +186,7 @@ double IntervalPeak(const ProblemState& s, int o) {
 }
 
 // Halves the intervals whose indicator exceeds Tolerance (see AdaptMesh).
-// Planned from the left on the mesh as it stands (MeshMonitor(o) = 1 marks
+// Planned from the left on the mesh as it stands (SplitMark(o) = 1 marks
 // interval o, Y[o] its midpoint value, YDot[o] = f at node o), then carried
 // out from the right end, every node moving once to its place.
 void SplitInaccurate(ProblemState& s) {
@@ -199,7 +199,7 @@ void SplitInaccurate(ProblemState& s) {
   auto& YD = s.YDot;
   auto& W = s.WorkVector;
   int added = 0;
-  auto split = [&s](int o) -> double& { return MeshMonitor(s, o); };
+  auto split = [&s](int o) -> double& { return SplitMark(s, o); };
   for (int o = 1; o <= Ndel; ++o) {
     split(o) = 0;
     if (Ndel + added + 1 <= s.Nmax - 1 && IntervalPeak(s, o) > s.Tolerance) {

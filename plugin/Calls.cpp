@@ -5,7 +5,6 @@
 #include <exception>
 #include <string>
 
-#include "model/PluginModel.h"
 #include "platform/Error.h"
 
 namespace {
@@ -81,18 +80,13 @@ decltype(auto) Guarded(const Model& m, const char* entry, Call&& call) {
   }
 }
 
-PluginEntries EntriesOf(const ProblemState& s) {
-  return {s.Renam, s.Bond, s.BoList, s.Jacob, s.JaList, s.VYCHVD, s.VychBi, s.InpNst};
-}
-
-// Calls call(model) with the model of s: LoadedModel, or (a state set up by
-// hand) a PluginModel on the stack over the slots of s, so that no call
-// allocates.
+// Calls call(model) with the model of s (LoadedModel); a state without one
+// raises VexaError instead of calling nothing.
 template <typename Call>
 decltype(auto) WithModel(ProblemState& s, Call&& call) {
-  if (s.LoadedModel) return call(*s.LoadedModel);
-  PluginModel plugin(EntriesOf(s));
-  return call(static_cast<Model&>(plugin));
+  if (!s.LoadedModel) [[unlikely]]
+    throw VexaError("No model is loaded for task " + s.TaskName);
+  return call(*s.LoadedModel);
 }
 
 // The task's dimensions and names as the model is told them.
@@ -113,11 +107,6 @@ ModelTask TaskOf(const ProblemState& s) {
 }
 
 }  // namespace
-
-std::shared_ptr<Model> ModelOf(ProblemState& s) {
-  if (s.LoadedModel) return s.LoadedModel;
-  return std::make_shared<PluginModel>(EntriesOf(s));
-}
 
 void CallRenam(ProblemState& s) {
   WithModel(s, [&](Model& m) {
@@ -191,7 +180,7 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 
 JacobCall::JacobCall(ProblemState& s, TD& Y, Path path) : s_(&s), y_(&Y) {
   if (path == Path::Plain) return;
-  fn_ = s.LoadedModel ? s.LoadedModel->DirectJacob() : s.Jacob;
+  fn_ = s.LoadedModel ? s.LoadedModel->DirectJacob() : nullptr;
   if (!fn_) return;
   yView_ = ViewOf(Y);
   sparView_ = ViewOf(s.SPar);

@@ -1,10 +1,10 @@
 // Calls of the task's model with the argument lists of the model interface.
 // Every call site of the computation goes through these, so that the model
-// reached (model/Model.h: the plug-in or the equations), the arrays passed
-// and the checks made on what comes back are in one place.
+// reached (LoadedModel, model/Model.h: the plug-in or the equations), the
+// arrays passed and the checks made on what comes back are in one place. A
+// call on a state without a model raises VexaError.
 #pragma once
 
-#include <memory>
 
 #include "model/Model.h"
 #include "state/ProblemState.h"
@@ -23,8 +23,7 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb);
 
 // CallJacob at y = Y for the nodes of one assembly, bound once to the arrays
 // of s (valid while they keep their sizes). When the model is a compiled
-// plug-in (Model::DirectJacob, or the entry-point slot of a state without a
-// loaded model) and the path is Direct, each call goes straight to its C
+// plug-in (Model::DirectJacob) and the path is Direct, each call goes straight to its C
 // entry point with views made at the binding, and whether all of its
 // N + N + N(N+1) values are finite is one sum
 //   sum_k (f_k - f_k) + (fq_k - fq_k) + sum_j (A_kj - A_kj) = 0,
@@ -75,8 +74,3 @@ double CallJaList(ProblemState& s, int k, TD& X, double t, double ta, double tb)
 void CallVYCHVD(ProblemState& s, TV& Y, double q);
 // VychBi(Ndel, ISTEP, D, Q, Y, SPar, BifQ, BifY1, BifY2).
 void CallVychBi(ProblemState& s, double Q, TV& Y);
-
-// The model of s as an object to keep or to wrap (an extended system built
-// on it): LoadedModel, or a PluginModel over the entry-point slots of s.
-// Allocates; for set-up, not for the iterations.
-std::shared_ptr<Model> ModelOf(ProblemState& s);

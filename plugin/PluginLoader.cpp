@@ -11,18 +11,6 @@ std::filesystem::path PluginPath(const ProblemState& s) {
 
 namespace {
 
-void ClearEntries(ProblemState& s) {
-  s.Renam = nullptr;
-  s.Bond = nullptr;
-  s.BoList = nullptr;
-  s.Jacob = nullptr;
-  s.JaList = nullptr;
-  s.VYCHVD = nullptr;
-  s.VychBi = nullptr;
-  s.InpNst = nullptr;
-  s.LoadedModel.reset();
-}
-
 // Resolves name into slot; false when the library does not export it.
 template <typename Fn>
 bool ResolveInto(LibraryLoader& loader, void* handle, const char* name, Fn& slot) {
@@ -32,11 +20,7 @@ bool ResolveInto(LibraryLoader& loader, void* handle, const char* name, Fn& slot
 
 }  // namespace
 
-void UnloadPlugin(ProblemState& s, LibraryLoader& loader) {
-  if (s.LibHandle) loader.Unload(s.LibHandle);
-  s.LibHandle = nullptr;
-  ClearEntries(s);
-}
+void UnloadPlugin(ProblemState& s, LibraryLoader& /*loader*/) { s.LoadedModel.reset(); }
 
 bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
   UnloadPlugin(s, loader);
@@ -49,25 +33,25 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
     return false;
   }
   std::string reason;
-  s.LibHandle = loader.Load(path, reason);
-  if (!s.LibHandle) {
+  void* h = loader.Load(path, reason);
+  if (!h) {
     dialogs.Message("Не загружается DLL\n" + reason);
     return false;
   }
   auto refuse = [&](const std::string& message) {
-    UnloadPlugin(s, loader);
+    loader.Unload(h);
     dialogs.Message(message);
     return false;
   };
-  void* h = s.LibHandle;
-  if (!ResolveInto(loader, h, "Renam", s.Renam)) return refuse("Не найдена Renam");
-  if (!ResolveInto(loader, h, "Bond", s.Bond)) return refuse("Не найдена Bond");
-  if (!ResolveInto(loader, h, "BoList", s.BoList)) return refuse("Не найдена BoList");
-  if (!ResolveInto(loader, h, "Jacob", s.Jacob)) return refuse("Не найдена Jacob");
-  if (!ResolveInto(loader, h, "JaList", s.JaList)) return refuse("Не найдена JaList");
-  if (!ResolveInto(loader, h, "VYCHVD", s.VYCHVD)) return refuse("Не найдена VYCHVD");
-  if (!ResolveInto(loader, h, "VychBi", s.VychBi)) return refuse("Не найдена VychBi");
-  if (!ResolveInto(loader, h, "InpNst", s.InpNst)) return refuse("Не найдена InpNst");
+  PluginEntries e;
+  if (!ResolveInto(loader, h, "Renam", e.Renam)) return refuse("Не найдена Renam");
+  if (!ResolveInto(loader, h, "Bond", e.Bond)) return refuse("Не найдена Bond");
+  if (!ResolveInto(loader, h, "BoList", e.BoList)) return refuse("Не найдена BoList");
+  if (!ResolveInto(loader, h, "Jacob", e.Jacob)) return refuse("Не найдена Jacob");
+  if (!ResolveInto(loader, h, "JaList", e.JaList)) return refuse("Не найдена JaList");
+  if (!ResolveInto(loader, h, "VYCHVD", e.VYCHVD)) return refuse("Не найдена VYCHVD");
+  if (!ResolveInto(loader, h, "VychBi", e.VychBi)) return refuse("Не найдена VychBi");
+  if (!ResolveInto(loader, h, "InpNst", e.InpNst)) return refuse("Не найдена InpNst");
   VexaPluginAbiFn abi = nullptr;
   if (ResolveInto(loader, h, "VexaPluginAbi", abi)) {
     const int32_t version = abi();
@@ -77,9 +61,7 @@ bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs) {
                     "; this VEXA needs version " + std::to_string(VEXA_PLUGIN_ABI) +
                     ". Rebuild the plug-in with the current vexa_plugin.h.");
   }
-  PluginEntries entries{s.Renam,  s.Bond,   s.BoList, s.Jacob, s.JaList,
-                        s.VYCHVD, s.VychBi, s.InpNst};
-  ResolveInto(loader, h, "VexaSecondDerivatives", entries.SecondDerivatives);  // optional
-  s.LoadedModel = std::make_shared<PluginModel>(entries, path.filename().string());
+  ResolveInto(loader, h, "VexaSecondDerivatives", e.SecondDerivatives);  // optional
+  s.LoadedModel = std::make_shared<PluginModel>(e, path.filename().string(), loader, h);
   return true;
 }

@@ -11,14 +11,18 @@
 // Raises VexaError for a task name that is empty or leaves the working folder.
 std::filesystem::path PluginPath(const ProblemState& s);
 
-// Loads the task's model: the equations file when model/ModelChoice.h's rule
-// says so (LoadEquations), else the plug-in into LibHandle and the eight
-// entry-point slots, kept as a PluginModel in LoadedModel. On any
+// Loads the task's model into LoadedModel: the equations file when
+// model/ModelChoice.h's rule says so (LoadEquations), else the plug-in, its
+// eight entry points resolved, as a PluginModel that owns the library (and
+// unloads it through loader with the last holder of the model). On any
 // failure it shows the message in an information box ("Не загружается DLL"
 // with the loader's reason on a second line, "Не найдена <entry>", a task name
-// refused, an interface version refused), unloads what it loaded, clears the
-// slots and returns false.
+// refused, an interface version refused), unloads what it loaded, leaves
+// LoadedModel empty and returns false. loader must outlive the model (a
+// loader declared before the state that holds it).
 bool LoadPlugin(ProblemState& s, LibraryLoader& loader, Dialogs& dialogs);
 
-// Unloads LibHandle (if any) and clears the entry-point slots.
+// Lets the model of s go (LoadedModel empty): a plug-in's library is unloaded
+// unless another holder of the model keeps it. loader is the one that loaded
+// it, which the model itself unloads through.
 void UnloadPlugin(ProblemState& s, LibraryLoader& loader);

@@ -82,47 +82,43 @@ void StartValues(ProblemState& e, const FoldStart& start, int n) {
   }
 }
 
-// The state of the extended run: the task's method settings, NDIM = 2n+2,
-// QMOD = p continued from the start in direction H8 within [low, high].
+}  // namespace
+
+// The extended state shares the parts Dimensions (then sized for NDIM =
+// 2n+2, no additional functions), MethodValues (then set where the extended
+// run differs) and ModelData (SPar; H, Ys, Ql, Qr then extended to the 2n+2
+// components) of the task's state, and its task name; it owns the rest: its
+// mesh, names and plot settings (the diagram's MGrB and NameB taken over),
+// histories, work arrays, counters, result files and model (the caller's
+// FoldModel).
 void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& start,
                    const FoldRequest& r, int m, double direction) {
   const int n = s.NDIM, NE = 2 * n + 2, L = 2 * n + 1;
-  SetDimensions(e, NE, s.Nmax, start.Ndel);
+  static_cast<Dimensions&>(e) = s;
+  static_cast<MethodValues&>(e) = s;
+  static_cast<ModelData&>(e) = s;
   e.TaskName = s.TaskName;
-  e.NPAR = s.NPAR;
-  e.SPar = s.SPar;
+  SetDimensions(e, NE, s.Nmax, start.Ndel);
   e.NDop = 0;
-  e.EStep = s.EStep;
   e.MSTEP = s.EStep;
   e.I9 = e.Ndel + 2;
   e.J9 = 0;
-  e.I2 = s.I2;
   e.QMOD = s.SPar[m];
   e.HMOD = e.H9 = (r.high - r.low) / 25;
   e.H8 = direction;
-  e.E0 = s.E0;
-  e.E1 = s.E1;
-  e.E2 = s.E2;
-  e.E3 = s.E3;
-  e.E4 = s.E4;
-  e.N7 = s.N7;
-  e.N8 = s.N8;
-  e.N9 = s.N9;
-  e.I7 = s.I7;
   e.JN = 0;  // the extended model computes its own derivatives
   // Its blocks are about half zeros (no y row depends on phi or w, the lam
   // row on nothing but lam): the block solve skips the rows they leave alone.
   e.SparseBlocks = true;
-  e.Dmax = s.Dmax;
-  e.HDIF = s.HDIF;
-  e.EXD = s.EXD;
-  e.HMIN = s.HMIN;
   e.Qmin = r.low;
   e.Qmax = r.high;
   // Without a requested value the crossing test never fires.
   e.Qsolv = r.at ? *r.at : r.low - 2 * (r.high - r.low) - 1;
   e.Qmods = (r.high - r.low) / 5;
   e.IPAUS = 0;
+  // The mesh of the extended run follows Dmax only: the task's accuracy
+  // (Tolerance) is not one for the null vector and its integral.
+  e.Tolerance = 0;
   e.ImyaQ = r.name;
   e.MGrB = s.MGrB;
   e.NameB = s.NameB;
@@ -146,6 +142,8 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   for (TD* a : {&e.BifQ, &e.BifY1, &e.BifY2}) Resize(*a, e.EStep + 2);
   StartValues(e, start, n);
 }
+
+namespace {
 
 // The guard against a start or restart of the extended run that would go
 // back along the curve (a direction indicator that cannot tell the way, such
@@ -352,7 +350,7 @@ void ReportEndPoint(ProblemState& e, RunContext& rc, FoldListener& listener) {
 int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, int m,
                  double direction, const LocaleConverter& locale, std::vector<FoldPoint>& points,
                  FoldCurve& curve) {
-  auto model = std::make_shared<FoldModel>(ModelOf(s), s, m);
+  auto model = std::make_shared<FoldModel>(s.LoadedModel, s, m);
   ProblemState e;
   SetUpExtended(e, s, start, r, m, direction);
   e.LoadedModel = model;
@@ -367,7 +365,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   rc.writeTables = false;  // Step_ and Graf_ of the extended run: read by nobody
   FoldListener listener(e, s, r, *model, points, curve);
   rc.observer = &listener;
-  SizeWorkArrays(e, rc);
+  SizeRunArrays(e, rc);
   SetStartValues(e);
   RunLoop(e, rc);
   if (r.at && AtTheEnd(e, r)) ReportEndPoint(e, rc, listener);

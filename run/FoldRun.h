@@ -35,6 +35,15 @@ struct FoldRequest {
   std::optional<double> at;
 };
 
+// The state e (fresh) of the extended run from start: NDIM = 2n+2 (n the
+// task's NDIM; fold/FoldModel.h), QMOD = SPar[m] of the task continued in
+// direction H8 = direction within [r.low, r.high], the task's method values
+// but where the extended run differs, the start values of the extended
+// unknowns (y, the null vector scaled to int phi.phi = 1, lam, w). e's model
+// is the caller's to set. Raises VexaError for a null vector that is zero.
+void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& start,
+                   const FoldRequest& r, int m, double direction);
+
 // Follows the fold curve through start. s is the task's state after its
 // run, with the model still loaded; it is not changed. The extended runs
 // write their event tables into a scratch folder that is removed afterwards

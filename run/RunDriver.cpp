@@ -62,23 +62,8 @@ void SetDiagramMapping(ProblemState& s, const RunContext& rc) {
   }
 }
 
-void SizeWorkArrays(ProblemState& s, RunContext& rc) {
-  const int n = s.NDIM;
-  Resize(s.RhsValues, n + 1);
-  Resize(s.WorkVector, 3 * n + 4);
-  Resize(s.RhsParDerivs, n + 1);
-  s.IntervalBlocks.Resize(s.NM5 + 1, 3 * n * n + 1);
-  s.IntervalJacobian.Resize(n + 1, 2 * n + 1);
-  s.RhsSets.Resize(s.NMF + 1, n + 1);
-  s.BoundaryRows.Resize(n + 1, 2 * n + 3);
-  s.YDot.Resize(s.NM6 + 1, n + 1);
-  s.EndJacobians.Resize(n + 1, 2 * n + 1);
-  s.RhsJacobian.Resize(n + 1, n + 2);
-  s.EndValues.Resize(n + 1, 5);
-  s.Y.Resize(s.NM6 + 1, n + 1);
-  Resize(s.ProbeVector, 2 * n + 2);
-  s.Sdop.Resize(s.NM5 + 1, s.NDop + 1);
-  s.EliminationMatrix.Resize(2 * n + 2, 3 * n + 4);
+void SizeRunArrays(ProblemState& s, RunContext& rc) {
+  SizeWorkArrays(s);
   Resize(rc.ProfNodes, s.NM5 + 1);
   rc.ProfValues.Resize(7, s.NM5 + 1);
 }
@@ -172,7 +157,7 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     SetStartValues(s);
     if (services.dialogs.Confirm("Start the program?") != Answer::No) {  // 7
       SetDiagramMapping(s, rc);                                          // 8
-      SizeWorkArrays(s, rc);                                             // 9
+      SizeRunArrays(s, rc);                                              // 9
       SetStartValues(s);                                                 // 10
       RunLoop(s, rc);                                                    // 11
     }

@@ -111,10 +111,11 @@ constexpr std::array<ResultFileSlot, HeldResultFileCount> HeldResultFiles() {
 inline constexpr auto ResultFileSlots = HeldResultFiles();
 
 // Steps 8 to 10, exposed for tests: the diagram mapping (raises VexaError for
-// an empty axis or a bound that is not a number), the array sizes, the start
-// values of the counters.
+// an empty axis or a bound that is not a number), the array sizes (the
+// state's work arrays, SizeWorkArrays, and the run context's profile arrays
+// ProfNodes [NM5+1], ProfValues [7][NM5+1]), the start values of the counters.
 void SetDiagramMapping(ProblemState& s, const RunContext& rc);
-void SizeWorkArrays(ProblemState& s, RunContext& rc);
+void SizeRunArrays(ProblemState& s, RunContext& rc);
 void SetStartValues(ProblemState& s);
 // Step 11: AssembleSystem, SolveBlockSystem, ProcessIteration until a stop
 // code or NextAction = 0.

@@ -21,6 +21,19 @@ inline VexaTD ViewOf(TD& a) { return VexaTD{a.data(), static_cast<int32_t>(a.siz
 // A two-dimensional array of rows of equal length, indexed [row][column].
 class TV {
  public:
+  TV() = default;
+  // A copy holds its own rows, and its view shows them (not the original's).
+  TV(const TV& other) : rows_(other.rows_), cols_(other.cols_) { PointAtRows(); }
+  TV& operator=(const TV& other) {
+    rows_ = other.rows_;
+    cols_ = other.cols_;
+    PointAtRows();
+    return *this;
+  }
+  // A move keeps the rows' storage, and with it the row pointers.
+  TV(TV&&) noexcept = default;
+  TV& operator=(TV&&) noexcept = default;
+
   // rows x cols; elements that remain keep their values, new ones are 0.
   void Resize(int rows, int cols);
 
@@ -33,6 +46,12 @@ class TV {
   VexaTV View() { return VexaTV{pointers_.data(), Rows(), cols_}; }
 
  private:
+  // pointers_[i] = rows_[i].data() for every row.
+  void PointAtRows() {
+    pointers_.resize(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) pointers_[i] = rows_[i].data();
+  }
+
   std::vector<TD> rows_;
   std::vector<double*> pointers_;
   int cols_ = 0;
@@ -42,11 +61,8 @@ inline void TV::Resize(int rows, int cols) {
   rows = rows > 0 ? rows : 0;
   cols_ = cols > 0 ? cols : 0;
   rows_.resize(static_cast<std::size_t>(rows));
-  pointers_.resize(static_cast<std::size_t>(rows));
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    rows_[i].resize(static_cast<std::size_t>(cols_), 0.0);
-    pointers_[i] = rows_[i].data();
-  }
+  for (TD& row : rows_) row.resize(static_cast<std::size_t>(cols_), 0.0);
+  PointAtRows();
 }
 
 inline void Resize(TV& a, int rows, int cols) { a.Resize(rows, cols); }

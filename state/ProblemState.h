@@ -14,9 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "platform/TextFile.h"
-#include "abi/vexa_plugin.h"
 #include "state/Arrays.h"
 #include "state/FixedText.h"
 
@@ -95,8 +96,20 @@ class Model;
 // when the task folder has one, else the equations file Model.eqn.
 enum class ModelSource { Auto, Plugin, Equations };
 
-struct ProblemState {
-  // ------------------------------------------------------------ dimensions
+// The state is made of parts, each a struct of its own with the fields under
+// one heading; ProblemState inherits them all, so that every field keeps its
+// one name (s.E0, s.V, s.StepFile) wherever it is used. A part is what a
+// copy takes whole: a scratch state of the same task (estimate/
+// DiscreteSolve.h's MakeScratch, the fold curve's extended run) assigns the
+// parts it shares, e.g. static_cast<MethodValues&>(w) = s, and then sets what
+// differs, so that a field added to a shared part reaches every scratch. The
+// parts without arrays of rows or files compare with ==; Dimensions,
+// MethodValues and PlotLayout hold plain values only (int32_t, double).
+
+// The sizes of the problem: read from Dimns.dat (NPAR ... EStep) and derived
+// from them (N1 ... NMF; DeriveEquationDimensions, SetMeshCount,
+// DeriveCapacityDimensions below are the only places that compute those).
+struct Dimensions {
   int32_t NPAR = 0;   // number of model constants in SPar
   int32_t NCOM = 0;   // read and echoed, used nowhere else
   int32_t NDIM = 0;   // number of unknown functions (equations), 1..9
@@ -112,7 +125,14 @@ struct ProblemState {
   int32_t NM6 = 0;    // 2*NM5
   int32_t NMF = 0;    // 3*NM5
 
-  // ----------------------------------------------------- method parameters
+  friend bool operator==(const Dimensions&, const Dimensions&) = default;
+};
+static_assert(std::is_trivially_copyable_v<Dimensions>, "plain values only");
+
+// The method parameters (Methd.dat, the run's options) and the values of the
+// continuation that the step processing carries from step to step (I9, J9,
+// QMOD, H8). Plain values only, int32_t and double (a flag too, as IPAUS).
+struct MethodValues {
   int32_t I9 = 0;       // node of the continuation unknown; Ndel+2: QMOD itself
   int32_t J9 = 0;       // component of the continuation unknown; 0: QMOD
   int32_t I2 = 0;       // rule for choosing the continuation unknown
@@ -143,17 +163,34 @@ struct ProblemState {
   int32_t IPAUS = 0;    // non-zero: ask "Continue calculations?" at every Qsolv crossing
   double Tolerance = 0; // run option (vexa-batch --tol): accuracy the mesh follows between
                         // accepted points (IntervalIndicator); 0: none, the mesh as above
+  int32_t SparseBlocks = 0;  // non-zero: the elimination kernel leaves rows whose multiplier
+                             // is 0 (a fold curve's extended problem, about half zeros)
 
-  // ------------------------------------------- model data, mesh, start data
+  friend bool operator==(const MethodValues&, const MethodValues&) = default;
+};
+static_assert(std::is_trivially_copyable_v<MethodValues>, "plain values only");
+
+// The model data of the task (Param.dat, Methd.dat): the constants and the
+// values per component.
+struct ModelData {
   TD SPar;  // [NPAR]; 0..NPAR-1: model constants, passed to every plug-in entry
-  TD D;     // [NM6+1]; 1..N5: mesh nodes; entries past N5 are scratch
-  TV V;     // [NM6+1][NDIM+1]; nodes 1..N5, components 1..NDIM: current iterate
   TD H;     // [NDIM+1]; 1..NDIM: standard step per component
   TD Ys;    // [NDIM+1]; 1..NDIM: scale per component
   TD Ql;    // [NDIM+1]; 1..NDIM: lower bound per component
   TD Qr;    // [NDIM+1]; 1..NDIM: upper bound per component
 
-  // ---------------------------------------------- names and plot settings
+  friend bool operator==(const ModelData&, const ModelData&) = default;
+};
+
+// The mesh and the iterate on it (the start data: InpNst, a saved start).
+struct MeshData {
+  TD D;     // [NM6+1]; 1..N5: mesh nodes; entries past N5 are scratch
+  TV V;     // [NM6+1][NDIM+1]; nodes 1..N5, components 1..NDIM: current iterate
+};
+
+// The names and plot settings of the task (Graph.dat, Comp.dat, the column
+// headings): what the tables and the picture call things and what they draw.
+struct PlotSettings {
   int32_t FlCol = 0;                      // palette index of the plot background
   int32_t BcCol = 0;                      // palette index of the panel fill
   int32_t SNCol = 0;                      // palette index of the frame and grid pen
@@ -177,6 +214,13 @@ struct ProblemState {
   std::array<FixedText<5>, NameSlots> obozd;  // 1..NDop: short names of the additional functions
   std::array<FixedText<14>, 41> ColHead;  // 1..40: column headings of solution tables
   std::array<FixedText<14>, 41> ColHeadD; // 1..40: column headings of additional tables
+
+  friend bool operator==(const PlotSettings&, const PlotSettings&) = default;
+};
+
+// The plot's pixel mapping, set at the start of a run from the frame's
+// layout, and the last diagram point drawn.
+struct PlotLayout {
   double BifScaleX = 0;                   // diagram: pixel x = BifOffsetX + BifScaleX*QMOD
   double BifOffsetX = 0;
   std::array<double, 7> BifScaleY{};      // 1..MGrB: pixel y = BifOffsetY[i] + BifScaleY[i]*value
@@ -189,7 +233,13 @@ struct ProblemState {
   std::array<double, 7> ProfOffsetY{};
   std::array<double, 3> BifPrev{};        // previous diagram point: [0] QMOD, [1], [2] functions
 
-  // ------------------------------------------ solution, tangents, histories
+  friend bool operator==(const PlotLayout&, const PlotLayout&) = default;
+};
+static_assert(std::is_trivially_copyable_v<PlotLayout>, "plain values only");
+
+// The solution of the continuation: the two latest accepted points with
+// their tangents, the diagram history and the additional functions.
+struct Histories {
   TV Y;             // [NM6+1][NDIM+1]; rows 1..N5 older accepted point (event slot), N5+1..N6 latest
   TV YDot;          // [NM6+1][NDIM+1]; tangents in the same two row sets as Y
   double QLast = 0;     // parameter at the latest accepted point
@@ -199,8 +249,12 @@ struct ProblemState {
   TD BifY1;         // [EStep+2]; diagram function 1
   TD BifY2;         // [EStep+2]; diagram function 2
   TV Sdop;          // [NM5+1][NDop+1]; additional functions [node][function]
+};
 
-  // ---------------------------------------------- work arrays of the core
+// The work arrays of the numerical core, sized at the start of a run by
+// SizeWorkArrays (below) so that nothing is allocated while it iterates, and
+// the elimination kernel's bookkeeping.
+struct WorkArrays {
   TD RhsValues;          // [NDIM+1]; f(t, y, QMOD) at one point
   TD RhsParDerivs;       // [NDIM+1]; df/dQMOD at one point
   TV RhsJacobian;        // [NDIM+1][NDIM+2]; df/dy, column NDIM+1 df/dt
@@ -217,10 +271,11 @@ struct ProblemState {
   int32_t PivotCount = 0;   // columns the kernel eliminates
   int32_t ColumnCount = 0;  // columns in use, right-hand sides included
   int32_t RowCount = 0;     // rows in use
-  bool SparseBlocks = false;  // the kernel leaves rows whose multiplier is 0 (a fold curve's extended problem)
-  long SkippedRows = 0;       // row updates so left, since the state was made (SparseBlocks)
+  long SkippedRows = 0;     // row updates left out, since the state was made (SparseBlocks)
+};
 
-  // ------------------------------------------------ counters and flags
+// The counters and flags of a run.
+struct Counters {
   int32_t ISTOP = 0;          // stop code (StopCode); positive ends the run
   int32_t NextAction = 0;     // 0 leave the run loop; 1..5 run another pass
   int32_t I0 = 0;             // Newton iterations on the current point
@@ -240,7 +295,12 @@ struct ProblemState {
   std::string StopDetail;     // what stop codes 9 and 10 found, or why a start failed (2); shown with the message
   std::string RegionExit;     // stop codes 5, 7: the bound the last prediction crossed (StopReason)
 
-  // -------------------------------------------------------- result files
+  friend bool operator==(const Counters&, const Counters&) = default;
+};
+
+// The result files a run writes while it runs (state/ResultFiles.h lists
+// them with their names); open only during a run.
+struct ResultWriters {
   TextWriter CheckFile;  // "Check.rsl": input echo, stop-code line
   TextWriter StepFile;   // "Step_.rsl": solution at each accepted step
   TextWriter SolvFile;   // "Solv_.rsl": solutions at Qsolv
@@ -252,24 +312,35 @@ struct ProblemState {
   TextWriter SoldFile;   // "Sold_.rsl": additional functions at Qsolv
   TextWriter EstimFile;  // "Estim_.rsl": error estimates of the events
   TextWriter BranchFile; // "Branch_.rsl": solutions at the branch points
+};
 
-  // ------------------------------------------ strings and plug-in slots
+// The task and its model, which the caller of a run provides and a run
+// keeps (StartClean).
+struct TaskModel {
   std::string TaskName;            // selected task = its folder below WorkDir (UTF-8)
   std::filesystem::path WorkDir;   // the working folder: every data and result file is here
-  void* LibHandle = nullptr;       // the loaded model plug-in
-  VexaRenamFn Renam = nullptr;     // the eight entry points of the plug-in
-  VexaBondFn Bond = nullptr;
-  VexaBoListFn BoList = nullptr;
-  VexaJacobFn Jacob = nullptr;
-  VexaJaListFn JaList = nullptr;
-  VexaVYCHVDFn VYCHVD = nullptr;
-  VexaVychBiFn VychBi = nullptr;
-  VexaInpNstFn InpNst = nullptr;
-  // The model of the run (the loaded plug-in or the equations); when empty,
-  // the calls go to the eight entry points above (a state set up by hand).
+  // The model of the run: the loaded plug-in (model/PluginModel.h, which
+  // owns the library), the equations, or a model set up by hand from entry
+  // points (MakeEntryPointModel). Every call of the model goes through it
+  // (plugin/Calls.h); empty: no model loaded.
   std::shared_ptr<Model> LoadedModel;
   ModelSource ModelFrom = ModelSource::Auto;  // which model file the load step takes
+
+  friend bool operator==(const TaskModel&, const TaskModel&) = default;
 };
+
+// The whole state: every part above, each field under its own name.
+struct ProblemState : Dimensions,
+                      MethodValues,
+                      ModelData,
+                      MeshData,
+                      PlotSettings,
+                      PlotLayout,
+                      Histories,
+                      WorkArrays,
+                      Counters,
+                      ResultWriters,
+                      TaskModel {};
 
 // The derived dimensions, each computed here only.
 // From NDIM: N1 = NDIM+1, N2 = 2*NDIM.
@@ -301,26 +372,39 @@ inline void SetDimensions(ProblemState& s, int NDIM, int Nmax, int Ndel) {
   SetMeshCount(s, Ndel);
 }
 
+// Sizes the part WorkArrays and the solution arrays Y, YDot, Sdop for the
+// dimensions of s (n = NDIM), as the shapes above give them: RhsValues,
+// RhsParDerivs [n+1], WorkVector [3n+4], ProbeVector [2n+2], RhsJacobian
+// [n+1][n+2], IntervalJacobian, EndJacobians [n+1][2n+1], EndValues
+// [n+1][5], BoundaryRows [n+1][2n+3], IntervalBlocks [NM5+1][3n^2+1],
+// RhsSets [NMF+1][n+1], Y, YDot [NM6+1][n+1], Sdop [NM5+1][NDop+1],
+// EliminationMatrix [2n+2][3n+4]. Values that remain are kept.
+inline void SizeWorkArrays(ProblemState& s) {
+  const int n = s.NDIM;
+  Resize(s.RhsValues, n + 1);
+  Resize(s.WorkVector, 3 * n + 4);
+  Resize(s.RhsParDerivs, n + 1);
+  s.IntervalBlocks.Resize(s.NM5 + 1, 3 * n * n + 1);
+  s.IntervalJacobian.Resize(n + 1, 2 * n + 1);
+  s.RhsSets.Resize(s.NMF + 1, n + 1);
+  s.BoundaryRows.Resize(n + 1, 2 * n + 3);
+  s.YDot.Resize(s.NM6 + 1, n + 1);
+  s.EndJacobians.Resize(n + 1, 2 * n + 1);
+  s.RhsJacobian.Resize(n + 1, n + 2);
+  s.EndValues.Resize(n + 1, 5);
+  s.Y.Resize(s.NM6 + 1, n + 1);
+  Resize(s.ProbeVector, 2 * n + 2);
+  s.Sdop.Resize(s.NM5 + 1, s.NDop + 1);
+  s.EliminationMatrix.Resize(2 * n + 2, 3 * n + 4);
+}
+
 // A run starts clean: every value of s goes back to its initial one, so that
 // nothing a task's files do not set comes from an earlier run. Kept is what
-// the caller of a run provides: WorkDir, TaskName and the loaded model
-// (LibHandle, the entry points, LoadedModel and the choice ModelFrom). The
-// result files must be closed.
+// the caller of a run provides, the part TaskModel (WorkDir, TaskName, the
+// loaded model and the choice ModelFrom). The result files must be closed.
 inline void StartClean(ProblemState& s) {
   ProblemState fresh;
-  fresh.TaskName = std::move(s.TaskName);
-  fresh.WorkDir = std::move(s.WorkDir);
-  fresh.LibHandle = s.LibHandle;
-  fresh.Renam = s.Renam;
-  fresh.Bond = s.Bond;
-  fresh.BoList = s.BoList;
-  fresh.Jacob = s.Jacob;
-  fresh.JaList = s.JaList;
-  fresh.VYCHVD = s.VYCHVD;
-  fresh.VychBi = s.VychBi;
-  fresh.InpNst = s.InpNst;
-  fresh.LoadedModel = std::move(s.LoadedModel);
-  fresh.ModelFrom = s.ModelFrom;
+  static_cast<TaskModel&>(fresh) = std::move(static_cast<TaskModel&>(s));
   s = std::move(fresh);
 }
 

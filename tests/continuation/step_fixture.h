@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PluginModel.h"
 #include "platform/Canvas.h"
 #include "platform/Locale.h"
 #include "platform/ScriptedDialogs.h"
@@ -91,7 +92,7 @@ class StepFixture : public ::testing::Test {
     rc.canvas = &canvas;
     rc.locale = &locale;
     rc.observer = &observers.Steering();
-    SizeWorkArrays(s, rc);
+    SizeRunArrays(s, rc);
 
     s.E0 = 1e-8;
     s.E1 = 1e-3;
@@ -121,8 +122,7 @@ class StepFixture : public ::testing::Test {
     s.oboz[1] = "u";
     s.oboz[2] = "w";
     s.obozd[1] = "z";
-    s.VychBi = &FakeVychBi;
-    s.VYCHVD = &FakeVYCHVD;
+    s.LoadedModel = MakeEntryPointModel({.VYCHVD = &FakeVYCHVD, .VychBi = &FakeVychBi});
     s.WorkDir = dir.path();
     s.TaskName = "T";
     for (const auto& slot : ResultFileSlots) {

@@ -75,11 +75,11 @@ inline void WriteTaskFiles(const Task& t, const std::filesystem::path& dir) {
 // One run of a task in its own working folder.
 struct TaskRun {
   TempDir dir;
+  NativeLibraryLoader loader;
   ProblemState s;
   ScriptedDialogs dialogs;
   NullCanvas canvas;
   FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
   RunResult result;
   // Every accepted point as (QMOD, V[1][1], V[N5][1]), and every event.
   struct Point {

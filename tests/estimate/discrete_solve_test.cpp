@@ -9,8 +9,10 @@
 #include <cmath>
 
 #include "estimate/DiscreteSolve.h"
+#include "model/PluginModel.h"
 #include "estimate/Estimate.h"
 #include "examples/References.h"
+#include "support/StateParts.h"
 #include "support/TaskRun.h"
 
 namespace {
@@ -47,10 +49,7 @@ ProblemState Luss(int Ndel, double lam, double theta) {
   Resize(t.SPar, 1);
   for (TD* a : {&t.H, &t.Ys, &t.Ql, &t.Qr}) Resize(*a, 3);
   t.Ys[1] = t.Ys[2] = 1.0;
-  const ProblemState& plugin = LussPlugin();
-  t.Bond = plugin.Bond;
-  t.Jacob = plugin.Jacob;
-  t.VychBi = plugin.VychBi;
+  t.LoadedModel = LussPlugin().LoadedModel;
   ProblemState s = MakeScratch(t, Ndel);
   for (int i = 1; i <= s.N5; ++i) {
     s.D[i] = double(i - 1) / Ndel;
@@ -65,6 +64,57 @@ double ErrorAt(const ProblemState& w, double theta) {
   double e = 0;
   for (int i = 1; i <= w.N5; ++i) e = std::max(e, std::fabs(w.V[i][1] - U(theta, w.D[i])));
   return e;
+}
+
+// A scratch state takes the task's dimensions, method values, model data and
+// model whole (every method value reaches it, whatever it is), is sized for
+// its own mesh, and starts its own parts afresh.
+TEST(MakeScratch, SharesTheTasksPartsAndOwnsTheRest) {
+  ProblemState s;
+  SetDimensions(s, 2, 40, 20);
+  s.NPAR = 2;
+  s.NCOM = 3;
+  s.NDop = 1;
+  s.EStep = 77;
+  static_cast<MethodValues&>(s) = FilledPart<MethodValues>();
+  s.SPar = {0.5, 1.5};
+  s.H = {0, 0.1, 0.2};
+  s.Ys = {0, 1, 2};
+  s.Ql = {0, -3, -4};
+  s.Qr = {0, 5, 6};
+  s.LoadedModel = MakeEntryPointModel({});
+  // What the scratch owns, set in s so that it shows if taken over.
+  Resize(s.D, s.NM6 + 1);
+  s.D[2] = 0.25;
+  s.V.Resize(s.NM6 + 1, 3);
+  s.V[2][1] = 9;
+  s.ImyaQ = "lam";
+  s.BifScaleX = 2;
+  s.ISTEP = 9;
+  s.StopDetail = "why";
+  s.TaskName = "T";
+
+  const ProblemState w = MakeScratch(s, 10);
+
+  EXPECT_EQ(static_cast<const MethodValues&>(w), static_cast<const MethodValues&>(s));
+  EXPECT_EQ(static_cast<const ModelData&>(w), static_cast<const ModelData&>(s));
+  EXPECT_EQ(w.LoadedModel, s.LoadedModel);
+  // Nmax = Ndel = 10: N5 = 11, N6 = 22, NM5 = 11, NM6 = 22, NMF = 33.
+  const Dimensions sized{.NPAR = 2, .NCOM = 3, .NDIM = 2, .Nmax = 10, .NDop = 1, .EStep = 0,
+                         .N1 = 3, .N2 = 4, .Ndel = 10, .N5 = 11, .N6 = 22, .NM5 = 11, .NM6 = 22,
+                         .NMF = 33};
+  EXPECT_EQ(static_cast<const Dimensions&>(w), sized);
+  EXPECT_EQ(w.D, TD(23, 0.0));
+  EXPECT_EQ(w.V.Rows(), 23);
+  EXPECT_EQ(w.V[2][1], 0.0);
+  EXPECT_EQ(w.RhsSets.Rows(), 34);
+  EXPECT_EQ(w.IntervalBlocks.Cols(), 13);
+  EXPECT_EQ(w.BifQ.size(), 2u);
+  const ProblemState fresh;
+  EXPECT_EQ(static_cast<const PlotSettings&>(w), static_cast<const PlotSettings&>(fresh));
+  EXPECT_EQ(static_cast<const PlotLayout&>(w), static_cast<const PlotLayout&>(fresh));
+  EXPECT_EQ(static_cast<const Counters&>(w), static_cast<const Counters&>(fresh));
+  EXPECT_TRUE(w.TaskName.empty());
 }
 
 TEST(FixedSolve, ParameterHeldConvergesAtFourthOrderAndKeepsTheParameter) {
@@ -110,11 +160,28 @@ TEST(FixedSolve, FailuresAreReportedNotThrown) {
   FixedSolveResult r = SolveAtFixedUnknown(w, 0, 0, false);
   EXPECT_FALSE(r.converged);
   EXPECT_NE(r.failure.find("N9"), std::string::npos) << r.failure;
-  ProblemState bare = Luss(10, 1.0, 0.0);
-  bare.Jacob = nullptr;
-  r = SolveAtFixedUnknown(bare, 0, 0, false);
-  EXPECT_FALSE(r.converged);
-  EXPECT_FALSE(r.failure.empty());
+  // Without a model, or with one that lacks an operation the assembly calls
+  // by JN (Bond or BoList, Jacob or JaList), nothing is called.
+  auto bond = +[](int32_t, int32_t, int32_t, VexaTV, VexaTD, VexaTV*) {};
+  auto jaList = +[](int32_t, VexaTD, VexaTD, double, double, double, double* f) { *f = 0; };
+  const std::shared_ptr<Model> partial = MakeEntryPointModel({.Bond = bond, .JaList = jaList});
+  const struct {
+    std::shared_ptr<Model> model;
+    int JN;
+    bool has;
+  } models[] = {{nullptr, 0, false}, {partial, 0, false}, {partial, 1, true},
+                {partial, 2, false}, {partial, 3, false}};
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.JN);
+    ProblemState bare = Luss(10, 1.0, 0.0);
+    bare.LoadedModel = m.model;
+    bare.JN = m.JN;
+    EXPECT_EQ(HasModel(bare), m.has);
+    if (m.has) continue;
+    r = SolveAtFixedUnknown(bare, 0, 0, false);
+    EXPECT_FALSE(r.converged);
+    EXPECT_NE(r.failure.find("entry points"), std::string::npos) << r.failure;
+  }
 }
 
 // The fold of the discrete problem (dlam/du'(0) = 0) from a point of the lower
@@ -199,7 +266,7 @@ TEST(CorrectTurningPoint, EventSlotBecomesTheDiscreteFoldWithItsNullVector) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     ProblemState s = Luss(40, 3.3, 0.0);
-    if (!k.model) s.Jacob = nullptr;
+    if (!k.model) s.LoadedModel.reset();
     const double located = 1.02 * star.theta;
     for (int i = 1; i <= s.N5; ++i) {
       s.Y[i][1] = U(located, s.D[i]);

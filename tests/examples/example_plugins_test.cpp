@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Model.h"
 #include "platform/Error.h"
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
@@ -93,9 +94,8 @@ TEST_P(ExamplePlugin, JacobAgreesWithFiniteDifferencesOfJaList) {
   LoadedTask task(tc.name);
   ASSERT_TRUE(task.ok()) << ::testing::PrintToString(task.transcript());
   const int N = tc.NDIM;
-  TD spar = tc.SPar;
-  spar.push_back(0.0);  // never read: keeps data() valid for NPAR = 0
-  const VexaTD SPar{spar.data(), static_cast<int32_t>(tc.SPar.size())};
+  TD SPar = tc.SPar;
+  Model& m = *task.s.LoadedModel;
 
   std::mt19937 rng(20240611u + static_cast<unsigned>(N));
   for (int trial = 0; trial < 8; ++trial) {
@@ -110,16 +110,10 @@ TEST_P(ExamplePlugin, JacobAgreesWithFiniteDifferencesOfJaList) {
     for (int j = 1; j <= N; ++j) Y[j] = X[j];
     TV A;
     A.Resize(N + 1, N + 2);
-    VexaTD yv = ViewOf(Y), fv = ViewOf(F), fqv = ViewOf(Fq);
-    VexaTV av = A.View();
-    task.s.Jacob(N, yv, SPar, t, ta, tb, X[N + 1], &fv, &fqv, &av);
+    m.Jacob(N, Y, SPar, t, ta, tb, X[N + 1], F, Fq, A);
 
     for (int k = 1; k <= N; ++k) {
-      auto fk = [&](TD x, double tt) {
-        double v = 0.0;
-        task.s.JaList(k, ViewOf(x), SPar, tt, ta, tb, &v);
-        return v;
-      };
+      auto fk = [&](TD x, double tt) { return m.JaList(k, x, SPar, tt, ta, tb); };
       const std::string row = "f" + std::to_string(k);
       ExpectNear(F[k], fk(X, t), row + " value");
       for (int j = 1; j <= N; ++j)
@@ -139,9 +133,8 @@ TEST_P(ExamplePlugin, BondAgreesWithFiniteDifferencesOfBoList) {
   LoadedTask task(tc.name);
   ASSERT_TRUE(task.ok()) << ::testing::PrintToString(task.transcript());
   const int N = tc.NDIM, N2 = 2 * N, N5 = 7;
-  TD spar = tc.SPar;
-  spar.push_back(0.0);
-  const VexaTD SPar{spar.data(), static_cast<int32_t>(tc.SPar.size())};
+  TD SPar = tc.SPar;
+  Model& m = *task.s.LoadedModel;
 
   std::mt19937 rng(7u + static_cast<unsigned>(N));
   for (int trial = 0; trial < 8; ++trial) {
@@ -164,15 +157,10 @@ TEST_P(ExamplePlugin, BondAgreesWithFiniteDifferencesOfBoList) {
     B.Resize(N + 1, N2 + 3);
     for (int r = 1; r <= N; ++r)
       for (int c = 1; c <= N2 + 2; ++c) B[r][c] = 12345.0;  // every entry must be written
-    VexaTV bv = B.View();
-    task.s.Bond(N, N2, N5, V.View(), SPar, &bv);
+    m.Bond(N, N2, N5, V, q, SPar, B);
 
     for (int r = 1; r <= N; ++r) {
-      auto gr = [&](TD x) {
-        double g = 0.0;
-        task.s.BoList(r, ViewOf(x), SPar, &g);
-        return g;
-      };
+      auto gr = [&](TD x) { return m.BoList(r, x, SPar); };
       const std::string row = "g" + std::to_string(r);
       ExpectNear(B[r][N2 + 2], gr(X), row + " value");
       for (int c = 1; c <= N2 + 1; ++c)
@@ -250,10 +238,8 @@ TEST(ExampleData, VanDerPolStartsFromTheHarmonicCycle) {
     V.Resize(2 * (Nmax + 1) + 1, 4);
     int32_t Ndel = 40, N5 = 41, N6 = 82, I9 = 42, J9 = 0;
     for (int i = 1; i <= N5; ++i) D[i] = (i - 1) / 40.0;
-    VexaTD dv = ViewOf(D);
-    VexaTV vv = V.View();
-    TD none(1, 0.0);
-    task.s.InpNst(c.IPRD, 3, &Ndel, &N5, &N6, &I9, &J9, VexaTD{none.data(), 0}, &dv, &vv);
+    TD none;
+    task.s.LoadedModel->InpNst(c.IPRD, 3, Ndel, N5, N6, I9, J9, none, D, V);
     ASSERT_EQ(Ndel, c.expectNdel);
     EXPECT_EQ(N5, Ndel + 1);
     EXPECT_EQ(N6, 2 * N5);

@@ -240,12 +240,12 @@ TEST(PluginSecondDerivatives, ResolvedWhenExportedAndEqualToDifferencesOfJacob) 
     if (exported)
       fs::copy_file(TestPluginDir("zerno_second") / file, dir / "ZERNO_P" / file,
                     fs::copy_options::overwrite_existing);
+    NativeLibraryLoader loader;
     ProblemState s;
     s.WorkDir = dir.path();
     s.TaskName = "ZERNO_P";
     s.ModelFrom = ModelSource::Plugin;
     ScriptedDialogs dialogs;
-    NativeLibraryLoader loader;
     ASSERT_TRUE(LoadPlugin(s, loader, dialogs));
     Model& m = *s.LoadedModel;
     EXPECT_EQ(m.HasSecondDerivatives(), exported);

@@ -113,11 +113,11 @@ struct Sphere {
 
 struct SphereFold {
   TempDir dir;
+  NativeLibraryLoader loader;
   ProblemState s;
   ScriptedDialogs dialogs;
   NullCanvas canvas;
   FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
   FoldJob job;
 
   explicit SphereFold(const std::string& N7) {

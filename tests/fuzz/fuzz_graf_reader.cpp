@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rc.canvas = &canvas;
   rc.locale = &locale;
   try {
-    SizeWorkArrays(s, rc);
+    SizeRunArrays(s, rc);
     DrawPlotFrame(s, rc);
     // The profiles are read back from the path of GrafFile.
     s.GrafFile.Open(GrafPath(), "Graf_.rsl");

@@ -52,7 +52,7 @@ TEST(ModelInterface, ALoadedModelTakesTheCallsAndIsCheckedByName) {
   Resize(s.RhsParDerivs, 2);
   s.RhsJacobian.Resize(2, 3);
   auto model = std::make_shared<FakeModel>();
-  s.LoadedModel = model;  // the plug-in slots stay empty: calling them would crash
+  s.LoadedModel = model;
   s.QMOD = 0.75;
   s.V[1][1] = 2.0;
 
@@ -64,7 +64,6 @@ TEST(ModelInterface, ALoadedModelTakesTheCallsAndIsCheckedByName) {
   EXPECT_EQ(s.RhsValues[1], 0.75 * 4.0 + 0.5);
   TD x{0, 4.0, 3.0};
   EXPECT_EQ(CallJaList(s, 1, x, 0.5, 0, 1), 12.5);
-  EXPECT_EQ(ModelOf(s).get(), model.get());
 
   model->bad = true;
   try {
@@ -75,4 +74,11 @@ TEST(ModelInterface, ALoadedModelTakesTheCallsAndIsCheckedByName) {
               std::string::npos)
         << e.what();
   }
+
+  // Without a model a call is an error, not a call through nothing.
+  s.LoadedModel.reset();
+  for (auto call : {+[](ProblemState& t) { CallBond(t); },
+                    +[](ProblemState& t) { TD v{0, 1.0}; CallJacob(t, v, 0.5, 0, 1); },
+                    +[](ProblemState& t) { JacobCall(t, t.RhsValues).Call<1>(0.5, 0, 1); }})
+    EXPECT_THROW(call(s), VexaError);
 }

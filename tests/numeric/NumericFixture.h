@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "model/PluginModel.h"
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "plugin/PluginLoader.h"
@@ -38,7 +39,7 @@ inline void Dimension(ProblemState& s, RunContext& rc, int n, int nmax, int ndel
   s.J9 = 0;
   s.JN = 0;
   s.QMOD = 0;
-  SizeWorkArrays(s, rc);
+  SizeRunArrays(s, rc);
   SetStartValues(s);
 }
 
@@ -59,7 +60,7 @@ struct LussTask {
     s.CheckFile.Open(WorkFile(s, "Check.rsl"), "Check.rsl");
     ReadInput(s);
     loaded = LoadPlugin(s, loader, dialogs);
-    SizeWorkArrays(s, rc);
+    SizeRunArrays(s, rc);
     SetStartValues(s);
   }
   ~LussTask() { UnloadPlugin(s, loader); }

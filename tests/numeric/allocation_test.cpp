@@ -93,10 +93,8 @@ TEST(Allocation, NewtonPassAllocatesNothing) {
     ProblemState s;
     RunContext rc;
     numfix::Dimension(s, rc, 2, 40, 10);
-    s.Jacob = BratuJacob;
-    s.JaList = BratuJaList;
-    s.Bond = BratuBond;
-    s.BoList = BratuBoList;
+    s.LoadedModel = MakeEntryPointModel(
+        {.Bond = BratuBond, .BoList = BratuBoList, .Jacob = BratuJacob, .JaList = BratuJaList});
     if (c.equations) {
 #if VEXA_WITH_EQUATIONS
       auto model = std::make_shared<EquationsModel>(

@@ -158,8 +158,7 @@ class Assembly : public ::testing::Test {
     std::uniform_real_distribution<double> u(-0.5, 0.5);
     for (int j = 1; j <= s.N5; ++j)
       for (int k = 1; k <= n; ++k) s.V[j][k] = u(rng);
-    s.Jacob = jacob;
-    s.Bond = bond;
+    s.LoadedModel = MakeEntryPointModel({.Bond = bond, .Jacob = jacob});
     s.N7 = 3;  // RestartMark = 0: no mesh adaptation
     gModel = &s;
     gEvaluations.clear();

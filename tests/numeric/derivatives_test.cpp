@@ -97,8 +97,7 @@ class Rule : public ::testing::Test {
   RunContext rc;
   void SetUp() override {
     numfix::Dimension(s, rc, 1, 4, 2);
-    s.JaList = CubeJaList;
-    s.BoList = CubeBoList;
+    s.LoadedModel = MakeEntryPointModel({.BoList = CubeBoList, .JaList = CubeJaList});
     s.HDIF = 1;
     s.EXD = 0.1;
     s.HMIN = 1e-3;
@@ -111,7 +110,7 @@ class Rule : public ::testing::Test {
 };
 
 TEST_F(Rule, LinearOrQuadraticGivesTheExactSlopeAtOnce) {
-  s.JaList = QuadraticJaList;
+  s.LoadedModel = MakeEntryPointModel({.JaList = QuadraticJaList});
   s.WorkVector[1] = 2;
   s.QMOD = 0.5;
   s.EXD = 1e-9;
@@ -166,7 +165,7 @@ TEST_F(Rule, StopsWhenTheHalfWidthReachesHmin) {
 TEST_F(Rule, StopsAlsoWhenHminIsNotPositive) {
   // The half-width halves down to 0; with HMIN < 0 the comparison
   // delta > HMIN alone would never end the halving.
-  s.JaList = RootJaList;
+  s.LoadedModel = MakeEntryPointModel({.JaList = RootJaList});
   for (double hmin : {0.0, -1.0}) {
     SCOPED_TRACE(hmin);
     s.ISTOP = 0;

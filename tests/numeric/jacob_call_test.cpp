@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/PluginModel.h"
@@ -126,13 +127,16 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
       "PluginFault: The plug-in's Jacob ended with a C++ exception: no exp here",
       "VexaError: the host's own error",
   };
-  for (const bool loaded : {false, true}) {
-    s.LoadedModel = loaded ? std::make_shared<PluginModel>(Entries()) : nullptr;
-    s.Jacob = loaded ? nullptr : BratuJacob;  // a state without a loaded model calls its slots
+  // The plug-in's model over its entry points, and a model of its own that
+  // names the same entry point for direct calls.
+  const std::pair<const char*, std::shared_ptr<Model>> models[] = {
+      {"entry points", MakeEntryPointModel(Entries())}, {"own model", std::make_shared<CountingPlugin>()}};
+  for (const auto& [name, model] : models) {
+    s.LoadedModel = model;
     EXPECT_TRUE(JacobCall(s, s.WorkVector).Direct());
     EXPECT_FALSE(JacobCall(s, s.WorkVector, JacobCall::Path::Plain).Direct());
     for (int fault = 0; fault <= 5; ++fault) {
-      SCOPED_TRACE("loaded " + std::to_string(loaded) + ", fault " + std::to_string(fault));
+      SCOPED_TRACE(std::string(name) + ", fault " + std::to_string(fault));
       s.SPar[0] = fault;
       const std::string direct = Outcome(JacobCall::Path::Direct);
       EXPECT_EQ(direct, Outcome(JacobCall::Path::Plain));

@@ -60,10 +60,13 @@ class Adapt : public ::testing::Test {
       s.D[j] = mesh[j - 1];
       for (int k = 1; k <= n; ++k) s.V[j][k] = Ramp(k, s.D[j]);
     }
-    s.Jacob = RampJacob;
-    s.Bond = LeftBond;
+    UseJacob(RampJacob);
     s.Dmax = dmax;
     s.I7 = 1;
+  }
+  // The model: jacob with the boundary condition LeftBond.
+  void UseJacob(VexaJacobFn jacob) {
+    s.LoadedModel = MakeEntryPointModel({.Bond = LeftBond, .Jacob = jacob});
   }
   std::vector<double> Mesh() const { return std::vector<double>(s.D.begin() + 1, s.D.begin() + s.N5 + 1); }
 };
@@ -202,7 +205,7 @@ TEST_F(Adapt, EvaluatesEveryNodeWithAMeshIntervalAroundIt) {
   // never the scratch entry D[N5+1].
   Setup(1, 10, {0, 0.25, 0.5, 1}, 10.0);
   s.D[s.N5 + 1] = 99;
-  s.Jacob = LoggingRampJacob;
+  UseJacob(LoggingRampJacob);
   gEvaluations.clear();
   AdaptMesh(s);
   ASSERT_EQ(gEvaluations.size(), 4u);  // every node; the monitor is 0, so none moves
@@ -300,7 +303,7 @@ TEST_F(Adapt, RedistributionMatchesTheSearchFromTheFirstIntervalForEveryNode) {
       SCOPED_TRACE(std::string(shape.what) + ", Ndel = " + std::to_string(mesh.size() - 1));
       Setup(1, 1000, mesh, 10.0);
       gShape = &shape;
-      s.Jacob = ShapeJacob;
+      UseJacob(ShapeJacob);
       AdaptMesh(s);
       EXPECT_EQ(Mesh(), RedistributedByRestartingSearch(mesh, shape));
     }
@@ -370,7 +373,7 @@ TEST_F(Adapt, SplittingMatchesTheRuleAppliedOneIntervalAfterTheOther) {
     // The redistributed mesh with f at its nodes: AdaptMesh without splitting.
     Setup(1, c.nmax, c.mesh, 1e30);
     gShape = &cubic;
-    s.Jacob = ShapeJacob;
+    UseJacob(ShapeJacob);
     AdaptMesh(s);
     SplitMesh expected;
     for (int j = 0; j <= s.N5; ++j) {
@@ -381,7 +384,7 @@ TEST_F(Adapt, SplittingMatchesTheRuleAppliedOneIntervalAfterTheOther) {
     SplitOneByOne(expected, c.dmax, c.nmax);
 
     Setup(1, c.nmax, c.mesh, c.dmax);
-    s.Jacob = ShapeJacob;
+    UseJacob(ShapeJacob);
     AdaptMesh(s);
     ASSERT_EQ(s.N5, static_cast<int>(expected.D.size()) - 1);
     EXPECT_LT(s.Ndel, c.nmax);

@@ -3,6 +3,9 @@
 // version, and task names that would leave the working folder.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "model/Model.h"
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
 #include "plugin/PluginLoader.h"
@@ -59,19 +62,46 @@ TEST(PluginLoader, RefusesAndUnloads) {
     EXPECT_EQ(ok, c.message == nullptr);
     if (ok) {
       EXPECT_TRUE(dialogs.Transcript().empty());
-      EXPECT_NE(w.s.LibHandle, nullptr);
-      EXPECT_NE(w.s.Renam, nullptr);
-      EXPECT_NE(w.s.InpNst, nullptr);
+      ASSERT_NE(w.s.LoadedModel, nullptr);
+      EXPECT_STREQ(w.s.LoadedModel->Kind(), "plug-in");
+      EXPECT_EQ(w.s.LoadedModel->Name(), kPlugin);
+      EXPECT_NE(w.s.LoadedModel->DirectJacob(), nullptr);
+      EXPECT_EQ(loader.unloaded, 0);
       UnloadPlugin(w.s, loader);
     } else {
       ASSERT_EQ(dialogs.Transcript().size(), 1u);
       EXPECT_EQ(dialogs.Transcript()[0].rfind(std::string("message: ") + c.message, 0), 0u)
           << dialogs.Transcript()[0];
-      EXPECT_EQ(w.s.LibHandle, nullptr);
-      EXPECT_EQ(w.s.Bond, nullptr);
     }
+    EXPECT_EQ(w.s.LoadedModel, nullptr);
     EXPECT_EQ(loader.loaded, loader.unloaded);
   }
+}
+
+// The model owns its library: a holder of the model that outlives the state's
+// hold on it (an extended model built on it, a scratch state) keeps the
+// library loaded, and the last one unloads it once; a second load first lets
+// the earlier model go.
+TEST(PluginLoader, TheLibraryIsUnloadedWithTheLastHolderOfItsModel) {
+  Workspace w("loader_ok");
+  ScriptedDialogs dialogs;
+  CountingLoader loader;
+  ASSERT_TRUE(LoadPlugin(w.s, loader, dialogs));
+  std::shared_ptr<Model> held = w.s.LoadedModel;
+  UnloadPlugin(w.s, loader);
+  EXPECT_EQ(w.s.LoadedModel, nullptr);
+  EXPECT_EQ(loader.unloaded, 0);
+  TD X{0, 2.5, 0, 0}, SPar;
+  EXPECT_EQ(held->BoList(1, X, SPar), 2.5);  // g_1 = y_1(left) of the library's BoList
+  held.reset();
+  EXPECT_EQ(loader.unloaded, 1);
+
+  ASSERT_TRUE(LoadPlugin(w.s, loader, dialogs));
+  ASSERT_TRUE(LoadPlugin(w.s, loader, dialogs));
+  EXPECT_EQ(loader.loaded, 3);
+  EXPECT_EQ(loader.unloaded, 2);
+  UnloadPlugin(w.s, loader);
+  EXPECT_EQ(loader.unloaded, 3);
 }
 
 TEST(PluginLoader, AbiMismatchSaysBothVersions) {

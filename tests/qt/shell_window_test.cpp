@@ -521,7 +521,7 @@ TEST_F(ShellRun, APlugInWithoutBoListOpensNoWindow) {
   EXPECT_EQ(dialogs.Transcript()[0], "message: Не найдена BoList");
   EXPECT_EQ(graph->RunsStarted(), 0);
   EXPECT_FALSE(graph->isVisible());
-  EXPECT_EQ(s.LibHandle, nullptr);  // unloaded at once
+  EXPECT_EQ(s.LoadedModel, nullptr);  // unloaded at once
   EXPECT_FALSE(fs::exists(dir / "Check.rsl"));
 }
 
@@ -561,7 +561,7 @@ TEST_F(ShellRun, ARunOfLussMatchesVexaBatch) {
   EXPECT_FALSE(graph->isVisible());  // Esc closed it
   EXPECT_EQ(caption, "   ---   LUSS   ---   ");
   ASSERT_EQ(graph->LastRun().outcome, RunOutcome::Finished) << graph->LastRun().error;
-  EXPECT_EQ(s.LibHandle, nullptr);
+  EXPECT_EQ(s.LoadedModel, nullptr);
   ASSERT_FALSE(dialogs.Transcript().empty());
   EXPECT_EQ(dialogs.Transcript()[0], "question: Start the program? -> Yes");
 

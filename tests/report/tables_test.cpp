@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PluginModel.h"
 #include "report/ReportFixture.h"
 #include "report/Tables.h"
 #include "support/TestSupport.h"
@@ -104,7 +105,7 @@ class Records : public ::testing::Test {
     s.Y[1][1] = 1.0;
     s.Y[2][1] = 2.0;
     s.Y[3][1] = 3.0;
-    s.VYCHVD = RecordingVYCHVD;
+    s.LoadedModel = MakeEntryPointModel({.VYCHVD = RecordingVYCHVD});
     vychvdCalls.clear();
     for (auto [file, name] : {std::pair{&s.StepFile, "Step_.rsl"}, {&s.SolvFile, "Solv_.rsl"},
                               {&s.Bif1File, "Bif1_.rsl"}, {&s.SdopFile, "Sdop_.rsl"},
@@ -178,7 +179,7 @@ TEST_F(Records, AdditionalRecordsCallThePluginWithTheirPoint) {
 TEST_F(Records, NoAdditionalFunctionsWriteNothing) {
   s.NDop = 0;
   s.Sdop.Resize(s.NM5 + 1, 1);
-  s.VYCHVD = FailingVYCHVD;
+  s.LoadedModel = MakeEntryPointModel({.VYCHVD = FailingVYCHVD});
   WriteSdopRecord(s);
   WriteSoldRecord(s);
   EXPECT_EQ(Bytes("Sdop_.rsl"), "");

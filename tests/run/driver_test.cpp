@@ -19,7 +19,7 @@ TEST(RunDriver, NoAtTheStartWritesHeadersEchoAndFinalReport) {
   }
   const std::string check = run.Text("Check.rsl");
   EXPECT_NE(check.find("oboz[2] = du\r\nobozd[1] = rate\r\n Infost:   ISTOP = 0\r\n"), std::string::npos);
-  EXPECT_EQ(run.s.LibHandle, nullptr);  // unloaded at the end
+  EXPECT_EQ(run.s.LoadedModel, nullptr);  // unloaded at the end
   EXPECT_EQ(run.s.RhsSets.Rows(), 0);    // no work array was sized
   ASSERT_FALSE(run.dialogs.Transcript().empty());
   EXPECT_EQ(run.dialogs.Transcript()[0], "question: Start the program? -> No");

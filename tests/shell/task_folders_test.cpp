@@ -133,6 +133,7 @@ TEST(TaskFolders, ATaskFromTheTemplatesRunsToTheClosedForm) {
   TempDir dir;
   CreateTask(Templates(), dir.path(), "NEW", TaskKind::Plugin);
   fs::copy_file(TestPluginDir("template_model") / kLibrary, dir / "NEW" / kLibrary);
+  NativeLibraryLoader loader;
   ProblemState s;
   s.WorkDir = dir.path();
   s.TaskName = "NEW";
@@ -141,7 +142,6 @@ TEST(TaskFolders, ATaskFromTheTemplatesRunsToTheClosedForm) {
   dialogs.AddInput("Add number of steps", "0");
   NullCanvas canvas;
   FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
   ASSERT_TRUE(LoadPlugin(s, loader, dialogs));
   RunServices services{dialogs, canvas, locale, loader};
   const RunResult result = ExecuteRun(s, services);

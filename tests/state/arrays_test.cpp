@@ -1,6 +1,8 @@
 // The array and text types of the problem state.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "state/Dimension.h"
 #include "state/ProblemState.h"
 
@@ -40,6 +42,21 @@ TEST(Arrays, PluginViewsShowTheHostsStorage) {
   v.at[3][1] = 1.0;
   EXPECT_EQ(a[3][1], 1.0);
   EXPECT_EQ(a[2][1], 7.5);
+  // A copy's view shows the copy, a moved-to array's the storage it took
+  // over; the original stays as it was.
+  TV copy = a;
+  copy.View().at[2][1] = -1.0;
+  EXPECT_EQ(copy[2][1], -1.0);
+  EXPECT_EQ(a[2][1], 7.5);
+  TV assigned;
+  assigned = a;
+  assigned.View().at[1][0] = 4.0;
+  EXPECT_EQ(assigned[1][0], 4.0);
+  EXPECT_EQ(a[1][0], 0.0);
+  TV moved = std::move(copy);
+  EXPECT_EQ(moved.View().at[2][1], -1.0);
+  moved.View().at[0][0] = 3.0;
+  EXPECT_EQ(moved[0][0], 3.0);
   // SPar with NPAR = 0: an empty view, used from 0.
   TD spar;
   EXPECT_EQ(ViewOf(spar).len, 0);

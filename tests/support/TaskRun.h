@@ -32,11 +32,11 @@ inline constexpr bool kReadsEquations = false;
 
 struct TaskRun {
   TempDir dir;
+  NativeLibraryLoader loader;
   ProblemState s;
   ScriptedDialogs dialogs;
   NullCanvas canvas;
   FixedLocale locale{'.'};
-  NativeLibraryLoader loader;
 
   explicit TaskRun(const std::string& task = "LUSS") {
     CopyExampleTask(task, dir.path());
@@ -84,7 +84,7 @@ struct TaskRun {
   }
   // Every result file is closed and the plug-in unloaded.
   void ExpectClosedAndUnloaded() const {
-    EXPECT_EQ(s.LibHandle, nullptr);
+    EXPECT_EQ(s.LoadedModel, nullptr);
     for (const auto& slot : ResultFileSlots) EXPECT_FALSE((s.*slot.file).IsOpen()) << slot.name;
   }
 };
