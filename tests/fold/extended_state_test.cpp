@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "fold/FoldRun.h"
+#include "run/FoldRun.h"
 #include "state/ProblemState.h"
 #include "support/StateParts.h"
 
