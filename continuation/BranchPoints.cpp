@@ -163,9 +163,9 @@ EventEstimate EstimateBranchPoint(const ProblemState& s, double ds) {
 
 }  // namespace
 
-void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
+bool ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
   const int before = rc.BranchSign;
-  if (before == 0 || rc.BranchSignNdel != s.Ndel || after == before) return;
+  if (before == 0 || rc.BranchSignNdel != s.Ndel || after == before) return false;
   ++s.IBP;
   const EventCorrection c = LocateBranchPoint(s, rc, ds, before);
   WriteBranchRecord(s);
@@ -174,10 +174,12 @@ void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
   if (!c.corrected)
     Warn(rc, EventLabel(c.kind, c.number) + ": not located on the discrete branch (" +
                  c.failure + "); reported where the bisection stopped");
-  if (!rc.estimates) return;
-  EventEstimate e = EstimateBranchPoint(s, ds);
-  e.number = s.IBP;
-  PublishEstimate(s, rc, e);
+  if (rc.estimates) {
+    EventEstimate e = EstimateBranchPoint(s, ds);
+    e.number = s.IBP;
+    PublishEstimate(s, rc, e);
+  }
+  return true;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 // Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot).
 #include "continuation/Reporting.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -113,6 +114,22 @@ void ReportTurningPoint(ProblemState& s, RunContext& rc, double ds) {
   ReportEstimate(s, rc, c);
 }
 
+// The branch point in the event slot (QOld, Y rows 1..N5) marked in the
+// diagram (DrawDiagramMark) at the values VychBi gives there. VychBi writes
+// entry ISTEP+1 of the histories, which the completion of the point
+// overwrites later; it is put back as it was all the same. Nothing is asked
+// of the model for a canvas that draws nothing.
+void MarkBranchPoint(ProblemState& s, RunContext& rc) {
+  if (!rc.canvas || !rc.canvas->Draws()) return;
+  const int k = s.ISTEP + 1;
+  const std::array<double, 3> kept = {s.BifQ[k], s.BifY1[k], s.BifY2[k]};
+  CallVychBi(s, s.QOld, s.Y);
+  DrawDiagramMark(s, rc, {s.QOld, s.BifY1[k], s.BifY2[k]});
+  s.BifQ[k] = kept[0];
+  s.BifY1[k] = kept[1];
+  s.BifY2[k] = kept[2];
+}
+
 // The answer to "Add number of steps" as an integer; a text that is not one
 // is refused with a message and the question is put again.
 int32_t AskAddSteps(RunContext& rc) {
@@ -153,7 +170,7 @@ void ReportAcceptedPoint(ProblemState& s, RunContext& rc) {
       ReportCrossing(s, rc, ds, false);
       ReportRequestedValues(s, rc, ds);
       ReportTurningPoint(s, rc, ds);
-      if (rc.branchPoints) ReportBranchPoint(s, rc, ds, branchSign);
+      if (rc.branchPoints && ReportBranchPoint(s, rc, ds, branchSign)) MarkBranchPoint(s, rc);
     }
   }
   if (rc.branchPoints) KeepBranchTestSign(s, rc, branchSign);

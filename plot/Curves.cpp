@@ -8,6 +8,7 @@
 //                     the value after the profile title and the two-row log;
 //                     at a crossing it may ask "Continue calculations?" and
 //                     end the run
+//   DrawDiagramMark   for every branch point: a cross at its diagram values
 #include "plot/Curves.h"
 
 #include <algorithm>
@@ -276,6 +277,23 @@ void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode) {
   if (rc.dialogs->Confirm("Continue calculations?") != Answer::No) return;
   WriteContinuationData(s, s.Qsolv, s.Y);
   s.ISTOP = StopUser;
+}
+
+void DrawDiagramMark(const ProblemState& s, RunContext& rc, const std::array<double, 3>& f) {
+  Canvas& canvas = CanvasOf(rc);
+  const int x = PixelOf(s.BifScaleX, s.BifOffsetX, f[0]);
+  if (x < rc.BifLeft || x > rc.BifRight) return;
+  canvas.SetPenStyle(PenStyle::Solid);
+  const int a = DiagramMarkArm;
+  for (int L = 1; L <= s.MGrB && L <= MaxDiagram; ++L) {
+    const int y = PixelOf(s.BifScaleY[L], s.BifOffsetY[L], f[L]);
+    if (y < rc.PlotTop || y > rc.PlotBottom) continue;
+    canvas.SetPenColor(PaletteColor(L));
+    canvas.MoveTo(x - a, y - a);  // LineTo leaves out its end: arms of a + 1 pixels
+    canvas.LineTo(x + a + 1, y + a + 1);
+    canvas.MoveTo(x - a, y + a);
+    canvas.LineTo(x + a + 1, y - a - 1);
+  }
 }
 
 void StopAtAcceptedPoint(ProblemState& s) {

@@ -1,6 +1,8 @@
 // Curves of the plot: solution profiles, the bifurcation diagram and its log.
 #pragma once
 
+#include <array>
+
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
 
@@ -43,6 +45,18 @@ enum class DiagramPointMode {
 // when IPAUS != 0, asks "Continue calculations?"; No writes ContFile and sets
 // ISTOP = 8.
 void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointMode mode);
+
+// Marks an event of the branch in the diagram without joining it to the
+// curves: for each diagram function L = 1..MGrB a small cross in palette[L],
+// its arms from (x - DiagramMarkArm, y -+ DiagramMarkArm) to
+// (x + DiagramMarkArm, y +- DiagramMarkArm) about
+//   x = PixelOf(BifScaleX, BifOffsetX, f[0]),
+//   y = PixelOf(BifScaleY[L], BifOffsetY[L], f[L]),
+// drawn when (x, y) lies within BifLeft..BifRight, PlotTop..PlotBottom;
+// f = (q, diagram function 1, 2) at the event. Pen solid, its width as the
+// profiles left it; BifPrev and the log do not change.
+inline constexpr int DiagramMarkArm = 3;
+void DrawDiagramMark(const ProblemState& s, RunContext& rc, const std::array<double, 3>& f);
 
 // Ends the run at the accepted point just completed as a No to "Continue
 // calculations?" does: ContFile receives the accepted solution V at its
