@@ -12,6 +12,7 @@ set(VEXA_CORE_SOURCES
   run/BatchPictures.cpp
   run/RunDriver.cpp
   run/StartFile.cpp
+  run/RecordStart.cpp
   run/RunRecord.cpp
   run/TaskConstants.cpp
   # plugin/: calls of the model's entry points, loading the plug-in

@@ -89,7 +89,10 @@ Options:
                      Branch_.rsl) or Cont_.rsl instead of InpNst's start: its mesh, values,
                      parameter and continuation unknown; with a Methd.dat
                      Ndel other than the record's, the solution is carried to
-                     Ndel intervals by the scheme's cubic interpolation
+                     Ndel intervals by the scheme's cubic interpolation.
+                     FILE may be a run record (--json): FILE:K and
+                     FILE:points:K its accepted point K, FILE:events:K its
+                     event K, counted from 1 (Python's result.points[K-1])
   --at V1,V2,...     also report the solutions at NAME = V1, V2, ... as the
                      crossings of Qsolv are reported (Solv_.rsl records,
                      corrected, estimated), without asking
@@ -214,7 +217,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       std::filesystem::path file;
       std::string why;
       int k = 1;
-      if (!ParseStartOption(next(), file, k, why)) throw BatchUsageError(a + ": " + why);
+      if (!ParseStartOption(next(), file, k, o.startList, why)) throw BatchUsageError(a + ": " + why);
       (a == "--switch" ? o.switchFrom : o.startFrom) = file;
       (a == "--switch" ? o.switchIndex : o.startIndex) = k;
     } else if (a == "--at") {
@@ -497,7 +500,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     }
     services.onStart = [&](ProblemState& st) {
       const int k = o.switchFrom ? o.switchIndex : o.startIndex;
-      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax);
+      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax, o.startList);
       UseSavedStart(st, o.switchFrom ? BranchSwitchStart(st, p, o.reverse ? -1.0 : 1.0)
                                      : SavedStartOnMesh(st, p, o.reverse));
     };

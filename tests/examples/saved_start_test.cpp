@@ -4,8 +4,10 @@
 // form of the Bratu problem).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "continuation/BranchPoints.h"
 #include "examples/References.h"
 #include "platform/Error.h"
+#include "run/Batch.h"
 #include "run/StartFile.h"
 #include "support/TaskRun.h"
 
@@ -172,6 +175,124 @@ TEST(StartFrom, ARecordThatIsNotThereOrDoesNotFitIsRefused) {
   const SavedPoint p = ReadSavedPoint(file, 3, 2, 80);
   EXPECT_EQ(p.Ndel, 40);
   EXPECT_NEAR(p.QMOD, std::pow(3 * std::numbers::pi, 2), 1e-2);
+}
+
+// The accepted points (QMOD, then V rows 1..N5) of the run of LUSS started
+// from entry k of text, the start file file read before.
+std::vector<std::vector<double>> RunFrom(TaskRun& run, const std::string& text,
+                                         const std::filesystem::path& file, int k) {
+  EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
+  RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  services.estimates = false;
+  services.onStart = [&](ProblemState& st) {
+    UseSavedStart(st, SavedStartOnMesh(st, ParseSavedPoint(text, file, k, st.NDIM, st.Nmax), false));
+  };
+  std::vector<std::vector<double>> points;
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+    std::vector<double> p = {st.QMOD};
+    for (int i = 1; i <= st.N5; ++i)
+      for (int j = 1; j <= st.NDIM; ++j) p.push_back(st.V[i][j]);
+    points.push_back(p);
+  };
+  const RunResult r = ExecuteRun(run.s, services);
+  EXPECT_EQ(r.outcome, RunOutcome::Finished) << r.error;
+  return points;
+}
+
+// Point 3 of LUSS's run record (lam = 0.125, held) and record 3 of its
+// Step_.rsl are the same solution, the record's at full precision and the
+// table's to six digits: both starts converge to the one discrete solution at
+// lam = 0.125, and the branch from there is the same.
+TEST(StartFrom, ARunRecordsPointContinuesTheBranchAsItsStepRecordDoes) {
+  TaskRun run("LUSS");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunBatch({"-C", run.dir.path().string(), "--quiet", "--no-png", "--no-estimates", "--json",
+                      "run.json", "LUSS"},
+                     out, err, nullptr),
+            ExitNormal)
+      << err.str();
+  const auto record = run.dir / "run.json", table = run.dir / "Step_.rsl";
+  const std::string recordText = ReadStartFile(record), tableText = ReadStartFile(table);
+  EXPECT_EQ(ParseSavedPoint(recordText, record, 3, 2, 100).QMOD, 0.125);
+  const auto fromRecord = RunFrom(run, recordText, record, 3);
+  const auto fromTable = RunFrom(run, tableText, table, 3);
+  ASSERT_GT(fromRecord.size(), 20u);
+  ASSERT_EQ(fromRecord.size(), fromTable.size());
+  double largest = 0;
+  for (std::size_t k = 0; k < fromRecord.size(); ++k)
+    for (std::size_t m = 0; m < fromRecord[k].size(); ++m)
+      largest = std::max(largest, std::fabs(fromRecord[k][m] - fromTable[k][m]) /
+                                      std::max(1.0, std::fabs(fromTable[k][m])));
+  EXPECT_LT(largest, 1e-12);
+
+  // Through vexa-batch: K counts the accepted points, events:K the events.
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunBatch({"-C", run.dir.path().string(), "--quiet", "--no-png", "--no-estimates",
+                      "--keep-data", "--start-from", "run.json:events:1", "LUSS"},
+                     out2, err2, nullptr),
+            ExitNormal)
+      << err2.str();
+}
+
+// A record that is not there, an entry beyond its list, and entries that
+// lack or spoil what a start needs are refused, naming the file, the entry
+// and what was expected.
+TEST(StartFrom, ARunRecordsBadEntriesAreRefusedWithWhatWasExpected) {
+  TaskRun run("LUSS");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunBatch({"-C", run.dir.path().string(), "--quiet", "--no-png", "--no-estimates", "--json",
+                      "run.json", "LUSS"},
+                     out, err, nullptr),
+            ExitNormal);
+  const auto file = run.dir / "run.json";
+  const std::string good = ReadStartFile(file);
+  // text with the first occurrence of from (from the first point on) replaced by to
+  auto spoiled = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const auto at = text.find(from, text.find("\"points\""));
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string mesh = good.substr(good.find(",\"mesh\":["));
+  const std::string withoutMesh = spoiled(mesh.substr(0, mesh.find(']') + 1), "");
+  const struct {
+    std::string text;
+    RecordList list;
+    int k, NDIM;
+    const char* message;
+  } cases[] = {
+      {good, RecordList::Points, 500, 2, "run.json: the record holds"},
+      {good, RecordList::Events, 9, 2, "events, not number 9"},
+      {good, RecordList::Points, 1, 3, "components; expected NDIM = 3"},
+      {withoutMesh, RecordList::Points, 1, 2, "run.json, point 1: no \"mesh\"; expected the point's mesh"},
+      {spoiled("\"solution\":[[0,0]", "\"solution\":[[null,0]"), RecordList::Points, 1, 2,
+       "point 1: solution row 1, component 1 is null; expected a number"},
+      {spoiled("\"solution\":[[0,0],", "\"solution\":["), RecordList::Points, 1, 2,
+       "\"solution\" has 10 rows; expected one per mesh node (11)"},
+      {spoiled("\"J9\":0", "\"J9\":7"), RecordList::Points, 1, 2, "(I9,J9) = (12,7) is neither"},
+      {spoiled("\"q\":0", "\"q\":null"), RecordList::Points, 1, 2, "\"q\" is null; expected"},
+      {"{\"format\":\"other\"}", RecordList::Points, 1, 2, "no \"format\": \"vexa-run\""},
+      {"{\"format\":", RecordList::Points, 1, 2, "not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      ParseSavedPoint(c.text, file, c.k, c.NDIM, 100, c.list);
+      ADD_FAILURE() << "accepted";
+    } catch (const VexaError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(ParseSavedPoint(good, file, 1, 2, 5), VexaError);  // a mesh beyond Nmax
+  // vexa-batch names a missing file, and a table asked for its events.
+  for (const char* start : {"none.json:2", "Step_.rsl:events:1"}) {
+    std::ostringstream o, e;
+    EXPECT_EQ(RunBatch({"-C", run.dir.path().string(), "--quiet", "--no-png", "--start-from", start, "LUSS"}, o, e,
+                       nullptr),
+              ExitError);
+    EXPECT_NE(e.str().find(std::string(start).substr(0, 5)), std::string::npos) << e.str();
+  }
 }
 
 }  // namespace
