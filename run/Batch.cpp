@@ -80,9 +80,13 @@ Options:
   --switch FILE[:K]  start on the other branch through branch point K
                      (default 1) of FILE, an earlier run's Branch_.rsl
                      (relative paths in the working folder): the branch
-                     point solved again, the run's first point moved off it
-                     by the standard step of the node value that the other
-                     branch's direction moves most, that value held
+                     point solved again, the other branch's direction taken
+                     from the branching equation (the second derivatives
+                     along the two null vectors; at a transcritical point
+                     it moves the parameter too), the run's first point
+                     moved off it by the standard step of the node value
+                     (or the parameter) that the direction moves most, that
+                     value held
   --start-from FILE[:K]
                      start from record K (default 1) of FILE, a result file
                      of solution tables (Step_.rsl, Solv_.rsl, Bif1_.rsl,

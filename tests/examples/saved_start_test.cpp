@@ -86,6 +86,88 @@ TEST(SwitchBranch, ElasticaFollowsTheBuckledColumnOnEitherSide) {
   }
 }
 
+// Two tasks on ELASTICA's folder whose straight branch th = 0 crosses a
+// second branch known in closed form, th = lam p(t), transversally at lam = 0
+// (a transcritical branch point, both branches leaving it with lam moving):
+//   th'' + lam th - th^2 = 0, th'(0) = th'(1) = 0:             p = 1;
+//   th'' = th + th (th - lam cosh t), th'(0) = 0, th'(1) = tanh(1) th(1): p = cosh t.
+struct Crossing {
+  const char* name;
+  const char* equations;  // the right-hand side of dth' and the right boundary row
+  const char* start;      // the second branch at lam = -1
+  double (*p)(double);
+};
+const Crossing kCrossings[] = {
+    {"constant", "dth' = -lam*th + th^2\nbc left(dth) = 0\nbc right(dth) = 0\n",
+     "start th = -1\nstart dth = 0\n", [](double) { return 1.0; }},
+    {"cosh", "dth' = th + th*(th - lam*cosh(t))\nbc left(dth) = 0\nbc right(dth) = tanh(1)*right(th)\n",
+     "start th = -cosh(t)\nstart dth = -sinh(t)\n", [](double x) { return std::cosh(x); }},
+};
+
+// The task of c from lam = -1 (on the second branch when second), its branch
+// points written to Branch_.rsl; then the run switched at the first one to
+// the side sign: its accepted points (lam, t_i, th_i).
+struct Profile {
+  double q;
+  std::vector<std::pair<double, double>> th;
+};
+std::vector<Profile> SwitchedAtTheCrossing(const Crossing& c, bool second, double sign) {
+  TaskRun run("ELASTICA");
+  WriteBytes(run.dir / "ELASTICA" / "Model.eqn", std::string("th' = dth\n") + c.equations +
+                                                     "diagram1 = left(th)\ndiagram2 = right(th)\n" +
+                                                     (second ? c.start : ""));
+  for (const auto& [key, value] : {std::pair{"QMOD", "-1.0"}, {"H9", "0.25"}, {"HMOD", "0.5"},
+                                   {"Qmin", "-2.0"}, {"Qmax", "2.0"}, {"Qmods", "1.0"}, {"Qsolv", "10.0"},
+                                   {"MSTEP", "12"}})
+    run.SetValue("Methd.dat", key, value);
+  EXPECT_EQ(run.Run().outcome, RunOutcome::Finished);
+  EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
+  RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+  services.estimates = false;
+  const auto file = run.dir / "Branch_.rsl";
+  const std::string text = ReadStartFile(file);
+  services.onStart = [&](ProblemState& st) {
+    const SavedPoint bp = ParseSavedPoint(text, file, 1, st.NDIM, st.Nmax);
+    EXPECT_NEAR(bp.QMOD, 0, 1e-8);
+    UseSavedStart(st, BranchSwitchStart(st, bp, sign));
+  };
+  std::vector<Profile> points;
+  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+    Profile p{st.QMOD, {}};
+    for (int i = 1; i <= st.N5; ++i) p.th.emplace_back(st.D[i], st.V[i][1]);
+    points.push_back(p);
+  };
+  const RunResult r = ExecuteRun(run.s, services);
+  EXPECT_EQ(r.outcome, RunOutcome::Finished) << r.error;
+  return points;
+}
+
+// At a transcritical branch point the other branch leaves with lam moving:
+// the switched run follows it, not the branch it came from, on either side
+// and from either branch: th = lam p(t) from the straight one, th = 0 from
+// the other.
+TEST(SwitchBranch, ATranscriticalCrossingIsLeftOnTheOtherBranchOnEitherSide) {
+  SKIP_WITHOUT_EQUATIONS();
+  for (const Crossing& c : kCrossings)
+    for (const bool second : {false, true}) {
+      double firstLoad[2] = {0, 0};
+      for (const double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(std::string(c.name) + (second ? ", from the second branch" : ", from th = 0") +
+                     ", side " + std::to_string(sign));
+        const std::vector<Profile> points = SwitchedAtTheCrossing(c, second, sign);
+        ASSERT_GT(points.size(), 5u);
+        for (const Profile& p : points) {
+          EXPECT_GT(std::fabs(p.q), 1e-2);  // off the branch point
+          double largest = 0;
+          for (const auto& [x, th] : p.th) largest = std::max(largest, std::fabs(th - (second ? 0.0 : p.q * c.p(x))));
+          EXPECT_LT(largest, 1e-6) << "lam = " << p.q;
+        }
+        firstLoad[sign > 0 ? 0 : 1] = points.front().q;
+      }
+      EXPECT_LT(firstLoad[0] * firstLoad[1], 0);  // the two sides of the crossing
+    }
+}
+
 // The lower LUSS solution at lam = 1: theta = sqrt(2) cosh(theta/4), smallest root.
 double LussLowerTheta() {
   double theta = 0;
