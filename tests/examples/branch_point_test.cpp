@@ -138,9 +138,12 @@ std::vector<Mark> MarksDrawn(const RecordingCanvas& canvas) {
 
 // The picture marks each branch point with a cross per diagram function, at
 // its pixel by the run's mapping: the load located, th(0) = th(1) = 0 of the
-// straight column. A task without branch points has none.
+// straight column; the legend's estimate row labels it B, a turning point T.
+// A task without branch points has none.
 TEST(BranchPoints, ThePictureMarksEachBranchPointAtItsPixel) {
-  for (const char* task : {"ELASTICA", "LUSS"}) {
+  const std::pair<const char*, std::vector<std::string>> tasks[] = {{"ELASTICA", {"B1", "B2", "B3"}},
+                                                                    {"LUSS", {"T1"}}};
+  for (const auto& [task, labels] : tasks) {
     SCOPED_TRACE(task);
     if (std::string(task) == "ELASTICA" && !kReadsEquations) continue;
     TaskRun run(task);
@@ -148,7 +151,6 @@ TEST(BranchPoints, ThePictureMarksEachBranchPointAtItsPixel) {
     std::vector<double> located;
     ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
     RunServices services{run.dialogs, canvas, run.locale, run.loader};
-    services.estimates = false;
     services.onEvent = [&](const char* kind, double q) {
       if (std::string(kind) == "branch point") located.push_back(q);
     };
@@ -169,6 +171,10 @@ TEST(BranchPoints, ThePictureMarksEachBranchPointAtItsPixel) {
       EXPECT_EQ(drawn[m].color, expected[m].color) << m;
     }
     EXPECT_EQ(located.size(), std::string(task) == "ELASTICA" ? 3u : 0u);
+    std::vector<std::string> drawnLabels;  // the estimate row's labels of turning and branch points
+    for (const CanvasOp& op : canvas.OfKind(CanvasOp::TextOut))
+      if (op.y1 == 514 && (op.text[0] == 'B' || op.text[0] == 'T')) drawnLabels.push_back(op.text.substr(0, 2));
+    EXPECT_EQ(drawnLabels, labels);
   }
 }
 
