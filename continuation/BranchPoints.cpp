@@ -404,7 +404,9 @@ SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double
   const Unknowns d = NullDirection(w, x);
   const Unknowns t = OwnTangent(s, bp);
   const double dSize = ScaledSize(s, d), tSize = ScaledSize(s, t);
-  if (!(dSize > 0) || !std::isfinite(dSize)) throw VexaError("no direction of another branch at the branch point");
+  if (!(dSize > 0) || !std::isfinite(dSize) || !std::isfinite(tSize))
+    throw VexaError("no direction of another branch at the branch point");
+  // Both directions of scaled size 1; the differences step h along them.
   const Unknowns dn = Combined(1 / dSize, d, 0, d), tn = Combined(1 / tSize, t, 0, t);
   const double h = 1e-3;
   const auto [alpha, beta] = OtherBranch(BranchingCoefficient(w, x, d, tn, tn, h),
