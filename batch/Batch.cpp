@@ -80,16 +80,23 @@ Options:
   --switch FILE[:K]  start on the other branch through branch point K
                      (default 1) of FILE, an earlier run's Branch_.rsl
                      (relative paths in the working folder): the branch
-                     point solved again, the run's first point moved off it
-                     by the standard step of the node value that the other
-                     branch's direction moves most, that value held
+                     point solved again, the other branch's direction taken
+                     from the branching equation (the second derivatives
+                     along the two null vectors; at a transcritical point
+                     it moves the parameter too), the run's first point
+                     moved off it by the standard step of the node value
+                     (or the parameter) that the direction moves most, that
+                     value held
   --start-from FILE[:K]
                      start from record K (default 1) of FILE, a result file
                      of solution tables (Step_.rsl, Solv_.rsl, Bif1_.rsl,
                      Branch_.rsl) or Cont_.rsl instead of InpNst's start: its mesh, values,
                      parameter and continuation unknown; with a Methd.dat
                      Ndel other than the record's, the solution is carried to
-                     Ndel intervals by the scheme's cubic interpolation
+                     Ndel intervals by the scheme's cubic interpolation.
+                     FILE may be a run record (--json): FILE:K and
+                     FILE:points:K its accepted point K, FILE:events:K its
+                     event K, counted from 1 (Python's result.points[K-1])
   --at V1,V2,...     also report the solutions at NAME = V1, V2, ... as the
                      crossings of Qsolv are reported (Solv_.rsl records,
                      corrected, estimated), without asking
@@ -214,7 +221,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       std::filesystem::path file;
       std::string why;
       int k = 1;
-      if (!ParseStartOption(next(), file, k, why)) throw BatchUsageError(a + ": " + why);
+      if (!ParseStartOption(next(), file, k, o.startList, why)) throw BatchUsageError(a + ": " + why);
       (a == "--switch" ? o.switchFrom : o.startFrom) = file;
       (a == "--switch" ? o.switchIndex : o.startIndex) = k;
     } else if (a == "--at") {
@@ -525,7 +532,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
     }
     services.onStart = [&](ProblemState& st) {
       const int k = o.switchFrom ? o.switchIndex : o.startIndex;
-      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax);
+      const SavedPoint p = ParseSavedPoint(startText, startFile, k, st.NDIM, st.Nmax, o.startList);
       UseSavedStart(st, o.switchFrom ? BranchSwitchStart(st, p, o.reverse ? -1.0 : 1.0)
                                      : SavedStartOnMesh(st, p, o.reverse));
     };

@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
 #include "platform/ScriptedDialogs.h"
+#include "run/RecordStart.h"
 #include "state/ProblemState.h"
 #include "state/RunObserver.h"
 
@@ -69,6 +70,7 @@ struct BatchOptions {
   int switchIndex = 1;
   std::optional<std::filesystem::path> startFrom;
   int startIndex = 1;
+  RecordList startList = RecordList::Points;  // of either, when FILE is a run record
   bool reverse = false;
   std::vector<double> at;  // --at V1,V2,...: values reported as crossings besides Qsolv
 };

@@ -95,6 +95,7 @@ list(TRANSFORM VEXA_OUTPUT_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 set(VEXA_APP_SOURCES
   # run/: the run driver, the start file, the run record, the fold run
   run/FoldRun.cpp
+  run/RecordStart.cpp
   run/RunDriver.cpp
   run/RunRecord.cpp
   run/RunSteering.cpp

@@ -3,7 +3,8 @@
 //   BranchTestSign      the test function of an accepted point
 //   ReportBranchPoint   a sign change of it on the step just made: located,
 //                       written to Branch_.rsl, reported as "branch point"
-//   BranchSwitchStart   the start of the other branch through a branch point
+//   BranchSwitchStart   the start of the other branch through a branch point,
+//                       its direction from the algebraic branching equation
 //
 // With F the Jacobian of the discrete problem (n = NDIM*N5 equations,
 // n+1 unknowns y_1..y_N5, QMOD) and t a null vector of it (the tangent),
@@ -46,8 +47,8 @@ int BranchTestSign(const ProblemState& s, double ds);
 // rc.estimates its estimate follows as a turning point's does: the branch
 // point located again on the refined and the coarsened mesh (the bracket of
 // the step's increment about it, bisected), its records in Estim_.rsl
-// ("IBP = n").
-void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
+// ("IBP = n"). True when a branch point was reported.
+bool ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
 // Keeps the test sign of the accepted point in rc; at a point that starts a
 // branch (sign 0) its sign without the travel, and the unknown (I9, J9).
 void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);
@@ -57,17 +58,26 @@ void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);
 void KeepStartTestSign(const ProblemState& s, RunContext& rc);
 
 // The start of the other branch through the branch point bp (a point of a
-// branch of s's task near one of its branch points, with the unknown it was
-// located with): bp solved again on its mesh with (I9, J9) held, then one
-// solve of the bordered matrix F_u (u = (I9, J9)) for the right-hand side
-// r_m = 1 + (m mod 7)/7 (m the row). Near the branch point F_u is nearly
-// singular and the solution is, up to a factor, its null vector d with
-// d_u = 0: a null vector of F other than the branch's own tangent, the
-// direction of the other branch at a symmetry-breaking branch point (the
-// straight column's cos(k pi t), lam fixed). The start is bp + a d, with the
-// node value (I, J) of the largest |d[i][j]|/Ys[j] moved by sign * H[J] (its
-// standard step) and then held, H8 = sign: the run follows the other branch
-// away from the branch point, sign choosing its side. Raises VexaError when
-// bp does not converge or d vanishes.
+// branch of s's task near one of its branch points, with the unknown u =
+// (I9, J9) it was located with). bp is solved again on its mesh with u held;
+// there F has two null vectors: the branch's own tangent t (the solve's
+// tangent, t_u = 1) and d, d_u = 0, from one solve of the bordered matrix F_u
+// for the right-hand side r_m = 1 + (m mod 7)/7 (m the row: F_u is nearly
+// singular and its solution is, up to a factor, d). Both branches leave bp
+// along alpha t + beta d with (Lyapunov-Schmidt's algebraic branching
+// equation, psi the left null vector, Psi'' the second derivative)
+//   A alpha^2 + 2 B alpha beta + C beta^2 = 0,
+//   A = psi.Psi''[t,t], B = psi.Psi''[t,d], C = psi.Psi''[d,d],
+// the second derivatives by central differences of the residual and psi.g
+// (up to one factor) as the component along d of F_u^-1 g. Of its two roots
+// the one nearer t is the branch followed; the other one is the direction v
+// of the other branch. At a symmetry-breaking branch point (the straight
+// column's cos(k pi t), lam fixed) C = 0 and v = d; at a transcritical one v
+// moves lam too. The start is bp + a v, with the node value (I, J) of the
+// largest |v[i][j]|/Ys[j] (or, when v moves lam, QMOD if |v_Q|/Qmods is
+// larger) moved by sign times its standard step (H[J], HMOD) and then held,
+// H8 = sign: the run follows the other branch away from the branch point,
+// sign choosing its side. Raises VexaError when bp does not converge, d
+// vanishes or the equation has no two real roots (no second branch).
 SavedPoint BranchSwitchStart(const ProblemState& s, const SavedPoint& bp, double sign);
 

@@ -6,6 +6,7 @@
 //   DrawDiagramPoint  for every crossing of Qsolv and every accepted point:
 //                     the diagram segments, the value after the profile title
 //                     and the two-row log; a crossing's is presented at once
+//   DrawDiagramMark   for every branch point: a cross at its diagram values
 #include "plot/Curves.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "platform/Error.h"
 #include "platform/TextFile.h"
+#include "plugin/Calls.h"
 #include "plot/Mapping.h"
 #include "plot/Panel.h"
 #include "report/Func.h"
@@ -244,4 +246,37 @@ void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointKind kind) {
   }
 
   if (kind == DiagramPointKind::Crossing) PresentPlot(rc);  // 5 a crossing is shown at once
+}
+
+void DrawDiagramMark(const ProblemState& s, RunContext& rc, const std::array<double, 3>& f) {
+  Canvas& canvas = CanvasOf(rc);
+  const int x = PixelOf(s.BifScaleX, s.BifOffsetX, f[0]);
+  if (x < rc.BifLeft || x > rc.BifRight) return;
+  canvas.SetPenStyle(PenStyle::Solid);
+  const int a = DiagramMarkArm;
+  for (int L = 1; L <= s.MGrB && L <= MaxDiagram; ++L) {
+    const int y = PixelOf(s.BifScaleY[L], s.BifOffsetY[L], f[L]);
+    if (y < rc.PlotTop || y > rc.PlotBottom) continue;
+    canvas.SetPenColor(PaletteColor(L));
+    canvas.MoveTo(x - a, y - a);  // LineTo leaves out its end: arms of a + 1 pixels
+    canvas.LineTo(x + a + 1, y + a + 1);
+    canvas.MoveTo(x - a, y + a);
+    canvas.LineTo(x + a + 1, y - a - 1);
+  }
+}
+
+// The branch point of the event slot (QOld, Y rows 1..N5) marked at the
+// values VychBi gives there. VychBi writes entry ISTEP+1 of the histories,
+// which the completion of the point overwrites later; it is put back as it
+// was all the same. Nothing is asked of the model for a canvas that draws
+// nothing.
+void MarkBranchPoint(ProblemState& s, RunContext& rc) {
+  if (!rc.canvas || !rc.canvas->Draws()) return;
+  const int k = s.ISTEP + 1;
+  const std::array<double, 3> kept = {s.BifQ[k], s.BifY1[k], s.BifY2[k]};
+  CallVychBi(s, s.QOld, s.Y);
+  DrawDiagramMark(s, rc, {s.QOld, s.BifY1[k], s.BifY2[k]});
+  s.BifQ[k] = kept[0];
+  s.BifY1[k] = kept[1];
+  s.BifY2[k] = kept[2];
 }

@@ -1,6 +1,8 @@
 // Curves of the plot: solution profiles, the bifurcation diagram and its log.
 #pragma once
 
+#include <array>
+
 #include "state/ProblemState.h"
 #include "state/RunContext.h"
 
@@ -34,3 +36,19 @@ void DrawProfilesFrom(ProblemState& s, RunContext& rc, ProfileSource source);
 // two-row log. For a crossing of Qsolv (DiagramPointKind::Crossing) the
 // picture is then presented at once; an accepted point's is presented later.
 void DrawDiagramPoint(ProblemState& s, RunContext& rc, DiagramPointKind kind);
+
+// Marks an event of the branch in the diagram without joining it to the
+// curves: for each diagram function L = 1..MGrB a small cross in palette[L],
+// its arms from (x - DiagramMarkArm, y -+ DiagramMarkArm) to
+// (x + DiagramMarkArm, y +- DiagramMarkArm) about
+//   x = PixelOf(BifScaleX, BifOffsetX, f[0]),
+//   y = PixelOf(BifScaleY[L], BifOffsetY[L], f[L]),
+// drawn when (x, y) lies within BifLeft..BifRight, PlotTop..PlotBottom;
+// f = (q, diagram function 1, 2) at the event. Pen solid, its width as the
+// profiles left it; BifPrev and the log do not change.
+inline constexpr int DiagramMarkArm = 3;
+void DrawDiagramMark(const ProblemState& s, RunContext& rc, const std::array<double, 3>& f);
+
+// The branch point just reported (the event slot) marked in the diagram by
+// DrawDiagramMark at its diagram values (VychBi at QOld, Y).
+void MarkBranchPoint(ProblemState& s, RunContext& rc);

@@ -11,7 +11,8 @@ void DrawEstimateLog(ProblemState& s, RunContext& rc, const EventEstimate& e) {
   Canvas& canvas = *rc.canvas;
   const int y = rc.LegendTop + 36;
   const bool crossing = e.kind == "crossing";
-  std::string label = (crossing ? "S" : "T") + std::to_string(e.number);
+  const char* code = crossing ? "S" : e.kind == "branch point" ? "B" : "T";
+  std::string label = code + std::to_string(e.number);
   if (!e.available) label += " --";
   else if (!crossing && e.count > 0) label += FormatExp(e.values[0].estimate, 2, 2);
   canvas.SetFontColor(PlotLime);

@@ -7,6 +7,10 @@
 
 void PictureObserver::Iteration(const ProblemState&, const RunContext&) { DrawIterationLine(s_, rc_); }
 
+void PictureObserver::Event(const ProblemState&, const RunContext&, const EventCorrection& c) {
+  if (c.kind == "branch point") MarkBranchPoint(s_, rc_);
+}
+
 void PictureObserver::Estimate(const ProblemState&, const RunContext&, const EventEstimate& e) {
   DrawEstimateLog(s_, rc_, e);
 }

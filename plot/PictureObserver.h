@@ -2,6 +2,7 @@
 // a run, drawn on rc.canvas as the run tells it.
 //
 //   Iteration      the iteration line (DrawIterationLine)
+//   Event          a branch point marked in the diagram (MarkBranchPoint)
 //   Estimate       the estimate log of the event (DrawEstimateLog)
 //   Profiles       the profile panel redrawn from the snapshot, presented;
 //                  its bound and read checks are the answer (DrawProfiles)
@@ -24,6 +25,7 @@ class PictureObserver : public RunObserver {
   PictureObserver(ProblemState& s, RunContext& rc) : s_(s), rc_(rc) {}
 
   void Iteration(const ProblemState& s, const RunContext& rc) override;
+  void Event(const ProblemState& s, const RunContext& rc, const EventCorrection& c) override;
   void Estimate(const ProblemState& s, const RunContext& rc, const EventEstimate& e) override;
   std::optional<VexaError> Profiles(const ProblemState& s, const RunContext& rc) override;
   void DiagramPoint(const ProblemState& s, const RunContext& rc, DiagramPointKind kind) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <sstream>
 #include <vector>
 
@@ -76,8 +78,9 @@ SavedPoint ReadContinuationData(const std::filesystem::path& file, const std::st
 }  // namespace
 
 bool ParseStartOption(const std::string& text, std::filesystem::path& file, int& k,
-                      std::string& why) {
+                      RecordList& list, std::string& why) {
   k = 1;
+  list = RecordList::Points;
   std::string name = text;
   const auto colon = text.rfind(':');
   if (colon != std::string::npos && colon + 1 < text.size() &&
@@ -90,6 +93,14 @@ bool ParseStartOption(const std::string& text, std::filesystem::path& file, int&
     k = v;
     name = text.substr(0, colon);
   }
+  for (const auto& [suffix, which] : {std::pair{":points", RecordList::Points},
+                                       std::pair{":events", RecordList::Events}})
+    if (name.size() > std::strlen(suffix) &&
+        name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0) {
+      name.erase(name.size() - std::strlen(suffix));
+      list = which;
+      break;
+    }
   if (name.empty()) {
     why = "no file in '" + text + "'";
     return false;
@@ -99,7 +110,8 @@ bool ParseStartOption(const std::string& text, std::filesystem::path& file, int&
 }
 
 std::string ReadStartFile(const std::filesystem::path& file) {
-  return Cp1251ToUtf8(ReadFileBytes(file, file.string()));
+  std::string bytes = ReadFileBytes(file, file.string());
+  return IsRunRecordText(bytes) ? bytes : Cp1251ToUtf8(bytes);
 }
 
 SavedPoint ReadSavedPoint(const std::filesystem::path& file, int k, int NDIM, int Nmax) {
@@ -107,7 +119,10 @@ SavedPoint ReadSavedPoint(const std::filesystem::path& file, int k, int NDIM, in
 }
 
 SavedPoint ParseSavedPoint(const std::string& text, const std::filesystem::path& file, int k,
-                           int NDIM, int Nmax) {
+                           int NDIM, int Nmax, RecordList list) {
+  if (IsRunRecordText(text)) return ParseRunRecordPoint(text, file, list, k, NDIM, Nmax);
+  if (list == RecordList::Events)
+    Fail(file, 0, "it is a result table, not a run record of vexa-batch --json: it has no events list");
   if (text.find("\n QSOLV = ") != std::string::npos)
     return ReadContinuationData(file, text, k, NDIM, Nmax);
   const SolutionRecord r = ParseSolutionRecord(text, file, k, NDIM, "", "record");

@@ -309,7 +309,9 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
         The vexa-batch program (see `find_batch`).
     start : point or Event, optional
         Start from it (`result.points[k]`, an event) instead of the task's
-        start, with the task's method values (vexa-batch --start-from).
+        start, with the task's method values (vexa-batch --start-from; from
+        the command line, `--start-from run.json:K` starts from the record's
+        `result.points[K-1]`, `run.json:events:K` from `result.events[K-1]`).
     at : list of float, optional
         Also report the solutions at these parameter values, as crossings.
 

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "estimate/EventEstimate.h"
+#include "picture/RecordingCanvas.h"
+#include "plot/Curves.h"
+#include "plot/Mapping.h"
 #include "batch/Batch.h"
 #include "support/TaskRun.h"
 #include "support/ObserverHooks.h"
@@ -114,6 +117,67 @@ TEST(BranchPoints, ExamplesWithTurningPointsReportNone) {
     if (std::string(task) == "LUSS" || std::string(task) == "ZERNO_P") {
       EXPECT_GE(e.turningPoints, 1);
     }
+  }
+}
+
+// The crosses a run drew: the centres (x, y) and colours of the pairs of
+// diagonal arms DrawDiagramMark draws.
+struct Mark {
+  int x, y;
+  Rgb color;
+};
+std::vector<Mark> MarksDrawn(const RecordingCanvas& canvas) {
+  const int a = DiagramMarkArm;
+  std::vector<Mark> marks;
+  const auto lines = canvas.OfKind(CanvasOp::LineTo);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    const CanvasOp &down = lines[k], &up = lines[k + 1];
+    const bool cross = down.x2 - down.x1 == 2 * a + 1 && down.y2 - down.y1 == 2 * a + 1 &&
+                       up.x1 == down.x1 && up.y1 == down.y1 + 2 * a && up.y2 == down.y1 - 1;
+    if (cross) marks.push_back({down.x1 + a, down.y1 + a, down.state.pen});
+  }
+  return marks;
+}
+
+// The picture marks each branch point with a cross per diagram function, at
+// its pixel by the run's mapping: the load located, th(0) = th(1) = 0 of the
+// straight column; the legend's estimate row labels it B, a turning point T.
+// A task without branch points has none.
+TEST(BranchPoints, ThePictureMarksEachBranchPointAtItsPixel) {
+  const std::pair<const char*, std::vector<std::string>> tasks[] = {{"ELASTICA", {"B1", "B2", "B3"}},
+                                                                    {"LUSS", {"T1"}}};
+  for (const auto& [task, labels] : tasks) {
+    SCOPED_TRACE(task);
+    if (std::string(task) == "ELASTICA" && !kReadsEquations) continue;
+    TaskRun run(task);
+    RecordingCanvas canvas;
+    std::vector<double> located;
+    ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
+    RunServices services{run.dialogs, canvas, run.locale, run.loader};
+    services.onEvent = [&](const char* kind, double q) {
+      if (std::string(kind) == "branch point") located.push_back(q);
+    };
+    ASSERT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
+    const ProblemState& s = run.s;
+    std::vector<Mark> expected;
+    for (std::size_t k = 0; k < located.size(); ++k) {
+      EXPECT_NEAR(located[k], std::pow((k + 1) * std::numbers::pi, 2), 1e-3);
+      for (int L = 1; L <= s.MGrB; ++L)
+        expected.push_back({PixelOf(s.BifScaleX, s.BifOffsetX, located[k]),
+                            PixelOf(s.BifScaleY[L], s.BifOffsetY[L], 0.0), PaletteColor(L)});
+    }
+    const std::vector<Mark> drawn = MarksDrawn(canvas);
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (std::size_t m = 0; m < drawn.size(); ++m) {
+      EXPECT_EQ(drawn[m].x, expected[m].x) << m;
+      EXPECT_EQ(drawn[m].y, expected[m].y) << m;
+      EXPECT_EQ(drawn[m].color, expected[m].color) << m;
+    }
+    EXPECT_EQ(located.size(), std::string(task) == "ELASTICA" ? 3u : 0u);
+    std::vector<std::string> drawnLabels;  // the estimate row's labels of turning and branch points
+    for (const CanvasOp& op : canvas.OfKind(CanvasOp::TextOut))
+      if (op.y1 == 514 && (op.text[0] == 'B' || op.text[0] == 'T')) drawnLabels.push_back(op.text.substr(0, 2));
+    EXPECT_EQ(drawnLabels, labels);
   }
 }
 
