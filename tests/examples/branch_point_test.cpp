@@ -154,9 +154,11 @@ TEST(BranchPoints, ThePictureMarksEachBranchPointAtItsPixel) {
     std::vector<double> located;
     ASSERT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
     RunServices services{run.dialogs, canvas, run.locale, run.loader};
-    services.onEvent = [&](const char* kind, double q) {
+    ObserverHooks hooks;
+    hooks.onEvent = [&](const char* kind, double q) {
       if (std::string(kind) == "branch point") located.push_back(q);
     };
+    services.observers.push_back(&hooks);
     ASSERT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
     const ProblemState& s = run.s;
     std::vector<Mark> expected;

@@ -15,7 +15,7 @@
 #include "continuation/BranchPoints.h"
 #include "examples/References.h"
 #include "platform/Error.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
 #include "run/StartFile.h"
 #include "support/TaskRun.h"
 #include "support/ObserverHooks.h"
@@ -135,11 +135,13 @@ std::vector<Profile> SwitchedAtTheCrossing(const Crossing& c, bool second, doubl
     UseSavedStart(st, BranchSwitchStart(st, bp, sign));
   };
   std::vector<Profile> points;
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  ObserverHooks hooks;
+  hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     Profile p{st.QMOD, {}};
     for (int i = 1; i <= st.N5; ++i) p.th.emplace_back(st.D[i], st.V[i][1]);
     points.push_back(p);
   };
+  services.observers.push_back(&hooks);
   const RunResult r = ExecuteRun(run.s, services);
   EXPECT_EQ(r.outcome, RunOutcome::Finished) << r.error;
   return points;
@@ -277,12 +279,14 @@ std::vector<std::vector<double>> RunFrom(TaskRun& run, const std::string& text,
     UseSavedStart(st, SavedStartOnMesh(st, ParseSavedPoint(text, file, k, st.NDIM, st.Nmax), false));
   };
   std::vector<std::vector<double>> points;
-  services.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
+  ObserverHooks hooks;
+  hooks.onAcceptedPoint = [&](const ProblemState& st, const RunContext&) {
     std::vector<double> p = {st.QMOD};
     for (int i = 1; i <= st.N5; ++i)
       for (int j = 1; j <= st.NDIM; ++j) p.push_back(st.V[i][j]);
     points.push_back(p);
   };
+  services.observers.push_back(&hooks);
   const RunResult r = ExecuteRun(run.s, services);
   EXPECT_EQ(r.outcome, RunOutcome::Finished) << r.error;
   return points;
