@@ -95,13 +95,6 @@ int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& er
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err, const std::filesystem::path& worker, WorkerStart start) {
   CatchStopSignals();
-  BatchDialogs dialogs(o, out);
-  const std::filesystem::path programs = worker.empty() ? ProgramPath().parent_path() : worker.parent_path();
-  BatchPictures pictures(o, programs);
-  WorkerSession session({dialogs,
-                         [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
-                         [&](std::string_view ops) { pictures.Add(ops); },
-                         [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   ChildProcess child;
   std::string why;
   // The supervisor's own options come first: args may end its options with "--".
@@ -115,12 +108,24 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   // A copy of this process saves starting the worker program anew; where it
   // cannot be made, the program is started.
   if (worker.empty() && start.exec) why = "VEXA_WORKER=exec";
-  const bool forked = worker.empty() && !start.exec && child.Fork(workerArgs, "vexa-worker", CopiedWorkerMain, why);
+  BatchOptions copied = o;  // what the copy would read from workerArgs
+  copied.answersInWorker = true;
+  copied.pictureAtEnd = OnlyFinalPicture(o);
+  auto copiedMain = [&copied](const std::vector<std::string>& all) { return CopiedWorkerMain(copied, all); };
+  const bool forked = worker.empty() && !start.exec && child.Fork(workerArgs, "vexa-worker", copiedMain, why);
   const std::filesystem::path program = worker.empty() ? WorkerPath() : worker;
   if (!forked && !child.Start(program, workerArgs, why)) {
     err << "vexa-batch: " << why << '\n';
     return ExitError;
   }
+  // Made while the worker starts.
+  BatchDialogs dialogs(o, out);
+  const std::filesystem::path programs = worker.empty() ? ProgramPath().parent_path() : worker.parent_path();
+  BatchPictures pictures(o, programs);
+  WorkerSession session({dialogs,
+                         [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
+                         [&](std::string_view ops) { pictures.Add(ops); },
+                         [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   if (start.trace) {
     if (forked)
       err << "vexa-batch: worker forked\n";
