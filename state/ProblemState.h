@@ -219,6 +219,7 @@ struct ProblemState {
   int32_t RowCount = 0;     // rows in use
   bool SparseBlocks = false;  // the kernel leaves rows whose multiplier is 0 (a fold curve's extended problem)
   long SkippedRows = 0;       // row updates so left, since the state was made (SparseBlocks)
+  long AnyShapeIntervals = 0;  // intervals eliminated by the kernel of no fixed shape (the one at I9), since made
 
   // ------------------------------------------------ counters and flags
   int32_t ISTOP = 0;          // stop code (StopCode); positive ends the run
