@@ -402,8 +402,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (o.constants) return PrintTaskConstants(o, out, err);
   std::ostream& text = TextStream(o, out, err);
   // The worker and the picture module are found beside the program.
-  if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker);
-  return RunBatchInProcess(o, text, err, (worker.empty() ? WorkerPath() : worker).parent_path());
+  const WorkerStart start = WorkerStartFromEnvironment();
+  if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker, start);
+  return RunBatchInProcess(o, text, err, (worker.empty() ? WorkerPath() : worker).parent_path(), start);
 }
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t) {

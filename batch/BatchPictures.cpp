@@ -196,6 +196,7 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
     painter_.reset();
     if (drawn) renderer_ = std::move(drawn);
     pending_ = std::move(undrawn);
+    drawnDuringRun_ = pngSaved.has_value();
   }
 #endif
   if (!pngSaved) {
@@ -222,4 +223,13 @@ bool BatchPictures::SaveFinal(std::ostream& out, std::ostream& err) {
   }
   if (!saved) err << "vexa-batch: " << why << "\nvexa-batch: the result files are complete all the same\n";
   return saved && !eachFailed_;
+}
+
+const char* BatchPictures::DrawnBy() const {
+  if (!renderer_) return "not drawn";
+#if defined(VEXA_HAVE_PNG_WRITER)
+  if (const auto* png = dynamic_cast<const PngPictureRenderer*>(renderer_.get()); png && !png->DrawsWithQt())
+    return drawnDuringRun_ ? "drawn from the glyph cache during the run" : "drawn from the glyph cache";
+#endif
+  return "drawn by the picture module";
 }

@@ -39,6 +39,10 @@ class BatchPictures {
   // false when one of them, or a picture of --png-each, could not be saved
   // (said on err; the first failure of --png-each ends its pictures).
   bool SaveFinal(std::ostream& out, std::ostream& err);
+  // After SaveFinal, how the final picture was drawn: "drawn from the glyph
+  // cache during the run" (Prepare's thread), "drawn from the glyph cache",
+  // "drawn by the picture module", or "not drawn".
+  const char* DrawnBy() const;
 
  private:
   // Makes the renderer (once); false, with openError_, when there is none.
@@ -66,5 +70,6 @@ class BatchPictures {
   bool openErrorShown_ = false;
   bool absent_ = false;  // no picture module in this build
   bool eachFailed_ = false;  // a picture of --png-each could not be saved
+  bool drawnDuringRun_ = false;  // the final PNG was saved by Prepare's thread
   int frame_ = 0;
 };

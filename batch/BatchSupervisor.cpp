@@ -1,6 +1,8 @@
 #include "batch/BatchSupervisor.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/Library.h"
 #include "platform/Process.h"
@@ -63,6 +65,17 @@ class InProcessListener : public RunObserver {
   std::ostream& err_;
 };
 
+bool EnvironmentSays(const char* name, const char* value) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, value) == 0;
+}
+
+// The final picture's line of VEXA_TRACE_WORKER.
+void TracePicture(const WorkerStart& start, const BatchOptions& o, const BatchPictures& pictures,
+                  std::ostream& err) {
+  if (start.trace && (o.png || o.svg)) err << "vexa-batch: picture " << pictures.DrawnBy() << '\n';
+}
+
 }  // namespace
 
 std::filesystem::path WorkerPath() {
@@ -73,8 +86,12 @@ std::filesystem::path WorkerPath() {
 #endif
 }
 
+WorkerStart WorkerStartFromEnvironment() {
+  return {EnvironmentSays("VEXA_WORKER", "exec"), EnvironmentSays("VEXA_TRACE_WORKER", "1")};
+}
+
 int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
-                      const std::filesystem::path& programs) {
+                      const std::filesystem::path& programs, WorkerStart start) {
   CatchStopSignals();
   BatchDialogs dialogs(o, out);
   BatchPictures pictures(o, programs);
@@ -86,19 +103,13 @@ int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& er
   host.observer = &listener;
   int code = RunBatchTask(o, out, err, host);
   if (PictureSaved(code) && !pictures.SaveFinal(out, err)) code = ExitError;
+  TracePicture(start, o, pictures, err);
   return watch.Finish(code, err);
 }
 
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, const std::filesystem::path& worker) {
+                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start) {
   CatchStopSignals();
-  BatchDialogs dialogs(o, out);
-  const std::filesystem::path programs = worker.empty() ? ProgramPath().parent_path() : worker.parent_path();
-  BatchPictures pictures(o, programs);
-  WorkerSession session({dialogs,
-                         [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
-                         [&](std::string_view ops) { pictures.Add(ops); },
-                         [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
   ChildProcess child;
   std::string why;
   // The supervisor's own options come first: args may end its options with "--".
@@ -111,11 +122,30 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   err.flush();
   // A copy of this process saves starting the worker program anew; where it
   // cannot be made, the program is started.
-  const bool started = (worker.empty() && child.Fork(workerArgs, "vexa-worker", CopiedWorkerMain, why)) ||
-                       child.Start(worker.empty() ? WorkerPath() : worker, workerArgs, why);
-  if (!started) {
+  if (worker.empty() && start.exec) why = "VEXA_WORKER=exec";
+  BatchOptions copied = o;  // what the copy would read from workerArgs
+  copied.answersInWorker = true;
+  copied.pictureAtEnd = OnlyFinalPicture(o);
+  auto copiedMain = [&copied](const std::vector<std::string>& all) { return CopiedWorkerMain(copied, all); };
+  const bool forked = worker.empty() && !start.exec && child.Fork(workerArgs, "vexa-worker", copiedMain, why);
+  const std::filesystem::path program = worker.empty() ? WorkerPath() : worker;
+  if (!forked && !child.Start(program, workerArgs, why)) {
     err << "vexa-batch: " << why << '\n';
     return ExitError;
+  }
+  // Made while the worker starts.
+  BatchDialogs dialogs(o, out);
+  const std::filesystem::path programs = worker.empty() ? ProgramPath().parent_path() : worker.parent_path();
+  BatchPictures pictures(o, programs);
+  WorkerSession session({dialogs,
+                         [&](int stream, std::string_view text) { (stream == 2 ? err : out) << text; },
+                         [&](std::string_view ops) { pictures.Add(ops); },
+                         [&](const WorkerProgress&) { pictures.AtAcceptedPoint(err); }});
+  if (start.trace) {
+    if (forked)
+      err << "vexa-batch: worker forked\n";
+    else
+      err << "vexa-batch: worker started as " << program.string() << " (" << (why.empty() ? "given" : why) << ")\n";
   }
   pictures.Prepare();  // while the worker starts and computes
   StopWatch watch(o);
@@ -165,6 +195,7 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   const bool done = session.Done() && !broken;
   if (done) child.CloseInput();
   const bool pictureFailed = done && PictureSaved(session.ExitCode()) && !pictures.SaveFinal(out, err);
+  if (done) TracePicture(start, o, pictures, err);
   const ExitStatus status = child.Wait();
   if (broken) return ExitError;
   if (killed || !session.Done()) {

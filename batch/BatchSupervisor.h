@@ -18,13 +18,27 @@ constexpr int kStopGraceSeconds = 2;
 // vexa-worker beside the running program.
 std::filesystem::path WorkerPath();
 
+// How a run's worker is started and its picture drawn, from the environment
+// (read once by the run's entry): with VEXA_WORKER=exec the worker is the
+// program vexa-worker even where a copy of this process could be made, so
+// that the two can be compared; with VEXA_TRACE_WORKER=1 the paths taken are
+// said on the error stream, one line each:
+//   "vexa-batch: worker forked" or "vexa-batch: worker started as PROGRAM (WHY)"
+//   "vexa-batch: picture " + BatchPictures::DrawnBy()
+// so that a test can tell when a fast path was silently left.
+struct WorkerStart {
+  bool exec = false;
+  bool trace = false;
+};
+WorkerStart WorkerStartFromEnvironment();
+
 // Starts worker with args (the options of vexa-batch), reads its frames,
 // answers its questions and prints its output; the exit status of the run.
 // An empty worker is this program's own worker code in a copy of this
 // process where the system can make one (else vexa-worker beside it).
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, const std::filesystem::path& worker);
+                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start = {});
 
 // The run in this process; programs is the folder of the picture module.
 int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,
-                      const std::filesystem::path& programs);
+                      const std::filesystem::path& programs, WorkerStart start = {});

@@ -48,10 +48,13 @@ class ProgressFrames : public RunObserver {
 
 }  // namespace
 
-int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
+namespace {
+int RunWorker(const BatchOptions& o, bool copiedProcess);
+}  // namespace
+
+int WorkerMain(const std::vector<std::string>& args) {
   std::setlocale(LC_NUMERIC, "C");
   BatchOptions o;
-  PipeEnds ends;
   try {
     o = ParseBatchOptions(args);
   } catch (const BatchUsageError& e) {
@@ -72,6 +75,20 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
                  "  --version  show the version of VEXA\n";
     return ExitNormal;
   }
+  return RunWorker(o, false);
+}
+
+int CopiedWorkerMain(BatchOptions o, const std::vector<std::string>& args) {
+  std::setlocale(LC_NUMERIC, "C");
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--frames") o.frames = args[i + 1];
+  return RunWorker(o, true);
+}
+
+namespace {
+
+int RunWorker(const BatchOptions& o, bool copiedProcess) {
+  PipeEnds ends;
   if (!ParsePipeEnds(o.frames, ends)) {
     std::cerr << "vexa-worker: runs only under vexa-batch or vexa (no --frames R,W)\n";
     return ExitUsage;
@@ -117,4 +134,4 @@ int WorkerMain(const std::vector<std::string>& args, bool copiedProcess) {
   std::exit(code);
 }
 
-int CopiedWorkerMain(const std::vector<std::string>& args) { return WorkerMain(args, true); }
+}  // namespace

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
-// Runs the task of args (the options of vexa-batch with "--frames R,W") and
-// ends the process with the run's exit status (std::exit; in a copy of the
-// supervisor's process, copiedProcess, without the supervisor's exit
-// handlers); returns only on a usage error, with its exit status.
-int WorkerMain(const std::vector<std::string>& args, bool copiedProcess = false);
+#include "batch/Batch.h"
 
-// WorkerMain in a copy of the supervisor's process (ChildProcess::Fork),
-// which it leaves without the exit handlers of the supervisor's objects.
-int CopiedWorkerMain(const std::vector<std::string>& args);
+// Runs the task of args (the options of vexa-batch with "--frames R,W") and
+// ends the process with the run's exit status (std::exit); returns only on a
+// usage error, with its exit status.
+int WorkerMain(const std::vector<std::string>& args);
+
+// The same in a copy of the supervisor's process (ChildProcess::Fork), from
+// the options the supervisor read, as WorkerMain would read them from args
+// (whose "--frames R,W" it takes): the copy is spared reading them again
+// (and the first touches of the code and memory that takes). It ends
+// without the exit handlers of the supervisor's objects.
+int CopiedWorkerMain(BatchOptions o, const std::vector<std::string>& args);

@@ -265,7 +265,8 @@ void LoadInterval(ProblemState& s, const BlockLayout<DimN>& L, int i, int c) {
 
 // EliminateColumns on an interval as LoadInterval left it: N pivots (N-1 at
 // I9), N + c rows (c = N, or N+1 right of I9), 3N + R columns. Every shape
-// but that of interval I9 is a constant of the code.
+// but that of interval I9 is a constant of the code; the intervals of any
+// other shape are counted in AnyShapeIntervals (one per solve at most).
 template <int DimN, bool Sparse>
 void EliminateIntervalOf(ProblemState& s) {
   constexpr int N = DimN, N3 = 3 * DimN;
@@ -275,8 +276,10 @@ void EliminateIntervalOf(ProblemState& s) {
     Eliminate<2 * N, N3 + 3, N, Sparse>(s);
   else if (s.PivotCount == N && s.RowCount == 2 * N + 1 && s.ColumnCount == N3 + 3)
     Eliminate<2 * N + 1, N3 + 3, N, Sparse>(s);
-  else
+  else {
+    ++s.AnyShapeIntervals;
     Eliminate<0, 0, 0, Sparse>(s);
+  }
 }
 
 // The same with the shapes of the state's SparseBlocks: the kernel that

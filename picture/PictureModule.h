@@ -5,10 +5,13 @@
 // that asks for no picture never loads them.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "picture/vexa_picture_module.h"
 
 class PictureRenderer {
  public:
@@ -21,20 +24,26 @@ class PictureRenderer {
   virtual bool SaveSvg(const std::filesystem::path& file, std::string& error) = 0;
 };
 
-// Version of the module's interface; the module refuses another.
-constexpr int kPictureModuleVersion = 1;
-// The entry point of the module.
-extern "C" using VexaPictureFactoryFn = PictureRenderer* (*)(int version);
-constexpr const char* kPictureFactory = "VexaCreatePictureRenderer";
+// The module's entry point and its table of C functions
+// (picture/vexa_picture_module.h): a renderer made by LoadPictureRenderer
+// calls them, so that no object of this side's C++ library reaches the
+// module's (the programs link their own copy of it).
 
-// Its second entry point: draws the glyph cache of this machine's fonts as
-// vexa-glyphs does (picture/GlyphCache.h) and writes it to file, which
-// replaces an older one at once (a temporary file renamed over it, so that
-// runs at the same time each see a whole file); 0 when it did, else -1 with
-// the reason in error[0..size-1].
-extern "C" using VexaGlyphCacheWriterFn = int (*)(int version, const char* file, char* error,
-                                                 int size);
-constexpr const char* kGlyphCacheWriter = "VexaWriteGlyphCache";
+// A file name as the module's functions take it (UTF-8 bytes), and back.
+std::string PictureModuleFileText(const std::filesystem::path& file);
+std::filesystem::path PathFromPictureModuleText(const char* text, std::size_t len);
+// The reason a function of the module passes, kept here.
+struct PictureModuleReason {
+  PictureModuleReason() : sink{&text, [](void* to, const char* s, std::size_t n) {
+                                 static_cast<std::string*>(to)->assign(s, n);
+                               }} {}
+  PictureModuleReason(const PictureModuleReason&) = delete;
+  PictureModuleReason& operator=(const PictureModuleReason&) = delete;
+  std::string text;
+  VexaPictureError sink;
+};
+// Passes text to a failing function's error (when there is one).
+void SetPictureModuleError(const VexaPictureError* error, std::string_view text);
 
 // The module's file: in programs (the folder of vexa-batch and vexa-worker),
 // else in ../lib/vexa from there.

@@ -188,7 +188,7 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
 }
 
 bool ChildProcess::Fork(const std::vector<std::string>&, const char*,
-                        int (*)(const std::vector<std::string>&), std::string& error) {
+                        const std::function<int(const std::vector<std::string>&)>&, std::string& error) {
   error = "a process cannot be copied on this system";
   return false;
 }
@@ -353,7 +353,7 @@ bool ChildProcess::Start(const std::filesystem::path& program, const std::vector
 }
 
 bool ChildProcess::Fork(const std::vector<std::string>& args, const char* name,
-                        int (*body)(const std::vector<std::string>&), std::string& error) {
+                        const std::function<int(const std::vector<std::string>&)>& body, std::string& error) {
   if (!SingleThreaded()) {
     error = "the process runs more than one thread";
     return false;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ class ChildProcess {
   // without loading that program. Only where fork() exists and this process
   // runs one thread; false with the reason otherwise (then Start it).
   bool Fork(const std::vector<std::string>& args, const char* name,
-            int (*body)(const std::vector<std::string>&), std::string& error);
+            const std::function<int(const std::vector<std::string>&)>& body, std::string& error);
   // Waits up to timeoutMs (negative: without limit) for bytes from the child:
   // the count read, 0 at the end of its output, -1 when nothing came in time
   // (or a signal interrupted the wait).

@@ -272,6 +272,7 @@ struct WorkArrays {
   int32_t ColumnCount = 0;  // columns in use, right-hand sides included
   int32_t RowCount = 0;     // rows in use
   long SkippedRows = 0;     // row updates left out, since the state was made (SparseBlocks)
+  long AnyShapeIntervals = 0;  // intervals eliminated by the kernel of no fixed shape (the one at I9), since made
 };
 
 // The counters and flags of a run.

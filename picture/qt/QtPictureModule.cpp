@@ -1,7 +1,9 @@
-// The picture module vexa-picture: a PictureRenderer on Qt's GUI classes,
-// loaded by vexa-batch only when a picture is saved. The PNG is QtCanvas's
-// 792 x 573 bitmap (the pixels of the plot window's picture); the SVG is the
-// same operations drawn as vectors (PainterCanvas on a QSvgGenerator).
+// The picture module vexa-picture: the functions of its C interface
+// (picture/vexa_picture_module.h) on Qt's GUI classes, loaded by vexa-batch
+// only when a picture is saved. The PNG is QtCanvas's 792 x 573 bitmap (the
+// pixels of the plot window's picture); the SVG is the same operations drawn
+// as vectors (PainterCanvas on a QSvgGenerator). What is thrown inside is
+// caught at each function, and only C data leaves it.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -58,19 +60,26 @@ class ModuleApplication {
   std::unique_ptr<QGuiApplication> app_;
 };
 
-class QtPictureRenderer : public PictureRenderer {
+class QtPicture {
  public:
-
-  void Draw(std::string_view ops) override {
-    ReplayCanvasOps(ops, canvas_);
-    ops_.append(ops);
+  // Operations that do not read leave the picture as it was drawn up to them;
+  // the next save says why.
+  void Draw(std::string_view ops) {
+    try {
+      ReplayCanvasOps(ops, canvas_);
+      ops_.append(ops);
+    } catch (const std::exception& e) {
+      if (drawError_.empty()) drawError_ = std::string("the picture's drawing does not read: ") + e.what();
+    }
   }
 
-  bool SavePng(const std::filesystem::path& file, std::string& error) override {
+  bool SavePng(const std::filesystem::path& file, std::string& error) {
+    if (!DrawnWhole(error)) return false;
     return canvas_.SavePng(file, error);
   }
 
-  bool SaveSvg(const std::filesystem::path& file, std::string& error) override {
+  bool SaveSvg(const std::filesystem::path& file, std::string& error) {
+    if (!DrawnWhole(error)) return false;
 #if defined(VEXA_HAVE_QTSVG)
     // Drawn in memory and written through a temporary file, as the PNG.
     QByteArray bytes;
@@ -108,30 +117,79 @@ class QtPictureRenderer : public PictureRenderer {
   }
 
  private:
+  bool DrawnWhole(std::string& error) const {
+    error = drawError_;
+    return drawError_.empty();
+  }
+
   ModuleApplication app_;  // made before the canvas, ended after it
   QtCanvas canvas_;
   std::string ops_;  // everything drawn, for the SVG
+  std::string drawError_;
 };
+
+// Runs body (returning 0 or -1 with a reason) with every exception caught:
+// its text is the reason.
+template <typename Body>
+int Guarded(const VexaPictureError* error, Body body) {
+  std::string why;
+  int result = -1;
+  try {
+    result = body(why) ? 0 : -1;
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+    why = "the picture module failed";
+  }
+  if (result != 0) SetPictureModuleError(error, why);
+  return result;
+}
+
+VexaPicture* Create(const VexaPictureError* error) {
+  QtPicture* picture = nullptr;
+  Guarded(error, [&](std::string&) {
+    picture = new QtPicture();
+    return true;
+  });
+  return reinterpret_cast<VexaPicture*>(picture);
+}
+
+void Destroy(VexaPicture* picture) { delete reinterpret_cast<QtPicture*>(picture); }
+
+void Draw(VexaPicture* picture, const char* ops, std::size_t len) {
+  reinterpret_cast<QtPicture*>(picture)->Draw(std::string_view(ops, len));
+}
+
+int SavePng(VexaPicture* picture, const char* file, std::size_t len, const VexaPictureError* error) {
+  return Guarded(error, [&](std::string& why) {
+    return reinterpret_cast<QtPicture*>(picture)->SavePng(PathFromPictureModuleText(file, len), why);
+  });
+}
+
+int SaveSvg(VexaPicture* picture, const char* file, std::size_t len, const VexaPictureError* error) {
+  return Guarded(error, [&](std::string& why) {
+    return reinterpret_cast<QtPicture*>(picture)->SaveSvg(PathFromPictureModuleText(file, len), why);
+  });
+}
+
+int WriteGlyphCache(const char* file, std::size_t len, const VexaPictureError* error) {
+  return Guarded(error, [&](std::string& why) {
+    const ModuleApplication app;
+    const std::filesystem::path path = PathFromPictureModuleText(file, len);
+    try {
+      WriteFileReplacing(path, SerializeGlyphCache(RenderGlyphCache(PictureFonts(), CachedCharacters())), path.string());
+    } catch (const VexaError& e) {
+      why = e.what();
+      return false;
+    }
+    return true;
+  });
+}
+
+constexpr VexaPictureApi kApi = {VEXA_PICTURE_ABI, Create, Destroy, Draw, SavePng, SaveSvg, WriteGlyphCache};
 
 }  // namespace
 
-VEXA_PICTURE_EXPORT PictureRenderer* VexaCreatePictureRenderer(int version) {
-  if (version != kPictureModuleVersion) return nullptr;
-  return new QtPictureRenderer();
-}
-
-VEXA_PICTURE_EXPORT int VexaWriteGlyphCache(int version, const char* file, char* error, int size) {
-  auto fail = [&](const std::string& why) {
-    if (size > 0) std::snprintf(error, static_cast<std::size_t>(size), "%s", why.c_str());
-    return -1;
-  };
-  if (version != kPictureModuleVersion) return fail("the picture module is of another version");
-  const ModuleApplication app;
-  try {
-    WriteFileReplacing(file, SerializeGlyphCache(RenderGlyphCache(PictureFonts(), CachedCharacters())),
-                       file);
-  } catch (const VexaError& e) {
-    return fail(e.what());
-  }
-  return 0;
+VEXA_PICTURE_EXPORT const VexaPictureApi* VexaPictureModule(int version) {
+  return version == VEXA_PICTURE_ABI ? &kApi : nullptr;
 }

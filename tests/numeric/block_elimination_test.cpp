@@ -307,6 +307,8 @@ TEST(BlockSolve, AgreesWithADenseSolveForEveryPlacement) {
 
             SolveBlockSystem(s);
             ++solves;
+            // Only interval I9 (when the sweep reaches it) leaves the kernels of fixed shape.
+            EXPECT_EQ(s.AnyShapeIntervals, i9 < ndel ? 1 : 0);
             ExpectClose(BlockSolution(s, 2), corr, 1e-10);
             if (count == 2) ExpectClose(BlockSolution(s, 3), tangent, 1e-10);
             if (place != Place::Qmod) {
