@@ -86,6 +86,7 @@ inline bool Finite(const double* w, int from, int to) {
 // -0 entry may stay -0 where the update would make it +0). A
 // fold curve's extended problem, whose blocks are about half zeros, so saves
 // about half its row updates; the skipped updates add to SkippedRows.
+// A pivot found in its own row (p = c) needs no exchange: W takes row c.
 template <int Rows = 0, int Columns = 0, int Pivots = 0, bool Sparse = false>
 void Eliminate(ProblemState& s) {
   long skipped = 0;
@@ -110,10 +111,14 @@ void Eliminate(ProblemState& s) {
     if ((p != c) != (pivot < 0)) sign = -sign;
     TD& Ap = A[p];
     TD& Ac = A[c];
-    for (int j = c; j <= C; ++j) {
-      W[j] = Ap[j];
-      Ap[j] = Ac[j];
-      Ac[j] = W[j];
+    if (p == c) {
+      for (int j = c; j <= C; ++j) W[j] = Ac[j];
+    } else {
+      for (int j = c; j <= C; ++j) {
+        W[j] = Ap[j];
+        Ap[j] = Ac[j];
+        Ac[j] = W[j];
+      }
     }
     const double* __restrict const w = W.data();
     const bool skipZeros = Sparse && Finite(w, c + 1, C);
