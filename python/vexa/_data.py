@@ -7,10 +7,9 @@ every other byte of the file, so comments, line ends and the code page stay.
 """
 
 import functools
+import hashlib
 import json
-import os
 import re
-import stat
 import subprocess
 from pathlib import Path
 
@@ -116,32 +115,36 @@ def constant_names(task):
     ("0.4  SPar[1]  beta, heat of reaction" names SPar[1] "beta"); an
     equations file Model.eqn binds names as "constant beta = SPar[1]", read
     by the program's own equations reader (``vexa-batch --constants``).
-    The names are read once per state of the two files (their paths, sizes
-    and modification times), so that a loop of runs of one task does not
-    start ``vexa-batch --constants`` for each of them.
+    The names are read once per contents of the task's data files and
+    equations file, so that a loop of runs of one task does not start
+    ``vexa-batch --constants`` for each of them.
     """
     task = Path(task)
-    files = tuple(_file_state(task / name) for name in ("Model.eqn", "Model.dat"))
+    files = _files_state(task)
     from ._run import find_batch
-    batch = find_batch() if files[0] is not None else None
+    batch = find_batch() if (task / "Model.eqn").is_file() else None
     return dict(_constant_names(task, files, batch))
 
 
-def _file_state(path):
-    """(path, size, modification time in ns) of a file, None when there is none."""
-    try:
-        st = os.stat(path)
-    except OSError:
-        return None
-    return (str(path), st.st_size, st.st_mtime_ns) if stat.S_ISREG(st.st_mode) else None
+def _files_state(task):
+    """The key of the names' cache: (name, SHA-256 of its bytes) of every
+    *.dat and *.eqn file of the task folder, in the order of the names."""
+    state = []
+    for f in sorted(Path(task).glob("*")):
+        if f.suffix in (".dat", ".eqn") and f.is_file():
+            try:
+                state.append((f.name, hashlib.sha256(f.read_bytes()).hexdigest()))
+            except OSError:
+                pass
+    return tuple(state)
 
 
 @functools.lru_cache(maxsize=32)
 def _constant_names(task, files, batch):
-    """constant_names for the files' state `files` (the key of the cache):
-    (name, index) pairs."""
+    """constant_names for the task's files in the state `files` (the key of
+    the cache, see `_files_state`): (name, index) pairs."""
     names = {}
-    if files[0] is not None:
+    if batch is not None:
         proc = subprocess.run([batch, "-C", str(task.parent), "--constants", task.name],
                               capture_output=True)
         if proc.returncode != 0:
@@ -149,7 +152,7 @@ def _constant_names(task, files, batch):
                             or f"vexa-batch --constants failed with exit status {proc.returncode}")
         for name, constant in json.loads(proc.stdout).items():
             names.setdefault(name, int(constant["index"]))
-    if files[1] is not None:
+    if (task / "Model.dat").is_file():
         for line in (task / "Model.dat").read_bytes().splitlines()[HEADER_LINES:]:
             match = _SPAR_COMMENT.search(line)
             if match:
