@@ -4,7 +4,7 @@
 1. 64 runs of ZERNO_P (beta from 0.3 to 0.7) one after another with
    vexa.run, against the same 64 runs in vexa.sweep with N workers (N = the
    cores, or the first argument): on a running LocalCluster of N worker
-   processes, and with sweep's own LocalCluster (N threads), its start
+   processes, and with sweep's own default LocalCluster, its start
    included.
 2. One vexa.run of ZERNO_P against the same run of vexa-batch started
    directly on a prepared working folder (31 interleaved pairs), and the
@@ -64,7 +64,7 @@ def sweep_speed(n_workers):
     print(f"  sweep, running cluster   {parallel:7.2f} s   speed-up {sequential / parallel:5.2f}"
           f"  = {sequential / parallel / n_workers:4.2f} N   ({failed} failed)")
     print(f"  sweep, own LocalCluster  {default:7.2f} s   speed-up {sequential / default:5.2f}"
-          f"  = {sequential / default / n_workers:4.2f} N   (threads, its start included)")
+          f"  = {sequential / default / n_workers:4.2f} N   (its own cluster, its start included)")
 
 
 def single_run_speed(pairs=31):

@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """vexa.sweep against the same runs one after another, side by side.
 
-64 runs of ZERNO_P (beta from 0.3 to 0.7): in a loop of vexa.run, in
-vexa.sweep on its own LocalCluster of threads, and on its own LocalCluster
-of worker processes started by fork (each cluster's start and close
-included); REPEATS rounds, the order of the three turning with the round;
-the medians, and the median of each round's ratio to the loop.
+64 runs of ZERNO_P (beta from 0.3 to 0.7):
+
+  loop      vexa.run 64 times, one after another;
+  running   vexa.sweep on a LocalCluster of N worker processes started
+            before the round (client=), its start not counted;
+  default   vexa.sweep with its own cluster (the default), its start and
+            close counted;
+  threads   vexa.sweep with its own cluster of threads (processes=False).
+
+REPEATS rounds, the order of the four turning with the round; per way the
+median time and the median of each round's speed-up over the loop (loop
+time / its time), also as a multiple of N.
 
     PYTHONPATH=python /usr/bin/python3 bench/sweep_speed.py [REPEATS] [N_WORKERS]
 Uses build/bin/vexa-batch and build/examples.
 """
+import logging
 import os
 import statistics
 import sys
@@ -26,7 +34,7 @@ BATCH = ROOT / "build" / "bin" / "vexa-batch"
 BETAS = np.linspace(0.3, 0.7, 64)
 
 
-def loop(workers):
+def loop(workers, client):
     for b in BETAS:
         try:
             vexa.run(TASK, {"beta": b}, batch=BATCH)
@@ -34,34 +42,49 @@ def loop(workers):
             pass  # a failed run is one row of the sweep's table too
 
 
-def threads(workers):
+def running(workers, client):
+    vexa.sweep(TASK, over={"beta": BETAS}, client=client, progress=False, batch=BATCH)
+
+
+def default(workers, client):
     vexa.sweep(TASK, over={"beta": BETAS}, n_workers=workers, progress=False, batch=BATCH)
 
 
-def forked(workers):
-    vexa.sweep(TASK, over={"beta": BETAS}, n_workers=workers, processes="fork",
+def threads(workers, client):
+    vexa.sweep(TASK, over={"beta": BETAS}, n_workers=workers, processes=False,
                progress=False, batch=BATCH)
 
 
-def timed(f, workers):
+def timed(f, workers, client):
     start = time.perf_counter()
-    f(workers)
+    f(workers, client)
     return time.perf_counter() - start
 
 
 if __name__ == "__main__":  # the sweep's workers may import this file again
+    from distributed import Client, LocalCluster
+
     repeats = int(sys.argv[1]) if len(sys.argv) > 1 else 7
-    workers = int(sys.argv[2]) if len(sys.argv) > 2 else None
-    threads(workers)  # the imports of distributed, once
-    ways = [("loop of vexa.run", loop), ("sweep, threads", threads),
-            ("sweep, processes (fork)", forked)]
+    workers = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count()
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=logging.CRITICAL)
+    client = Client(cluster)
+    running(workers, client)  # the workers' imports, once
+    default(workers, client)
+    ways = [("loop of vexa.run", loop), ("sweep, running cluster", running),
+            ("sweep, default cluster", default), ("sweep, own threads", threads)]
     times = {name: [] for name, _ in ways}
+    loads = []
     for k in range(repeats):
-        for name, f in ways[k % 3:] + ways[:k % 3]:
-            times[name].append(timed(f, workers))
-    print(f"64 runs of ZERNO_P, {repeats} rounds, {workers or os.cpu_count()} workers, "
-          f"load average {os.getloadavg()[0]:.1f}")
+        for name, f in ways[k % 4:] + ways[:k % 4]:
+            times[name].append(timed(f, workers, client))
+        loads.append(os.getloadavg()[0])
+    client.close()
+    cluster.close()
+    print(f"64 runs of ZERNO_P, {repeats} rounds, N = {workers} workers, "
+          f"load average {min(loads):.1f} to {max(loads):.1f}")
     base = times["loop of vexa.run"]
     for name, _ in ways:
-        ratio = statistics.median(t / b for t, b in zip(times[name], base))
-        print(f"  {name:<24} {statistics.median(times[name]):6.3f} s   / loop {ratio:5.2f}")
+        speedup = statistics.median(b / t for t, b in zip(times[name], base))
+        print(f"  {name:<24} {statistics.median(times[name]):6.3f} s   x{speedup:5.2f}"
+              f" = {speedup / workers:4.2f} N")

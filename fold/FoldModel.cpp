@@ -23,6 +23,7 @@ FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int 
   static_cast<ModelData&>(task_) = task;
   SetDimensions(task_, n, 1, 1);
   task_.LoadedModel = base_;
+  numericRhs_ = NumericRhs(task.JN);
   Resize(task_.RhsValues, n + 1);
   Resize(task_.RhsParDerivs, n + 1);
   task_.RhsJacobian.Resize(n + 1, n + 2);
@@ -40,22 +41,27 @@ FoldModel::FoldModel(std::shared_ptr<Model> base, const ProblemState& task, int 
   rows_.Resize(NE + 1, 2 * NE + 3);
 }
 
+template <int N>
 void FoldModel::TaskRhs(const double* y, double lam, double p, double t, double ta, double tb) {
   ++taskCalls_;
   task_.SPar[m_] = p;
   task_.QMOD = lam;
   task_.ISTOP = 0;
-  for (int j = 1; j <= n_; ++j) task_.WorkVector[j] = y[j];
-  if (!NumericRhs(task_.JN)) {
+  for (int j = 1; j <= N; ++j) task_.WorkVector[j] = y[j];
+  if (!numericRhs_) {
     // Straight to the task's entry point where it has one, as the assembly
     // calls it (task_'s arrays keep their places from the constructor on).
     if (!jacob_) jacob_.emplace(task_, task_.WorkVector);
-    WithDimension(n_, [&]<int N>() { jacob_->Call<N>(t, ta, tb); });
+    jacob_->Call<N>(t, ta, tb);
     return;
   }
   if (!EvaluateRhs(task_, t, ta, tb))
     throw NonFiniteValue(std::string("Fold curve: numerical differentiation of the ") + base_->Kind() +
                     " " + base_->Name() + " reached HMIN");
+}
+
+void FoldModel::TaskRhs(const double* y, double lam, double p, double t, double ta, double tb) {
+  WithDimension(n_, [&]<int N>() { TaskRhs<N>(y, lam, p, t, ta, tb); });
 }
 
 void FoldModel::RhsAndProduct(const double* z, const double* phi, double p, double t, double ta,
@@ -167,110 +173,155 @@ void FoldModel::MixedDifference(TD& x, const TD& a, int used, int k, int count, 
   for (int j = 1; j <= used; ++j) x[j] = base[j];
 }
 
-void FoldModel::Jacob(int32_t NDIM, TD& Y, TD&, double t, double ta, double tb, double p, TD& F,
+void FoldModel::Jacob(int32_t, TD& Y, TD&, double t, double ta, double tb, double p, TD& F,
                       TD& Fp, TV& J) {
-  const int n = n_, NE = NDIM, L = 2 * n + 1;  // L: the column of lam
+  WithDimension(n_, [&]<int N>() { JacobOf<N>(Y, t, ta, tb, p, F, Fp, J); });
+}
+
+template <int N>
+void FoldModel::JacobOf(const TD& Y, double t, double ta, double tb, double p, TD& F, TD& Fp,
+                        TV& J) {
+  constexpr int NE = 2 * N + 2, L = 2 * N + 1;  // L: the column of lam
   for (int k = 1; k <= NE; ++k) {
     Fp[k] = 0;
     for (int j = 1; j <= NE + 1; ++j) J[k][j] = 0;
   }
   // f, f_lam, f_y, f_t at the point; the rows of y and of phi.
-  TaskRhs(&Y[0], Y[L], p, t, ta, tb);
+  TaskRhs<N>(&Y[0], Y[L], p, t, ta, tb);
   const auto& A = task_.RhsJacobian;
   double norm = 0;
-  for (int k = 1; k <= n; ++k) {
+  for (int k = 1; k <= N; ++k) {
     double s = 0;
-    for (int j = 1; j <= n; ++j) {
-      s += A[k][j] * Y[n + j];
+    for (int j = 1; j <= N; ++j) {
+      s += A[k][j] * Y[N + j];
       J[k][j] = A[k][j];
-      J[n + k][n + j] = A[k][j];
+      J[N + k][N + j] = A[k][j];
     }
     F[k] = task_.RhsValues[k];
-    F[n + k] = s;
+    F[N + k] = s;
     J[k][L] = task_.RhsParDerivs[k];
-    J[k][NE + 1] = A[k][n + 1];
-    norm += Y[n + k] * Y[n + k];
-    J[NE][n + k] = 2 * Y[n + k];
+    J[k][NE + 1] = A[k][N + 1];
+    norm += Y[N + k] * Y[N + k];
+    J[NE][N + k] = 2 * Y[N + k];
   }
   F[L] = 0;
   F[NE] = norm;
-  // d(f_y phi)/dz, z = (y, lam): the columns 1..n and L of the phi rows.
-  for (int j = 1; j <= n; ++j) z_[j] = Y[j];
-  z_[n + 1] = Y[L];
-  for (int j = 1; j <= n; ++j) phi_[j] = Y[n + j];
-  auto column = [&](int j) { return j <= n ? j : L; };
-  if (NumericRhs(task_.JN)) {
-    // Values of JaList only: f at X = (z, p) (X[n+2] = p), mixed differences
-    // along (phi, 0) and each argument, a central difference for f_p.
-    TD& X = args_;
-    for (int j = 1; j <= n + 1; ++j) X[j] = z_[j];
-    X[n + 2] = p;
-    for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
-    a_[n + 1] = a_[n + 2] = 0;
-    auto values = [&](TD& x, TD& out) {
-      task_.SPar[m_] = x[n + 2];
-      for (int k = 1; k <= n; ++k) out[k] = CallJaList(task_, k, x, t, ta, tb);
-    };
-    for (int j = 1; j <= n + 2; ++j) {
-      MixedDifference(X, a_, n + 2, j, n, values, out_);
-      for (int k = 1; k <= n; ++k) (j <= n + 1 ? J[n + k][column(j)] : Fp[n + k]) = out_[k];
-    }
-    Differentiate(X, n + 2, n, values, out_);
-    for (int k = 1; k <= n; ++k) Fp[k] = out_[k];
-    task_.SPar[m_] = p;
-    return;
-  }
-  if (base_->HasSecondDerivatives()) {
-    task_.SPar[m_] = p;
-    for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
-    a_[n + 1] = 0;
-    for (int j = 1; j <= n + 1; ++j) {
-      for (int i = 1; i <= n + 1; ++i) b_[i] = i == j ? 1.0 : 0.0;
-      TD& y = task_.WorkVector;
-      for (int i = 1; i <= n; ++i) y[i] = z_[i];
-      base_->RhsSecondDerivative(n, y, task_.SPar, t, z_[n + 1], a_, b_, out_);
-      for (int k = 1; k <= n; ++k) J[n + k][column(j)] = out_[k];
-    }
-  } else if (directional_) {
-    RhsSecondAlongPhi(p, t, ta, tb, J);
-  } else {
-    auto product = [&](TD& z, TD& out) {
-      RhsAndProduct(&z[0], &phi_[0], p, t, ta, tb, full_);
-      for (int k = 1; k <= n; ++k) out[k] = full_[n + k];
-    };
-    for (int j = 1; j <= n + 1; ++j) {
-      Differentiate(z_, j, n, product, out_);
-      for (int k = 1; k <= n; ++k) J[n + k][column(j)] = out_[k];
-    }
-  }
-  // d(f, f_y phi)/dp by differences in SPar[m].
-  if (directional_) {
-    auto byP = [&](double e, TD& out) { RhsAndProduct(&z_[0], &phi_[0], p + e, t, ta, tb, out); };
-    CentralDifference(2 * n, kCubeRootEps * std::max(1.0, std::fabs(p)), byP, out_);
-  } else {
-    pv_[1] = p;
-    auto byP = [&](TD& q, TD& out) { RhsAndProduct(&z_[0], &phi_[0], q[1], t, ta, tb, out); };
-    Differentiate(pv_, 1, 2 * n, byP, out_);
-  }
-  for (int k = 1; k <= 2 * n; ++k) Fp[k] = out_[k];
+  // d(f_y phi)/dz, z = (y, lam): the columns 1..n and L of the phi rows;
+  // d(f, f_y phi)/dp in Fp.
+  for (int j = 1; j <= N; ++j) z_[j] = Y[j];
+  z_[N + 1] = Y[L];
+  for (int j = 1; j <= N; ++j) phi_[j] = Y[N + j];
+  if (numericRhs_) return SecondFromValues(p, t, ta, tb, Fp, J);
+  if (base_->HasSecondDerivatives())
+    SecondExact(p, t, J);
+  else if (directional_)
+    RhsSecondAlongPhi<N>(p, t, ta, tb, J);
+  else
+    SecondPlain(p, t, ta, tb, J);
+  if (directional_)
+    ParameterColumn<N>(p, t, ta, tb, Fp);
+  else
+    ParameterColumnPlain(p, t, ta, tb, Fp);
 }
 
-void FoldModel::RhsSecondAlongPhi(double p, double t, double ta, double tb, TV& J) {
-  const int n = n_, L = 2 * n + 1, count = n * (n + 1);
+void FoldModel::SecondFromValues(double p, double t, double ta, double tb, TD& Fp, TV& J) {
+  const int n = n_;
+  auto column = [&](int j) { return j <= n ? j : 2 * n + 1; };
+  // Values of JaList only: f at X = (z, p) (X[n+2] = p), mixed differences
+  // along (phi, 0) and each argument, a central difference for f_p.
+  TD& X = args_;
+  for (int j = 1; j <= n + 1; ++j) X[j] = z_[j];
+  X[n + 2] = p;
+  for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
+  a_[n + 1] = a_[n + 2] = 0;
+  auto values = [&](TD& x, TD& out) {
+    task_.SPar[m_] = x[n + 2];
+    for (int k = 1; k <= n; ++k) out[k] = CallJaList(task_, k, x, t, ta, tb);
+  };
+  for (int j = 1; j <= n + 2; ++j) {
+    MixedDifference(X, a_, n + 2, j, n, values, out_);
+    for (int k = 1; k <= n; ++k) (j <= n + 1 ? J[n + k][column(j)] : Fp[n + k]) = out_[k];
+  }
+  Differentiate(X, n + 2, n, values, out_);
+  for (int k = 1; k <= n; ++k) Fp[k] = out_[k];
+  task_.SPar[m_] = p;
+}
+
+void FoldModel::SecondExact(double p, double t, TV& J) {
+  const int n = n_;
+  auto column = [&](int j) { return j <= n ? j : 2 * n + 1; };
+  task_.SPar[m_] = p;
+  for (int j = 1; j <= n; ++j) a_[j] = phi_[j];
+  a_[n + 1] = 0;
+  for (int j = 1; j <= n + 1; ++j) {
+    for (int i = 1; i <= n + 1; ++i) b_[i] = i == j ? 1.0 : 0.0;
+    TD& y = task_.WorkVector;
+    for (int i = 1; i <= n; ++i) y[i] = z_[i];
+    base_->RhsSecondDerivative(n, y, task_.SPar, t, z_[n + 1], a_, b_, out_);
+    for (int k = 1; k <= n; ++k) J[n + k][column(j)] = out_[k];
+  }
+}
+
+void FoldModel::SecondPlain(double p, double t, double ta, double tb, TV& J) {
+  const int n = n_;
+  auto column = [&](int j) { return j <= n ? j : 2 * n + 1; };
+  auto product = [&](TD& z, TD& out) {
+    RhsAndProduct(&z[0], &phi_[0], p, t, ta, tb, full_);
+    for (int k = 1; k <= n; ++k) out[k] = full_[n + k];
+  };
+  for (int j = 1; j <= n + 1; ++j) {
+    Differentiate(z_, j, n, product, out_);
+    for (int k = 1; k <= n; ++k) J[n + k][column(j)] = out_[k];
+  }
+}
+
+void FoldModel::ParameterColumnPlain(double p, double t, double ta, double tb, TD& Fp) {
+  pv_[1] = p;
+  auto byP = [&](TD& q, TD& out) { RhsAndProduct(&z_[0], &phi_[0], q[1], t, ta, tb, out); };
+  Differentiate(pv_, 1, 2 * n_, byP, out_);
+  for (int k = 1; k <= 2 * n_; ++k) Fp[k] = out_[k];
+}
+
+template <int N>
+void FoldModel::ParameterColumn(double p, double t, double ta, double tb, TD& Fp) {
   const auto& A = task_.RhsJacobian;
-  // (f_y, f_lam) at z + e (phi, 0), row by row, into out[1..count].
-  auto along = [&](double e, TD& out) {
-    for (int j = 1; j <= n; ++j) probe_[j] = z_[j] + e * phi_[j];
-    TaskRhs(&probe_[0], z_[n + 1], p, t, ta, tb);
-    for (int k = 1, c = 1; k <= n; ++k) {
-      for (int j = 1; j <= n; ++j) out[c++] = A[k][j];
-      out[c++] = task_.RhsParDerivs[k];
+  const double h = kCubeRootEps * std::max(1.0, std::fabs(p));
+  // (f, f_y phi) at p + e into values[0..2N-1].
+  auto at = [&](double e, double* values) {
+    TaskRhs<N>(&z_[0], z_[N + 1], p + e, t, ta, tb);
+    for (int k = 1; k <= N; ++k) {
+      double s = 0;
+      for (int j = 1; j <= N; ++j) s += A[k][j] * phi_[j];
+      values[k - 1] = task_.RhsValues[k];
+      values[N + k - 1] = s;
     }
   };
-  CentralDifference(count, DirectionalStep(z_, phi_, n), along, out_);
-  for (int k = 1, c = 1; k <= n; ++k) {
-    for (int j = 1; j <= n; ++j) J[n + k][j] = out_[c++];
-    J[n + k][L] = out_[c++];
+  double plus[2 * N], minus[2 * N];
+  at(h, plus);
+  at(-h, minus);
+  for (int k = 1; k <= 2 * N; ++k) Fp[k] = (plus[k - 1] - minus[k - 1]) / (2 * h);
+}
+
+template <int N>
+void FoldModel::RhsSecondAlongPhi(double p, double t, double ta, double tb, TV& J) {
+  constexpr int L = 2 * N + 1;
+  const auto& A = task_.RhsJacobian;
+  const double h = DirectionalStep(z_, phi_, N);
+  // (f_y, f_lam) at z + e (phi, 0), row by row, into values[0..N(N+1)-1].
+  auto at = [&](double e, double* values) {
+    for (int j = 1; j <= N; ++j) probe_[j] = z_[j] + e * phi_[j];
+    TaskRhs<N>(&probe_[0], z_[N + 1], p, t, ta, tb);
+    for (int k = 1, c = 0; k <= N; ++k) {
+      for (int j = 1; j <= N; ++j) values[c++] = A[k][j];
+      values[c++] = task_.RhsParDerivs[k];
+    }
+  };
+  double plus[N * (N + 1)], minus[N * (N + 1)];
+  at(h, plus);
+  at(-h, minus);
+  for (int k = 1, c = 0; k <= N; ++k, ++c) {
+    for (int j = 1; j <= N; ++j, ++c) J[N + k][j] = (plus[c] - minus[c]) / (2 * h);
+    J[N + k][L] = (plus[c] - minus[c]) / (2 * h);
   }
 }
 

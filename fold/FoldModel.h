@@ -90,8 +90,28 @@ class FoldModel : public Model {
               TD& BifY1, TD& BifY2) override;
 
  private:
-  // The task's f, f_lam, f_y at (t, y, lam; p): task_.RhsValues, RhsParDerivs, RhsJacobian.
+  // The task's f, f_lam, f_y at (t, y, lam; p): task_.RhsValues, RhsParDerivs,
+  // RhsJacobian; N = n_ a constant of the code (WithDimension), or not.
+  template <int N>
   void TaskRhs(const double* y, double lam, double p, double t, double ta, double tb);
+  void TaskRhs(const double* y, double lam, double p, double t, double ta, double tb);
+  // Jacob for N = n_: every entry of J[1..NE][1..NE+1] and Fp[1..NE]; the
+  // second derivatives and the p column from the source the task has.
+  template <int N>
+  void JacobOf(const TD& Y, double t, double ta, double tb, double p, TD& F, TD& Fp, TV& J);
+  // The phi rows' z columns and Fp[1..2n] of a task whose first derivatives
+  // are numerical: mixed second differences of JaList values.
+  void SecondFromValues(double p, double t, double ta, double tb, TD& Fp, TV& J);
+  // The phi rows' z columns from the model's exact second derivatives.
+  void SecondExact(double p, double t, TV& J);
+  // The same by the plain step rule, one component of z at a time.
+  void SecondPlain(double p, double t, double ta, double tb, TV& J);
+  // Fp[1..2n] = d(f, f_y phi)/dp, (G(p + h) - G(p - h)) / (2h) with
+  // h = eps^(1/3) max(1, |p|) (CentralDifference's step), two task calls.
+  template <int N>
+  void ParameterColumn(double p, double t, double ta, double tb, TD& Fp);
+  // The same by the plain step rule.
+  void ParameterColumnPlain(double p, double t, double ta, double tb, TD& Fp);
   // G(z; p) = (f, f_y phi) at z = (y, lam), into out[1..2n].
   void RhsAndProduct(const double* z, const double* phi, double p, double t, double ta,
                      double tb, TD& out);
@@ -127,6 +147,7 @@ class FoldModel : public Model {
   // f_z = (f_y, f_lam), at e = 0: all n (n+1) entries of the task's Jacobian
   // and parameter column differenced at once (z_, phi_ hold the point): two
   // task evaluations instead of four or more per component.
+  template <int N>
   void RhsSecondAlongPhi(double p, double t, double ta, double tb, TV& J);
   // The fast path's differences: (F(h) - F(-h)) / (2h) of fn(e, out) into
   // derivative[1..count], one step. Its error, h^2 |d3F|/6 from truncation
@@ -149,6 +170,7 @@ class FoldModel : public Model {
   TD pv_;              // [2]: p as the argument of its differences
   std::optional<JacobCall> jacob_;  // the task's Jacob on task_'s arrays, made at the first call
   bool directional_ = true;
+  bool numericRhs_ = false;  // the task's f_y from JaList values (NumericRhs of its JN)
   long taskCalls_ = 0;
   TV rows_;            // scratch boundary rows of the extended problem (BoList)
   TV diagramY_;        // the y part for the task's VychBi

@@ -57,6 +57,7 @@
 // The order of every loop below decides the pivoting and the rounding.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "numeric/BlockElimination.h"
@@ -75,6 +76,36 @@ inline bool Finite(const double* w, int from, int to) {
   return zero == 0;
 }
 
+// The row updates below pivot c of a condensed interval, A[r][j] -= m_r w[j]
+// for r = c+1..M, m_r = A[r][c]/pivot, over columns c+1..C, C = Columns,
+// when the pivot row's node N5 segment w[2P+1..3P] (P = Pivots = NDIM) is
+// all zeros, as in every pivot row of an extended problem's interval (the
+// interval's own rows, which do not reach node N5): that segment is left
+// out, and so is a row whose m_r is 0 (w finite: these updates would change
+// no value). Returns the rows left alone.
+template <int P, int C, class Matrix>
+long UpdateBesideNodeN5(Matrix& A, const double* __restrict w, double pivot, int c, int M) {
+  long skipped = 0;
+  for (int r = c + 1; r <= M; ++r) {
+    double* __restrict const Ar = A[r].data();
+    const double m = Ar[c] / pivot;
+    if (m == 0) {
+      ++skipped;
+      continue;
+    }
+    for (int j = c + 1; j <= 2 * P; ++j) Ar[j] = Ar[j] - m * w[j];
+    for (int j = 3 * P + 1; j <= C; ++j) Ar[j] = Ar[j] - m * w[j];
+  }
+  return skipped;
+}
+
+// True when w[from..to] are all 0.
+inline bool AllZero(const double* w, int from, int to) {
+  bool zero = true;
+  for (int j = from; j <= to; ++j) zero = zero && w[j] == 0;
+  return zero;
+}
+
 // EliminateColumns (BlockElimination.h), with RowCount, ColumnCount and
 // PivotCount the constants Rows, Columns, Pivots where these are not 0: the
 // shapes of the condensed intervals (EliminateInterval), whose loops then
@@ -86,6 +117,7 @@ inline bool Finite(const double* w, int from, int to) {
 // -0 entry may stay -0 where the update would make it +0). A
 // fold curve's extended problem, whose blocks are about half zeros, so saves
 // about half its row updates; the skipped updates add to SkippedRows.
+// A pivot found in its own row (p = c) needs no exchange: W takes row c.
 template <int Rows = 0, int Columns = 0, int Pivots = 0, bool Sparse = false>
 void Eliminate(ProblemState& s) {
   long skipped = 0;
@@ -110,13 +142,23 @@ void Eliminate(ProblemState& s) {
     if ((p != c) != (pivot < 0)) sign = -sign;
     TD& Ap = A[p];
     TD& Ac = A[c];
-    for (int j = c; j <= C; ++j) {
-      W[j] = Ap[j];
-      Ap[j] = Ac[j];
-      Ac[j] = W[j];
+    if (p == c) {
+      for (int j = c; j <= C; ++j) W[j] = Ac[j];
+    } else {
+      for (int j = c; j <= C; ++j) {
+        W[j] = Ap[j];
+        Ap[j] = Ac[j];
+        Ac[j] = W[j];
+      }
     }
     const double* __restrict const w = W.data();
     const bool skipZeros = Sparse && Finite(w, c + 1, C);
+    if constexpr (Sparse && Pivots > 0 && Columns > 3 * Pivots) {
+      if (skipZeros && AllZero(w, 2 * Pivots + 1, 3 * Pivots)) {
+        skipped += UpdateBesideNodeN5<Pivots, Columns>(A, w, pivot, c, M);
+        continue;
+      }
+    }
     for (int r = c + 1; r <= M; ++r) {
       double* __restrict const Ar = A[r].data();
       const double m = Ar[c] / pivot;

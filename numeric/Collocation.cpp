@@ -22,23 +22,32 @@ void KeepRightEnd(ProblemState& s) {
 // Interval i from its end data (EndValues, EndJacobians) and the midpoint
 // evaluation (RhsValues = f_M, RhsParDerivs = f^Q_M, RhsJacobian = A_M), with
 // a = h/2, b = h/6: blocks into IntervalJacobian, Phi_i into RhsSets row
-// N5+i, dPhi_i/dQMOD into row i.
-template <int N>
+// N5+i, dPhi_i/dQMOD into row i. The products A_M A_L and A_M A_R sum over m
+// in increasing order for every entry; with Sparse (the state's
+// SparseBlocks: the blocks of a fold curve's extended problem, about half
+// zeros) the terms whose A_M[k][m] is 0 are left out, which gives the same
+// sums: a finite term 0 * x is a zero, and adding a zero to a sum that
+// starts at +0 changes nothing.
+template <int N, bool Sparse>
 void AssembleInterval(ProblemState& s, int i, double a, double b) {
   const auto& AM = s.RhsJacobian;
   const auto& EJ = s.EndJacobians;
   const auto& EV = s.EndValues;
   auto& IJ = s.IntervalJacobian;
   for (int k = 1; k <= N; ++k) {
+    double s1[N + 1] = {}, s2[N + 1] = {};
+    for (int m = 1; m <= N; ++m) {
+      const double akm = AM[k][m];
+      if (Sparse && akm == 0) continue;
+      for (int j = 1; j <= N; ++j) {
+        s1[j] += akm * EJ[m][j];
+        s2[j] += akm * EJ[m][N + j];
+      }
+    }
     double sq = 0;
     for (int j = 1; j <= N; ++j) {
-      double s1 = 0, s2 = 0;
-      for (int m = 1; m <= N; ++m) {
-        s1 += AM[k][m] * EJ[m][j];
-        s2 += AM[k][m] * EJ[m][N + j];
-      }
-      IJ[k][j] = (2 * AM[k][j] + EJ[k][j] + a * s1) * b;
-      IJ[k][N + j] = (2 * AM[k][j] + EJ[k][N + j] - a * s2) * b;
+      IJ[k][j] = (2 * AM[k][j] + EJ[k][j] + a * s1[j]) * b;
+      IJ[k][N + j] = (2 * AM[k][j] + EJ[k][N + j] - a * s2[j]) * b;
       sq = sq + (EV[j][3] - EV[j][4]) * AM[k][j];
     }
     IJ[k][k] += 1;
@@ -93,7 +102,10 @@ void AssembleIntervals(ProblemState& s) {
     for (int k = 1; k <= N; ++k)
       W[k] = (V[i][k] + W[k]) * 0.5 + (s.EndValues[k][1] - s.EndValues[k][2]) * c;
     if (!EvaluateRhs<N>(s, jacob, (D[i + 1] + D[i]) * 0.5, D[i], D[i + 1])) return;
-    AssembleInterval<N>(s, i, a, b);
+    if (s.SparseBlocks)
+      AssembleInterval<N, true>(s, i, a, b);
+    else
+      AssembleInterval<N, false>(s, i, a, b);
     StoreBlocksAndShift<N>(s, i);
   }
 }

@@ -99,6 +99,27 @@ def test_constants_named_by_an_equations_file(tmp_path, examples):
     assert constant_names(task) == {"Pe": 0, "gamma": 1, "Bh": 2, "B": 2, "beta": 3, "Peclet": 0}
 
 
+def test_constant_names_are_read_again_only_when_a_file_changes(tmp_path, examples, monkeypatch):
+    # A loop of runs reads an equations file's names once; a changed file
+    # (here a renamed constant) is read again, its old names gone.
+    import subprocess
+    from vexa import _data
+    task = tmp_path / "ZERNO_P"
+    shutil.copytree(examples / "ZERNO_P", task)
+    readings = []
+    real = subprocess.run
+    monkeypatch.setattr(_data.subprocess, "run", lambda *a, **k: readings.append(a) or real(*a, **k))
+    first = _data.constant_names(task)
+    assert first["beta"] == 1 and _data.constant_names(task) == first and len(readings) == 1
+    eqn = (task / "Model.eqn").read_text()
+    (task / "Model.eqn").write_text(eqn.replace("beta", "heat"))
+    renamed = _data.constant_names(task)
+    assert len(readings) == 2 and renamed["heat"] == 1
+    assert "beta" in renamed  # Model.dat's comment still names SPar[1] beta
+    (task / "Model.dat").write_bytes((task / "Model.dat").read_bytes().replace(b"beta", b"B2"))
+    assert "beta" not in _data.constant_names(task) and len(readings) == 3
+
+
 def test_an_equations_file_that_cannot_be_read_is_refused(tmp_path, examples):
     from vexa._data import constant_names
     task = tmp_path / "REACTOR"

@@ -47,6 +47,20 @@ def test_worker_processes_give_the_same_table(examples, table):
         vexa.sweep(examples / "ZERNO_P", over={"beta": BETAS}, processes="threads")
 
 
+@pytest.mark.parametrize("count, workers, sizes", [
+    (64, 15, [4] * 11 + [5] * 4),       # one chunk per worker, shares within one run
+    (3, 15, [1, 1, 1]),                 # fewer runs than workers: one run per task
+    (15, 15, [1] * 15),
+    (1000, 15, [7] * 80 + [8] * 55),    # at most 8 runs a chunk: 9 chunks per worker
+    (17, 2, [4, 4, 4, 5]),
+])
+def test_runs_are_cut_into_even_chunks_per_worker(count, workers, sizes):
+    from vexa._sweep import _chunks
+    chunks = _chunks(count, workers)
+    assert [k for c in chunks for k in c] == list(range(count))  # each run once, in order
+    assert sorted(len(c) for c in chunks) == sorted(sizes)
+
+
 def test_failed_runs_have_one_row_saying_why(table):
     failed = table["kind"] == "failed"
     assert failed.sum() == 3 and set(table["Nmax"][failed]) == {10}

@@ -6,6 +6,8 @@ on the line is a comment. Overriding a value replaces its token and keeps
 every other byte of the file, so comments, line ends and the code page stay.
 """
 
+import functools
+import hashlib
 import json
 import re
 import subprocess
@@ -113,25 +115,49 @@ def constant_names(task):
     ("0.4  SPar[1]  beta, heat of reaction" names SPar[1] "beta"); an
     equations file Model.eqn binds names as "constant beta = SPar[1]", read
     by the program's own equations reader (``vexa-batch --constants``).
+    The names are read once per contents of the task's data files and
+    equations file, so that a loop of runs of one task does not start
+    ``vexa-batch --constants`` for each of them.
     """
     task = Path(task)
+    files = _files_state(task)
+    from ._run import find_batch
+    batch = find_batch() if (task / "Model.eqn").is_file() else None
+    return dict(_constant_names(task, files, batch))
+
+
+def _files_state(task):
+    """The key of the names' cache: (name, SHA-256 of its bytes) of every
+    *.dat and *.eqn file of the task folder, in the order of the names."""
+    state = []
+    for f in sorted(Path(task).glob("*")):
+        if f.suffix in (".dat", ".eqn") and f.is_file():
+            try:
+                state.append((f.name, hashlib.sha256(f.read_bytes()).hexdigest()))
+            except OSError:
+                pass
+    return tuple(state)
+
+
+@functools.lru_cache(maxsize=32)
+def _constant_names(task, files, batch):
+    """constant_names for the task's files in the state `files` (the key of
+    the cache, see `_files_state`): (name, index) pairs."""
     names = {}
-    if (task / "Model.eqn").is_file():
-        from ._run import find_batch
-        proc = subprocess.run([find_batch(), "-C", str(task.parent), "--constants", task.name],
+    if batch is not None:
+        proc = subprocess.run([batch, "-C", str(task.parent), "--constants", task.name],
                               capture_output=True)
         if proc.returncode != 0:
             raise VexaError(proc.stderr.decode("utf-8", "replace").strip()
                             or f"vexa-batch --constants failed with exit status {proc.returncode}")
         for name, constant in json.loads(proc.stdout).items():
             names.setdefault(name, int(constant["index"]))
-    model = task / "Model.dat"
-    if model.is_file():
-        for line in model.read_bytes().splitlines()[HEADER_LINES:]:
+    if (task / "Model.dat").is_file():
+        for line in (task / "Model.dat").read_bytes().splitlines()[HEADER_LINES:]:
             match = _SPAR_COMMENT.search(line)
             if match:
                 names.setdefault(match.group(2).decode("cp1251"), int(match.group(1)))
-    return names
+    return tuple(names.items())
 
 
 def _format(key, kind, value):
@@ -148,6 +174,14 @@ def _format(key, kind, value):
     if x != x or x in (float("inf"), float("-inf")):
         raise VexaError(f"{key} takes a finite number, not {value!r}")
     return repr(x)
+
+
+def names_constant(key):
+    """True for an override key that can only be the name of a model
+    constant: not a Methd.dat or Dimns.dat key, an index, "SPar[k]" nor a
+    Stand.dat label."""
+    return isinstance(key, str) and all(key != k for k, _ in METHOD_KEYS + DIMENSION_KEYS) \
+        and not _STAND_KEY.match(key) and not _SPAR_KEY.match(key)
 
 
 def plan_overrides(task, params):

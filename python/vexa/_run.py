@@ -190,16 +190,21 @@ def working_folder(workdir, prefix, keep, keep_failed=True, root=None):
 
 
 # The runs of vexa-batch going on in this process, by group (a sweep's own
-# token, or None): `end_runs` kills them when their caller is interrupted.
+# token, or None): `end_runs` kills them when their caller is interrupted,
+# and no further run of an ended group (a sweep's token in _ENDED) starts.
 _RUNNING = {}
+_ENDED = set()
 _RUNNING_LOCK = threading.Lock()
 
 
 def end_runs(group=None):
     """Kills the process groups of the running vexa-batch runs of `group`
-    (see `call_batch`); returns how many were running."""
+    (see `call_batch`) and, for a sweep's group, refuses its later runs;
+    returns how many were running."""
     with _RUNNING_LOCK:
         procs = list(_RUNNING.get(group, ()))
+        if group is not None:
+            _ENDED.add(group)
     for proc in procs:
         _kill_group(proc)
     return len(procs)
@@ -229,12 +234,15 @@ def call_batch(args, timeout, what, workdir=None, group=None):
     `end_runs(group)` from another thread."""
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
-    try:
-        proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=env, start_new_session=True)
-    except OSError as e:
-        raise VexaError(f"vexa-batch could not be started ({args[0]}): {e.strerror}") from None
-    with _RUNNING_LOCK:
+    with _RUNNING_LOCK:  # so that end_runs sees every run it does not refuse
+        if group is not None and group in _ENDED:
+            raise VexaError(f"vexa-batch was not started for {what}: its sweep was interrupted")
+        try:
+            proc = subprocess.Popen(_launcher() + list(args), stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=env, start_new_session=True)
+        except OSError as e:
+            raise VexaError(f"vexa-batch could not be started ({args[0]}): {e.strerror}") \
+                from None
         _RUNNING.setdefault(group, set()).add(proc)
     try:
         out, err = proc.communicate(timeout=timeout)

@@ -19,7 +19,7 @@ import uuid
 import numpy as np
 
 from ._errors import VexaError
-from ._data import plan_overrides
+from ._data import constant_names, names_constant, plan_overrides
 from ._run import _run, end_runs
 
 FIXED_COLUMNS = ["run", "kind", "index", "q"]
@@ -34,6 +34,23 @@ def _job(task, params, options):
     except VexaError as e:
         return {"params": params, "error": str(e) or type(e).__name__}
     return {"params": params, "error": None, **summary}
+
+
+def _jobs(task, chunk, options):
+    """Several runs of a sweep on one worker, one after another (`_job` each)."""
+    return [_job(task, params, options) for params in chunk]
+
+
+def _chunks(count, workers, largest=8):
+    """The runs 0..count-1 cut into consecutive chunks, one task each: a
+    multiple of `workers` chunks whose sizes differ by at most one, each of at
+    most `largest` runs (fewer tasks when there are fewer runs). Every task
+    costs the scheduler about a millisecond, as much as a tenth of a short
+    run; one or a few chunks per worker keep that small and still give every
+    worker the same share."""
+    tasks = min(count, workers * max(1, -(-count // (workers * largest))))
+    bounds = [count * k // tasks for k in range(tasks + 1)]
+    return [range(bounds[k], bounds[k + 1]) for k in range(tasks)]
 
 
 def _end_group(group):
@@ -305,7 +322,24 @@ def _check_overrides(task, jobs):
             plan_overrides(task, job)
 
 
-def sweep(task, over, params=None, *, client=None, n_workers=None, processes=False,
+def _by_index(task, jobs):
+    """The jobs with each named model constant replaced by its index: the
+    task's names are read once here instead of in every run (for a task with
+    an equations file that takes a run of ``vexa-batch --constants``). The
+    names are known to be valid (`_check_overrides`)."""
+    if not any(names_constant(k) for job in jobs for k in job):
+        return jobs
+    names = constant_names(task)
+    return [{(names[k] if names_constant(k) else k): v for k, v in job.items()} for job in jobs]
+
+
+def _default_processes():
+    """The start method of the default cluster's worker processes: "fork"
+    where the system forks (Linux), else None (threads)."""
+    return "fork" if sys.platform.startswith("linux") and hasattr(os, "fork") else None
+
+
+def sweep(task, over, params=None, *, client=None, n_workers=None, processes=None,
           progress=True, **options):
     """Runs one continuation per value, or per point of a grid of values, on Dask.
 
@@ -332,15 +366,16 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         On a cluster every worker needs this package and vexa-batch.
     n_workers : int, optional
         Workers of the LocalCluster.
-    processes : bool or str
-        The LocalCluster's workers are processes rather than threads; a
-        string names how they are started ("spawn", Dask's default with
-        True; "forkserver"; "fork", the fastest to start, from a copy of
-        this process). A run spends its time in vexa-batch, outside the
-        interpreter, but its own Python work (a few ms: the task's copy, the
-        record) holds the interpreter's lock, so threads take turns there;
-        worker processes do not, and pay off for many short runs once
-        started (for 64 runs of ZERNO_P, "fork"), or for large results.
+    processes : bool, str or None
+        How the LocalCluster's workers run: a string names the start method
+        of worker processes ("fork", from a copy of this process, the
+        fastest to start; "spawn", Dask's own with True; "forkserver"),
+        False makes them threads. By default (None) they are processes
+        started by "fork" where the system forks (Linux), else threads. A
+        run spends its time in vexa-batch, outside the interpreter, but its
+        own Python work (a few ms: the task's copy, the record) holds the
+        interpreter's lock, so threads take turns there and worker
+        processes do not.
     progress : bool or file
         Report progress on stderr (or on the given stream); False for none.
     **options
@@ -383,6 +418,8 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
         raise VexaError(f"{task} is not a task folder (no Methd.dat)")
     _check_overrides(task, jobs)
     methods = ("spawn", "forkserver", "fork")
+    if processes is None:
+        processes = _default_processes() or False
     if isinstance(processes, str) and processes not in methods:
         raise VexaError(f"sweep: processes={processes!r}: give True, False or one of "
                         f"{', '.join(methods)}")
@@ -395,9 +432,12 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Fal
                 f"again, and each would start the sweep anew): put the sweep under that guard")
     try:
         with _sigterm_as_exception():
-            results = _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress)
+            results = _sweep_on_dask(client, n_workers, processes, task, _by_index(task, jobs),
+                                     options, progress)
     except _Terminated:
         _deliver_sigterm()  # only now: the runs are ended and the folders gone
+    for result, job in zip(results, jobs):
+        result["params"] = job  # the values as the caller named them
     rows, columns, parameter = _rows(results, swept)
     return SweepTable(rows, columns, swept, parameter, task=os.path.basename(task))
 
@@ -444,23 +484,29 @@ def _sweep_on_dask(client, n_workers, processes, task, jobs, options, progress):
 
 
 def _gather(client, as_completed, task, jobs, options, progress, futures):
-    """Maps the jobs on the client and collects their results in order."""
+    """Maps the jobs on the client, in chunks (`_chunks`), and collects their
+    results in order."""
     stream = sys.stderr if progress is True else (progress or None)
     bar = _Progress(len(jobs), stream)
     results = [None] * len(jobs)
-    futures += client.map(_job, [task] * len(jobs), jobs, [options] * len(jobs), pure=False)
-    index = {f.key: k for k, f in enumerate(futures)}
+    workers = sum(client.nthreads().values()) or 1
+    chunks = _chunks(len(jobs), workers)
+    futures += client.map(_jobs, [task] * len(chunks), [[jobs[k] for k in c] for c in chunks],
+                          [options] * len(chunks), pure=False)
+    index = {f.key: c for f, c in zip(futures, chunks)}
     # The results come with their futures, fetched on the client's loop:
     # no round trip into it per result.
     for future, result in as_completed(futures, with_results=True, raise_errors=False):
-        k = index[future.key]
+        chunk = index[future.key]
         if future.status == "error":  # a worker lost, or the job's own fault
             e = result[1] if isinstance(result, tuple) else result
-            result = {"params": jobs[k], "error": f"{type(e).__name__}: {e}"}
+            result = [{"params": jobs[k], "error": f"{type(e).__name__}: {e}"} for k in chunk]
         elif isinstance(result, BaseException):  # cancelled
-            result = {"params": jobs[k], "error": f"{type(result).__name__}: {result}"}
-        results[k] = result
-        bar.update(result["error"] is not None)
+            result = [{"params": jobs[k], "error": f"{type(result).__name__}: {result}"}
+                      for k in chunk]
+        for k, r in zip(chunk, result):
+            results[k] = r
+            bar.update(r["error"] is not None)
     return results
 
 

@@ -53,8 +53,12 @@ def main(argv=None):
                    help="events drawn (default turning point)")
     p.add_argument("--scheduler", help="address of a Dask scheduler (default: a LocalCluster)")
     p.add_argument("--workers", type=int, help="workers of the LocalCluster (default: cores)")
-    p.add_argument("--processes", action="store_true",
-                   help="LocalCluster workers are processes (default: threads)")
+    workers = p.add_mutually_exclusive_group()
+    workers.add_argument("--processes", action="store_const", const=True, dest="processes",
+                         help="LocalCluster workers are processes started afresh (spawn); "
+                              "default: processes started by fork on Linux, else threads")
+    workers.add_argument("--threads", action="store_const", const=False, dest="processes",
+                         help="LocalCluster workers are threads")
     p.add_argument("--timeout", type=float, default=600.0, help="seconds allowed per run")
     p.add_argument("--add-steps", type=int, default=0,
                    help='answer to "Add number of steps" (default 0)')

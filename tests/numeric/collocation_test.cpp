@@ -273,6 +273,33 @@ TEST_F(Assembly, JacobianAgreesWithFiniteDifferencesInEveryDimension) {
   }
 }
 
+// With SparseBlocks (a fold curve's extended problem) the products skip the
+// zero entries of A_M: the blocks and right-hand sides keep their bits.
+// CoupledJacob's A has three nonzero entries a row at most.
+TEST_F(Assembly, SparseBlocksGiveThePlainAssemblysBits) {
+  for (int n : {2, 4, 7}) {
+    SCOPED_TRACE("NDIM " + std::to_string(n));
+    auto assembled = [&](bool sparse) {
+      Setup(n, kMesh, CoupledJacob, PeriodicBond);
+      s.SparseBlocks = sparse;
+      AssembleSystem(s);
+      std::vector<double> all;
+      for (int i = 1; i <= s.Ndel; ++i) {
+        for (int k = 1; k <= 3 * n * n; ++k) all.push_back(s.IntervalBlocks[i][k]);
+        for (int k = 1; k <= n; ++k) all.push_back(s.RhsSets[i][k]);
+        for (int k = 1; k <= n; ++k) all.push_back(s.RhsSets[s.N5 + i][k]);
+      }
+      return all;
+    };
+    rng.seed(3);
+    const std::vector<double> plain = assembled(false);
+    rng.seed(3);
+    const std::vector<double> sparse = assembled(true);
+    ASSERT_EQ(plain.size(), sparse.size());
+    for (std::size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(plain[k], sparse[k]) << "entry " << k;
+  }
+}
+
 TEST_F(Assembly, OneNewtonCorrectionSolvesALinearProblemForEveryPlacement) {
   struct Placement {
     int i9, j9;
