@@ -454,13 +454,18 @@ Stage RestartTest(ProblemState& s, RunContext& rc);
 //   H7 = E2*DeltaLast, capped at E3*H5 with the sign of DeltaLast;
 // the Newton rule (StepRule::Newton), with q = NewtonStepFactor(I0, N8),
 //   |H7| = min(E3*H5, max(E1*H5, q' |DeltaLast|)), the sign of DeltaLast,
-// where q' = min(q, 1) when the step to this point was halved (StepCut: a
-// Newton failure or the region test), else q' = q.
-double NextStep(const ProblemState& s, const RunContext& rc) {
+// where q' = q, but no more than 1 when the step to this point was halved
+// (StepCut: a Newton failure or the region test) and no more than E2 when
+// the continuation unknown is new (newUnknown): I0 tells how hard the step
+// along the old one was, not how far the new one may go (a doubled step
+// there jumps off a sharply turning branch, such as ZERNO_P's middle part).
+double NextStep(const ProblemState& s, const RunContext& rc, bool newUnknown) {
   const double sign = rc.DeltaLast < 0 ? -1.0 : 1.0;
   if (s.StepControl == StepRule::Newton) {
-    const double q = NewtonStepFactor(s.I0, s.N8);
-    const double size = (rc.StepCut ? std::fmin(q, 1.0) : q) * std::fabs(rc.DeltaLast);
+    double q = NewtonStepFactor(s.I0, s.N8);
+    if (rc.StepCut) q = std::fmin(q, 1.0);
+    if (newUnknown) q = std::fmin(q, s.E2);
+    const double size = q * std::fabs(rc.DeltaLast);
     return sign * std::fmin(s.E3 * rc.H5, std::fmax(s.E1 * rc.H5, size));
   }
   const double h = s.E2 * rc.DeltaLast;
@@ -470,7 +475,9 @@ double NextStep(const ProblemState& s, const RunContext& rc) {
 // H: along the unknown just chosen, c is the latest point's tangent entry,
 // H5 its reference step and DeltaLast its increment to this point. The
 // history shifts (the older tangent divided by c, so that both tangents are
-// derivatives along the same unknown), and the next step is NextStep.
+// derivatives along the same unknown), and the next step is NextStep; the
+// unknown is new when c != 1 (the latest tangent was normalised along the
+// unknown chosen there, so its own entry is exactly 1).
 Stage LaterPoint(ProblemState& s, RunContext& rc) {
   auto& Y = s.Y;
   auto& YDot = s.YDot;
@@ -499,7 +506,7 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
   rc.QOldDot = s.QLastDot / c;
   s.QLast = s.QMOD;
   s.QLastDot = ParameterTangent(s);  // normalised
-  rc.H7 = NextStep(s, rc);
+  rc.H7 = NextStep(s, rc, c != 1);
   rc.StepCut = false;
   return s.I1 >= s.N7 || MeshTooCoarse(s) ? RestartTest(s, rc) : FinishStep(s, rc);
 }

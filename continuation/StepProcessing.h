@@ -25,7 +25,8 @@ void ApplyCorrection(ProblemState& s);
 // q = 2 up to m iterations, 1 halfway from m to N8, 1/2 at N8 and beyond
 // (N8 + 1 is the most a converged step can take). The next step is then
 //   |H7| = min(E3*H5, max(E1*H5, q |DeltaLast|))  with the sign of DeltaLast,
-// q no more than 1 when the step to the point had to be halved.
+// q no more than 1 when the step to the point had to be halved and no more
+// than E2 when the continuation unknown changes there.
 double NewtonStepFactor(int I0, int N8);
 
 // Applies the correction of the last block solve and decides the next action

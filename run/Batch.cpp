@@ -108,7 +108,9 @@ Options:
                      the step after an accepted point: standard (the default,
                      E2 times the last step) or newton (2 times the last step
                      after at most N8/2 iterations, falling to 1/2 at N8
-                     iterations); either within E1..E3 times the standard step
+                     iterations, at most E2 times it where the continuation
+                     unknown changes); either within E1..E3 times the
+                     standard step
   --constants        run nothing: print the model constants that TASK's
                      Model.eqn names, as one line of JSON:
                      {"NAME": {"slot": "SPar", "index": I, "value": X}, ...}

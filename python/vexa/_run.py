@@ -304,8 +304,9 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
     step_control : {"standard", "newton"}, optional
         The step after an accepted point (vexa-batch --step-control):
         "standard" is E2 times the last step; "newton" doubles it after at
-        most N8/2 Newton iterations and halves it at N8, both within E1..E3
-        times the standard step. By default the task's (a Model.eqn's
+        most N8/2 Newton iterations and halves it at N8 (at most E2 times it
+        where the continuation unknown changes), both within E1..E3 times
+        the standard step. By default the task's (a Model.eqn's
         ``step_control = ...``, else "standard").
     png : path, optional
         Save the picture of the plot there; by default none is saved.

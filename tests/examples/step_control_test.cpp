@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -144,6 +145,34 @@ TEST(StepControl, BatchOptionChoosesTheRule) {
     std::ostringstream o, e;
     EXPECT_EQ(RunBatch({bad, "LUSS"}, o, e, nullptr), ExitUsage) << bad;
     EXPECT_NE(e.str().find("--step-control takes standard or newton"), std::string::npos) << bad;
+  }
+}
+
+// ZERNO_P's S-shaped branch, whose middle part turns sharply: under the
+// Newton rule the run must not jump from it to another part of the branch
+// (where the continuation unknown changes, the step grows by E2 at most).
+// Its events at several beta: the two turning points of the shooting
+// reference and nothing else.
+TEST(StepControl, NewtonRuleFollowsZernosSCurveWithoutJumping) {
+  for (const char* beta : {"0.35", "0.45", "0.55"}) {
+    SCOPED_TRACE(std::string("beta = ") + beta);
+    const reference::ZernoTurns ref = reference::ZernoTurningPoints(5000, std::atof(beta));
+    TaskRun run("ZERNO_P");
+    run.SetValue("Model.dat", "SPar[1]", beta);
+    EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
+    RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
+    services.stepControl = StepRule::Newton;
+    services.estimates = false;
+    std::vector<double> turns;
+    int others = 0;  // branch points
+    services.onEvent = [&](const char* kind, double q) {
+      if (std::string(kind) == "turning point") turns.push_back(q);
+      else if (std::string(kind) != "crossing") ++others;
+    };
+    EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
+    EXPECT_EQ(others, 0);
+    ASSERT_EQ(turns.size(), 2u);
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(turns[k], ref.turn[k].phi, 2e-5 * ref.turn[k].phi);
   }
 }
 
