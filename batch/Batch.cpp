@@ -111,6 +111,13 @@ Options:
                      event whose error estimate exceeds X (relative to
                      max(1, |value|)) is warned about. Without it the mesh
                      is the task's and the warnings use 1e-3
+  --step-control=standard|newton
+                     the step after an accepted point: standard (the default,
+                     E2 times the last step) or newton (2 times the last step
+                     after at most N8/2 iterations, falling to 1/2 at N8
+                     iterations, at most E2 times it where the continuation
+                     unknown changes); either within E1..E3 times the
+                     standard step
   --constants        run nothing: print the model constants that TASK's
                      Model.eqn names, as one line of JSON:
                      {"NAME": {"slot": "SPar", "index": I, "value": X}, ...}
@@ -289,6 +296,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
       const std::string& v = next();
       if (!ParseReal(v, o.tolerance) || !(o.tolerance > 0) || !std::isfinite(o.tolerance))
         throw BatchUsageError("--tol takes a number greater than 0, not '" + v + "'");
+    } else if (a.rfind("--step-control=", 0) == 0) {
+      StepRule rule = StepRule::Standard;
+      if (!StepRuleFromName(a.substr(15), rule))
+        throw BatchUsageError("--step-control takes standard or newton, not '" + a.substr(15) + "'");
+      o.stepControl = rule;
     } else if (a == "--constants") {
       o.constants = true;
     } else {
@@ -519,6 +531,7 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
   std::optional<FoldJob>& fold = lines.fold;
   services.estimates = o.estimates;
   services.tolerance = o.tolerance;
+  services.stepControl = o.stepControl;
   services.requestedValues = o.at;
   // A start file is read before the run, which opens the result files anew.
   std::string startText;

@@ -54,6 +54,7 @@ struct BatchOptions {
   bool quiet = false;
   bool estimates = true;
   double tolerance = 0;  // --tol: the accuracy the mesh follows (0: none)
+  std::optional<StepRule> stepControl;  // --step-control=NAME (empty: the task's)
   bool help = false;
   bool version = false;  // --version
   bool constants = false;  // --constants: print the task's named constants (batch/TaskConstants.h)

@@ -26,6 +26,7 @@
 // Nothing is allocated unless the run stops (the stop detail text).
 #include "continuation/StepProcessing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -55,6 +56,17 @@ Stage Stop(ProblemState& s, int code, std::string detail) {
 // The name of the continuation unknown (I9, J9).
 std::string ContinuationUnknownName(const ProblemState& s) { return UnknownName(s.I9, s.J9); }
 
+}  // namespace
+
+double NewtonStepFactor(int I0, int N8) {
+  const int m = std::max(1, N8 / 2);
+  if (I0 <= m) return 2;
+  const double e = 1 - 2.0 * (I0 - m) / std::max(1, N8 - m);
+  return std::exp2(std::fmax(-1.0, e));
+}
+
+namespace {
+
 // ------------------------------------------ B: convergence decision
 
 // Converged (CorrNorm < E0 while confirming): the region test. Otherwise I0
@@ -82,6 +94,7 @@ Stage ConvergenceDecision(ProblemState& s, RunContext& rc) {
     return Stage::Done;
   }
   rc.H7 /= 2;
+  rc.StepCut = true;
   return Stage::StepTest;
 }
 
@@ -97,6 +110,7 @@ Stage FailedPass(ProblemState& s, RunContext& rc, const std::string& why) {
     return Stop(s, StopStartNotConv, why);
   }
   rc.H7 /= 2;
+  rc.StepCut = true;
   return Stage::StepTest;
 }
 
@@ -204,6 +218,7 @@ Stage RegionTest(ProblemState& s, RunContext& rc) {
       return Stage::Done;
     }
     rc.H7 /= 2;
+    rc.StepCut = true;
     s.SolutionCount = 1;
     if (std::fabs(rc.H7) > s.E1 * rc.H5) return Stage::Predict;
     s.ISTOP = StopStepRegion;
@@ -379,11 +394,35 @@ Stage StartBranch(ProblemState& s, RunContext& rc) {
 
 Stage RestartTest(ProblemState& s, RunContext& rc);
 
+// The step after an accepted point, from DeltaLast along the unknown just
+// chosen and its reference step H5: the standard rule
+//   H7 = E2*DeltaLast, capped at E3*H5 with the sign of DeltaLast;
+// the Newton rule (StepRule::Newton), with q = NewtonStepFactor(I0, N8),
+//   |H7| = min(E3*H5, max(E1*H5, q' |DeltaLast|)), the sign of DeltaLast,
+// where q' = q, but no more than 1 when the step to this point was halved
+// (StepCut: a Newton failure or the region test) and no more than E2 when
+// the continuation unknown is new (newUnknown): I0 tells how hard the step
+// along the old one was, not how far the new one may go (a doubled step
+// there jumps off a sharply turning branch, such as ZERNO_P's middle part).
+double NextStep(const ProblemState& s, const RunContext& rc, bool newUnknown) {
+  const double sign = rc.DeltaLast < 0 ? -1.0 : 1.0;
+  if (s.StepControl == StepRule::Newton) {
+    double q = NewtonStepFactor(s.I0, s.N8);
+    if (rc.StepCut) q = std::fmin(q, 1.0);
+    if (newUnknown) q = std::fmin(q, s.E2);
+    const double size = q * std::fabs(rc.DeltaLast);
+    return sign * std::fmin(s.E3 * rc.H5, std::fmax(s.E1 * rc.H5, size));
+  }
+  const double h = s.E2 * rc.DeltaLast;
+  return std::fabs(h) >= s.E3 * rc.H5 ? s.E3 * rc.H5 * sign : h;
+}
+
 // H: along the unknown just chosen, c is the latest point's tangent entry,
 // H5 its reference step and DeltaLast its increment to this point. The
 // history shifts (the older tangent divided by c, so that both tangents are
-// derivatives along the same unknown), and the next step is
-//   H7 = E2*DeltaLast, capped at E3*H5 with the sign of DeltaLast.
+// derivatives along the same unknown), and the next step is NextStep; the
+// unknown is new when c != 1 (the latest tangent was normalised along the
+// unknown chosen there, so its own entry is exactly 1).
 Stage LaterPoint(ProblemState& s, RunContext& rc) {
   auto& Y = s.Y;
   auto& YDot = s.YDot;
@@ -412,8 +451,8 @@ Stage LaterPoint(ProblemState& s, RunContext& rc) {
   rc.QOldDot = s.QLastDot / c;
   s.QLast = s.QMOD;
   s.QLastDot = ParameterTangent(s);  // normalised
-  rc.H7 = s.E2 * rc.DeltaLast;
-  if (std::fabs(rc.H7) >= s.E3 * rc.H5) rc.H7 = s.E3 * rc.H5 * (rc.DeltaLast < 0 ? -1.0 : 1.0);
+  rc.H7 = NextStep(s, rc, c != 1);
+  rc.StepCut = false;
   return s.I1 >= s.N7 || MeshTooCoarse(s) ? RestartTest(s, rc) : FinishStep(s, rc);
 }
 

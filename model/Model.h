@@ -65,6 +65,11 @@ class Model {
   // precedence), 0 for none. Default: none.
   virtual double Tolerance() const { return 0; }
 
+  // After Prepare: the step rule the model's file asks for (the
+  // "step_control = NAME" statement of an equations file: "standard" or
+  // "newton"; vexa-batch --step-control takes precedence), "" for none.
+  virtual const char* StepControl() const { return ""; }
+
   // Called once after the data files are read, before Renam. Raises
   // VexaError when the model does not fit the task (a count that differs
   // from Dimns.dat, a name that is not known, ...). Default: nothing to check.

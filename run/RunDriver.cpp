@@ -145,6 +145,11 @@ RunResult ExecuteRun(ProblemState& s, RunServices& services) {
     // An equations file's "tolerance = X", unless --tol gave one.
     if (!(services.tolerance > 0) && s.LoadedModel && s.LoadedModel->Tolerance() > 0)
       s.Tolerance = s.LoadedModel->Tolerance();
+    // The step rule: --step-control, else the equations file's, else standard.
+    if (services.stepControl)
+      s.StepControl = *services.stepControl;
+    else if (s.LoadedModel)
+      StepRuleFromName(s.LoadedModel->StepControl(), s.StepControl);
     DrawPlotFrame(s, rc);                                     // 5
     const int32_t I9 = s.I9, J9 = s.J9;
     CallInpNst(s);                                            // 6

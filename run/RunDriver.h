@@ -25,6 +25,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct RunServices {
   // Greater than 0: the run's Tolerance (vexa-batch --tol), which the mesh
   // follows; 0 keeps the task's own.
   double tolerance = 0;
+  // The step rule of the run (vexa-batch --step-control); when empty, the
+  // equations file's "step_control = NAME", else the standard one.
+  std::optional<StepRule> stepControl = {};
   // Called once the task's data are read (step 3: Zagol, MGrB known, the
   // result files open with their header line); may be empty.
   std::function<void(const ProblemState&)> onInputRead = {};

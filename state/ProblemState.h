@@ -92,6 +92,19 @@ inline bool NormalEnd(int code) {
 
 class Model;
 
+// The rule of the step after an accepted point (continuation/StepProcessing):
+// Standard H7 = E2 * DeltaLast, Newton a factor of the iterations I0 the
+// point took (NewtonStepFactor).
+enum class StepRule : int32_t { Standard, Newton };
+
+// The rule named name ("standard", "newton"): true and rule set, else false.
+inline bool StepRuleFromName(const std::string& name, StepRule& rule) {
+  if (name == "standard") rule = StepRule::Standard;
+  else if (name == "newton") rule = StepRule::Newton;
+  else return false;
+  return true;
+}
+
 // Which model file a run loads (model/ModelChoice.h): Auto takes the plug-in
 // when the task folder has one, else the equations file Model.eqn.
 enum class ModelSource { Auto, Plugin, Equations };
@@ -165,6 +178,8 @@ struct MethodValues {
                         // accepted points (IntervalIndicator); 0: none, the mesh as above
   int32_t SparseBlocks = 0;  // non-zero: the elimination kernel leaves rows whose multiplier
                              // is 0 (a fold curve's extended problem, about half zeros)
+  StepRule StepControl = StepRule::Standard;  // run option (vexa-batch --step-control): the
+                        // step after an accepted point, E2 * DeltaLast or by the iterations I0
 
   friend bool operator==(const MethodValues&, const MethodValues&) = default;
 };

@@ -21,6 +21,8 @@ struct RunContext {
   double H5 = 0;         // reference step of the current continuation unknown
   double QOldDot = 0;    // parameter's tangent at the older point (rescaled); at an event point
   double DeltaLast = 0;  // increment of the continuation unknown, older -> latest point
+  bool StepCut = false;  // H7 was halved since the latest accepted point (the Newton rule
+                         // then does not let the next step grow)
 
   // ----------------------------------------------- reported points
   int RecordI9 = 0;         // continuation unknown of the latest Step_.rsl record, node

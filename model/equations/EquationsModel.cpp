@@ -168,6 +168,7 @@ void EquationsModel::Compile(ParsedEquations& eq, const ModelTask& task) {
   continuationComponent_ = eq.continuationComponent;
   continuationNode_ = eq.continuationNode;
   tolerance_ = eq.tolerance;
+  stepControl_ = eq.stepControl;
 
   int most = 2;
   for (const Tape* t : {&jacob_, &bond_, &aux_, &rhs2_, &bond2_}) most = std::max(most, t->Outputs());

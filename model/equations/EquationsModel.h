@@ -39,6 +39,7 @@ class EquationsModel final : public Model {
   const char* ConstantName(int k) const override { return constantNames_[k].c_str(); }
   int ConstantIndex(int k) const override { return constantIndex_[k]; }
   double Tolerance() const override { return tolerance_; }
+  const char* StepControl() const override { return stepControl_.c_str(); }
 
   // Parses and compiles; raises VexaError with the file, line and column.
   void Prepare(const ModelTask& task) override;
@@ -96,6 +97,7 @@ class EquationsModel final : public Model {
   bool hasMesh_ = false;
   int continuationComponent_ = -1, continuationNode_ = 0;
   double tolerance_ = 0;
+  std::string stepControl_;
   int continuationLine_ = 0, continuationColumn_ = 0, meshLine_ = 0;
   std::vector<int> startLine_;
   std::vector<Aggregate> aggregates_;

@@ -778,7 +778,7 @@ void Parser::Statement() {
   const Token& first = Peek();
   if (first.kind != Tk::Name)
     FailAt(first, "expected a statement (u' = ..., bc, aux, let, constant, unknowns, parameter, "
-                  "diagram1, diagram2, mesh, start, continuation, tolerance), found " + Describe(first));
+                  "diagram1, diagram2, mesh, start, continuation, tolerance, step_control), found " + Describe(first));
   const std::string word = first.text;
   const Context rhsContext{"a right-hand side", true, true, true, false, false};
 
@@ -878,6 +878,17 @@ void Parser::Statement() {
     ExpectEnd();
     return;
   }
+  if (word == "step_control") {
+    if (!eq_.stepControl.empty()) FailAt(first, "a second step_control");
+    Expect("=", "after step_control");
+    const Token& value = Peek();
+    if (value.kind != Tk::Name || (value.text != "standard" && value.text != "newton"))
+      FailAt(value, "expected the step rule standard or newton, found " + Describe(value));
+    eq_.stepControl = value.text;
+    Next();
+    ExpectEnd();
+    return;
+  }
   if (word == "continuation") {
     Expect("=", "after continuation");
     const Token& u = Peek();
@@ -906,7 +917,7 @@ void Parser::Statement() {
     return;
   }
   FailAt(first, "expected a statement (u' = ..., bc, aux, let, constant, unknowns, parameter, "
-                "diagram1, diagram2, mesh, start, continuation, tolerance), found " + Describe(first));
+                "diagram1, diagram2, mesh, start, continuation, tolerance, step_control), found " + Describe(first));
 }
 
 ParsedEquations Parser::Run() {

@@ -18,6 +18,7 @@
 //   start u = 0.1*sin(pi*t)      start approximation of one unknown
 //   continuation = lam | u[3]    start continuation unknown (I9, J9)
 //   tolerance = 1e-6             the accuracy the run follows (as --tol)
+//   step_control = newton        the step rule: standard or newton (as --step-control)
 //
 // Every error is a VexaError "FILE, line L, column C: what; expected ...".
 #pragma once
@@ -58,6 +59,7 @@ struct ParsedEquations {
   int meshLine = 0;
   std::vector<int> startLine;
   double tolerance = 0;                         // "tolerance = X": the accuracy to follow (0: none)
+  std::string stepControl;                      // "step_control = NAME": standard, newton ("": none)
   int continuationComponent = -1;               // -1: not given; 0: the parameter; j: y_j
   int continuationNode = 0;                     // node of y_j
   int continuationLine = 0, continuationColumn = 0;  // where that node is written

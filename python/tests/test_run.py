@@ -146,6 +146,20 @@ def test_run_options(examples, tmp_path):
         vexa.run(tmp_path / "nosuch")
 
 
+def test_the_newton_step_control_takes_fewer_points_to_the_same_fold(examples):
+    # Bratu's fold lam* and the crossing lam = 1 of LUSS's both solutions.
+    standard = vexa.run(examples / "LUSS")
+    newton = vexa.run(examples / "LUSS", step_control="newton")
+    assert len(newton.q) < len(standard.q)
+    for r in (standard, newton):
+        (turn,) = r.turning_points
+        assert abs(turn.improved - 3.5138307191251612) < 1e-6
+        assert abs(turn.q - 3.5138307191251612) <= 2 * abs(turn.estimate)
+        assert [round(c.q, 12) for c in r.crossings] == [1.0, 1.0]
+    with pytest.raises(ValueError, match="step_control"):
+        vexa.run(examples / "LUSS", step_control="fast")
+
+
 def test_a_tolerance_grows_the_mesh_until_the_fold_meets_it(examples):
     # LUSS is Bratu's problem: its fold lies at lam* = 3.5138307191251612.
     plain = vexa.run(examples / "LUSS")

@@ -265,7 +265,8 @@ def call_batch(args, timeout, what, workdir=None, group=None):
 
 
 def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
-        estimates=True, tol=None, png=None, timeout=600.0, batch=None, start=None, at=None):
+        estimates=True, tol=None, png=None, timeout=600.0, batch=None, start=None, at=None,
+        step_control=None):
     """Runs a task as vexa-batch does and returns its results.
 
     The task's own files are never touched: the run takes place in a scratch
@@ -308,6 +309,13 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
         indicator of a component, on its scale Ys, exceeds `tol`, and an
         event whose error estimate exceeds it is named in `warnings`. By
         default the mesh is the task's own and the warnings use 1e-3.
+    step_control : {"standard", "newton"}, optional
+        The step after an accepted point (vexa-batch --step-control):
+        "standard" is E2 times the last step; "newton" doubles it after at
+        most N8/2 Newton iterations and halves it at N8 (at most E2 times it
+        where the continuation unknown changes), both within E1..E3 times
+        the standard step. By default the task's (a Model.eqn's
+        ``step_control = ...``, else "standard").
     png : path, optional
         Save the picture of the plot there; by default none is saved.
     timeout : float or None
@@ -349,12 +357,12 @@ def run(task, params=None, *, workdir=None, keep=False, add_steps=0, cont=True,
     """
     return _run(task, params, workdir=workdir, keep=keep, add_steps=add_steps, cont=cont,
                 estimates=estimates, tol=tol, png=png, timeout=timeout, batch=batch, start=start,
-                at=at)
+                at=at, step_control=step_control)
 
 
 def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, estimates=True,
          tol=None, png=None, timeout=600.0, batch=None, keep_failed=True, root=None, group=None,
-         summary=False, start=None, at=None):
+         summary=False, start=None, at=None, step_control=None):
     """`run`, and for a sweep's runs the choice to remove a failed run's
     folder too (`keep_failed`), where their folders are made (`root`), the
     group of runs they belong to (`group`, see `end_runs`), and `summary`:
@@ -375,6 +383,10 @@ def _run(task, params, *, workdir=None, keep=False, add_steps=0, cont=True, esti
             args.append("--no-estimates")
         if tol is not None:
             args += ["--tol", repr(float(tol))]
+        if step_control is not None:
+            if step_control not in ("standard", "newton"):
+                raise ValueError(f"step_control must be 'standard' or 'newton', not {step_control!r}")
+            args.append("--step-control=" + step_control)
         args += start_args(scratch, start, at)
         args += ["--", name]  # a task's name may start with '-'
         returncode, out, err = call_batch(args, timeout, f"task {name}", str(scratch), group)

@@ -379,7 +379,8 @@ def sweep(task, over, params=None, *, client=None, n_workers=None, processes=Non
     progress : bool or file
         Report progress on stderr (or on the given stream); False for none.
     **options
-        Passed to `run` (add_steps, cont, estimates, timeout, batch).
+        Passed to `run` (add_steps, cont, estimates, tol, step_control, timeout,
+        batch).
 
     Returns
     -------

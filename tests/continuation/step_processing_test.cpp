@@ -373,6 +373,54 @@ TEST_F(AcceptLaterTest, HistoryShiftsAndTheNextStepIsE2TimesTheLastCappedAtE3H5)
   }
 }
 
+// The Newton rule on the fixture's N8 = 5 (m = 2 iterations count as easy):
+// the last step 0.3 (or -0.2) doubled up to 2 iterations, times
+// 2^(1 - 2 (I0 - 2)/3) beyond, halved from N8 on, within E1..E3 times H5 =
+// 0.1; after a step that had to be halved (a failed pass first) no growth;
+// along a node value newly chosen (I2 = 1: u at node 2, whose tangent entry
+// at the latest point is 0.5, so that DeltaLast = 0.5 * 0.3) no more than the
+// standard factor E2 = 1.
+TEST_F(AcceptLaterTest, NewtonRuleScalesTheLastStepByItsIterationsWithinE1AndE3TimesH5) {
+  struct Case {
+    int I0;
+    bool halved;
+    int I2;
+    double e1, e3, q, h7;
+    int istop;
+  } cases[] = {
+      {1, false, 3, 1e-3, 10, 0.8, 0.6, 0},                    // 2 * 0.3
+      {2, false, 3, 1e-3, 10, 0.8, 0.6, 0},                    // still easy
+      {3, false, 3, 1e-3, 10, 0.8, 0.3 * std::cbrt(2.0), 0},   // 2^(1/3)
+      {4, false, 3, 1e-3, 10, 0.3, -0.2 / std::cbrt(2.0), 0},  // 2^(-1/3), backward
+      {5, false, 3, 1e-3, 10, 0.8, 0.15, 0},                   // N8: halved
+      {6, false, 3, 1e-3, 10, 0.8, 0.15, 0},                   // N8 + 1: halved, no less
+      {1, false, 3, 1e-3, 4, 0.8, 0.4, 0},                     // capped at E3 * H5
+      {1, true, 3, 1e-3, 10, 0.8, 0.3, 0},                     // after a halving: kept
+      {5, true, 3, 1e-3, 10, 0.8, 0.15, 0},                    // ... or still shrunk
+      {1, false, 1, 1e-3, 10, 0.8, 0.15, 0},                   // a new unknown: E2 * 0.15
+      {5, false, 1, 1e-3, 10, 0.8, 0.075, 0},                  // ... or shrunk as before
+      {5, false, 3, 2.0, 10, 0.8, 0.2, StopStepIter},          // raised to E1 * H5: the step test ends it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("I0 = " + std::to_string(c.I0) + (c.halved ? ", halved" : "") +
+                 ", E3 = " + std::to_string(c.e3));
+    Fresh();
+    s.StepControl = StepRule::Newton;
+    s.I2 = c.I2;
+    s.E1 = c.e1;
+    s.E3 = c.e3;
+    if (c.halved) FailingPass();
+    SetTangentAlongQ();
+    T(2, 1) = -4.0;
+    s.I0 = c.I0;
+    AcceptAt(c.q);
+    EXPECT_EQ(s.ISTOP, c.istop);
+    // The node's increment carries the rounding of V - Y at values near 4.
+    EXPECT_NEAR(rc.DeltaLast, (c.q - 0.5) * (c.I2 == 1 ? 0.5 : 1.0), 1e-14);
+    EXPECT_NEAR(rc.H7, c.h7, 1e-14);
+  }
+}
+
 TEST_F(AcceptLaterTest, OlderTangentIsReexpressedAlongTheNewNodeUnknown) {
   s.I2 = 1;  // component 1 at its largest node
   s.YDot[s.N5 + 3][1] = 2.0;  // c: latest tangent along the new unknown V[3][1]

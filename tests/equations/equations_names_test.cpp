@@ -139,3 +139,32 @@ TEST(EquationsNames, ATolerancesValueIsAPositiveNumber) {
   ASSERT_EQ(Refusal(without), "");
   EXPECT_EQ(without.Tolerance(), 0);
 }
+
+// "step_control = NAME": standard or newton, once.
+TEST(EquationsNames, AStepControlNamesARule) {
+  const struct {
+    std::string line;
+    const char* message;  // the start of the refusal; "" accepted
+    const char* rule;
+  } cases[] = {
+      {"step_control = newton", "", "newton"},
+      {"step_control = standard", "", "standard"},
+      {"step_control = Newton", "Model.eqn, line 1, column 16: expected the step rule standard or newton, found", ""},
+      {"step_control = 2", "Model.eqn, line 1, column 16: expected the step rule standard or newton, found", ""},
+      {"step_control newton", "Model.eqn, line 1, column 14:", ""},
+      {"step_control = newton newton", "Model.eqn, line 1, column 23:", ""},
+      {"step_control = newton\nstep_control = standard", "Model.eqn, line 2, column 1: a second step_control", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EquationsModel model("Model.eqn", c.line + "\n" + kBody);
+    const std::string message = Refusal(model);
+    EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+    if (!*c.message) {
+      EXPECT_STREQ(model.StepControl(), c.rule);
+    }
+  }
+  EquationsModel without("Model.eqn", kBody);
+  ASSERT_EQ(Refusal(without), "");
+  EXPECT_STREQ(without.StepControl(), "");
+}

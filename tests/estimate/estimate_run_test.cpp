@@ -91,7 +91,7 @@ TEST(EstimateOutput, SummaryAndEstimFile) {
       "____________  ______value_______  _______fine_______  _____estimate_____  "
       "_____improved_____  __order__\r\n";
   EXPECT_EQ(Count(text, heading), 3);
-  EXPECT_EQ(Count(text, "IBIF = 1\r\nОценка при lam =  3.51395E+00    ("), 1) << text;
+  EXPECT_EQ(Count(text, "IBIF = 1\r\nОценка при lam =  3.51397E+00    ("), 1) << text;
   const auto row = text.find("\r\nlam           ");
   ASSERT_NE(row, std::string::npos);
   std::istringstream cells(text.substr(row + 2));

@@ -346,9 +346,12 @@ TEST(WholeRun, FinalProfilesLieWithinTheirCurvesBounds) {
         hi = echo["Ymax" + curve];
         ++blocks;
       } else if (!curve.empty()) {
+        // A value held by a boundary condition on a bound (u(0) = 0 against
+        // Ymin = 0) lands there only to the rounding of the Newton solve.
         const double v = std::strtod(line.c_str(), nullptr);
-        EXPECT_TRUE(lo <= v && v <= hi) << "curve " << curve << ": " << v << " outside " << lo
-                                        << ".." << hi;
+        const double slack = 1e-12 * (hi - lo);
+        EXPECT_TRUE(lo - slack <= v && v <= hi + slack)
+            << "curve " << curve << ": " << v << " outside " << lo << ".." << hi;
       }
     }
     EXPECT_GE(blocks, 2);

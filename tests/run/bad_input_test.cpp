@@ -125,7 +125,7 @@ TEST(BadInput, MethodValuesUnderWhichTheStepRulesCannotEndAreRefused) {
       Replace(d / c.file, c.from, c.to);
       // The overflow cases pair their large step with a large factor.
       if (std::string(c.what).find("overflows") != std::string::npos)
-        Replace(d / "Methd.dat", "4.0       E3", "1E300     E3");
+        Replace(d / "Methd.dat", "8.0       E3", "1E300     E3");
     });
     EXPECT_EQ(o.result.outcome, RunOutcome::Failed);
     EXPECT_NE(o.result.error.find(c.message), std::string::npos) << o.result.error;
