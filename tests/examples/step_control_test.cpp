@@ -13,7 +13,8 @@
 
 #include "estimate/EventEstimate.h"
 #include "examples/References.h"
-#include "run/Batch.h"
+#include "batch/Batch.h"
+#include "support/ObserverHooks.h"
 #include "support/TaskRun.h"
 
 namespace {
@@ -43,13 +44,15 @@ RuleRun RunLuss(std::optional<StepRule> rule, int Ndel, const char* fileRule = n
   EXPECT_TRUE(LoadPlugin(run.s, run.loader, run.dialogs));
   RunServices services{run.dialogs, run.canvas, run.locale, run.loader};
   services.stepControl = rule;
-  services.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
+  ObserverHooks hooks;
+  hooks.onAcceptedPoint = [&](const ProblemState& s, const RunContext&) {
     ++r.points;
     r.q.push_back(s.QMOD);
   };
-  services.onEstimate = [&](const EventEstimate& e) {
+  hooks.onEstimate = [&](const EventEstimate& e) {
     (e.kind == "turning point" ? r.turns : r.crossings).push_back(e);
   };
+  services.observers.push_back(&hooks);
   EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
   EXPECT_EQ(run.s.ISTOP, StopStepRegion) << "the run ends at u = 5 on the upper branch";
   return r;
@@ -165,10 +168,12 @@ TEST(StepControl, NewtonRuleFollowsZernosSCurveWithoutJumping) {
     services.estimates = false;
     std::vector<double> turns;
     int others = 0;  // branch points
-    services.onEvent = [&](const char* kind, double q) {
+    ObserverHooks hooks;
+    hooks.onEvent = [&](const char* kind, double q) {
       if (std::string(kind) == "turning point") turns.push_back(q);
       else if (std::string(kind) != "crossing") ++others;
     };
+    services.observers.push_back(&hooks);
     EXPECT_EQ(ExecuteRun(run.s, services).outcome, RunOutcome::Finished);
     EXPECT_EQ(others, 0);
     ASSERT_EQ(turns.size(), 2u);
