@@ -1,6 +1,7 @@
-// The plug-in's Jacob called straight through its entry point (JacobCall):
-// the same values and errors as CallJacob through the model interface, and
-// the assembly takes that path for a compiled plug-in.
+// The plug-in's Jacob called straight through its entry point, and a loaded
+// model's without one straight through the interface (JacobCall): the same
+// values and errors as CallJacob, and the assembly takes the entry point's
+// path for a compiled plug-in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,10 +127,16 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
       "PluginFault: The plug-in's Jacob ended with a C++ exception: no exp here",
       "VexaError: the host's own error",
   };
-  for (const bool loaded : {false, true}) {
-    s.LoadedModel = loaded ? std::make_shared<PluginModel>(Entries()) : nullptr;
+  // 0: the state's slots, 1: a loaded plug-in, 2: a loaded model without an
+  // entry point to call (its Jacob is called straight, as an equations model's).
+  for (const int loaded : {0, 1, 2}) {
+    auto noEntry = std::make_shared<CountingPlugin>();
+    noEntry->direct = false;
+    s.LoadedModel = loaded == 0 ? nullptr
+                    : loaded == 1 ? std::shared_ptr<Model>(std::make_shared<PluginModel>(Entries()))
+                                  : noEntry;
     s.Jacob = loaded ? nullptr : BratuJacob;  // a state without a loaded model calls its slots
-    EXPECT_TRUE(JacobCall(s, s.WorkVector).Direct());
+    EXPECT_EQ(JacobCall(s, s.WorkVector).Direct(), loaded < 2);
     EXPECT_FALSE(JacobCall(s, s.WorkVector, JacobCall::Path::Plain).Direct());
     for (int fault = 0; fault <= 5; ++fault) {
       SCOPED_TRACE("loaded " + std::to_string(loaded) + ", fault " + std::to_string(fault));
@@ -139,6 +146,9 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
       if (expected[fault]) {
         EXPECT_EQ(direct, expected[fault]);
       }
+    }
+    if (loaded == 2) {
+      EXPECT_EQ(noEntry->interfaceCalls, 2 * 6);  // both paths, every fault
     }
   }
   // f_2 = -2.5 e^0.3 + 0.025 against the closed form.
