@@ -32,15 +32,20 @@ void EquationsModel::Prepare(const ModelTask& task) {
   if (!cache_.empty()) {
     key = EquationsCacheKey(text_, task, EquationsCompilerIdentity());
     entry = EquationsCacheFile(cache_, key);
-    fromCache_ = ReadEquationsCache(entry, key, bytes) && ReadCompiledEquations(bytes, task, m_);
+    fromCache_ = ReadEquationsCache(entry, key, bytes) && PrepareFrom(bytes, task);
   }
   if (!fromCache_) {
     bytes = CompileEquationsWithModule(Name(), text_, task);
-    if (!ReadCompiledEquations(bytes, task, m_))
+    if (!PrepareFrom(bytes, task))
       throw VexaError(Name() + ": the equations module gave a compiled model that cannot be read", Name());
     if (!entry.empty()) WriteEquationsCache(entry, key, bytes);
   }
+}
+
+bool EquationsModel::PrepareFrom(std::string_view compiled, const ModelTask& task) {
+  if (!ReadCompiledEquations(compiled, task, m_)) return false;
   SizeBuffers();
+  return true;
 }
 
 void EquationsModel::SizeBuffers() {

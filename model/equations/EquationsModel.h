@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Model.h"
@@ -46,6 +47,10 @@ class EquationsModel final : public Model {
   void Prepare(const ModelTask& task) override;
   // After Prepare: true when the compiled form came from the cache.
   bool FromCache() const { return fromCache_; }
+  // Prepares the model from the bytes of its compiled form for task (what
+  // the compiler gives, an entry's payload); false, with the model not to be
+  // used, when ReadCompiledEquations refuses them. Prepare's last step.
+  bool PrepareFrom(std::string_view compiled, const ModelTask& task);
   void Renam(TD&) override {}
   void InpNst(int32_t IPRD, int32_t NDIM, int32_t& Ndel, int32_t& N5, int32_t& N6, int32_t& I9,
               int32_t& J9, TD& SPar, TD& D, TV& V) override;
