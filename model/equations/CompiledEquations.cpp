@@ -9,25 +9,23 @@ namespace {
 
 constexpr std::int32_t kMostInt = std::numeric_limits<std::int32_t>::max();
 
-// The number of outputs of tape kTapes[which].
-int Outputs(int which, int n, int ndop) {
-  switch (which) {
-    case 0: return n + n * n + 2 * n;  // jacob
-    case 1: return n;                  // rhsValues
-    case 2: return n * (2 * n + 2);    // bond
-    case 3: return ndop;               // aux
-    case 4: return 2;                  // diagram
-    case 5: return 1;                  // mesh
-    default: return n;                 // rhs2, bond2
-  }
-}
-
-// The tapes in the order of the bytes; the per-unknown and aggregate tapes
-// follow them.
-constexpr Tape CompiledEquations::*kTapes[] = {
-    &CompiledEquations::jacob, &CompiledEquations::rhsValues, &CompiledEquations::bond,
-    &CompiledEquations::aux,   &CompiledEquations::diagram,   &CompiledEquations::mesh,
-    &CompiledEquations::rhs2,  &CompiledEquations::bond2};
+// The tapes in the order of the bytes, each with its number of outputs (of
+// n and ndop, as CompiledEquations.h lists them); the per-unknown and
+// aggregate tapes follow them, of one output each.
+struct TapeField {
+  Tape CompiledEquations::*tape;
+  int (*outputs)(int n, int ndop);
+};
+constexpr TapeField kTapes[] = {
+    {&CompiledEquations::jacob, [](int n, int) { return n + n * n + 2 * n; }},
+    {&CompiledEquations::rhsValues, [](int n, int) { return n; }},
+    {&CompiledEquations::bond, [](int n, int) { return n * (2 * n + 2); }},
+    {&CompiledEquations::aux, [](int, int ndop) { return ndop; }},
+    {&CompiledEquations::diagram, [](int, int) { return 2; }},
+    {&CompiledEquations::mesh, [](int, int) { return 1; }},
+    {&CompiledEquations::rhs2, [](int n, int) { return n; }},
+    {&CompiledEquations::bond2, [](int n, int) { return n; }},
+};
 
 void PutInts(ByteWriter& w, const std::vector<int>& v) {
   for (int x : v) w.PutInt(x);
@@ -59,7 +57,7 @@ std::string WriteCompiledEquations(const CompiledEquations& c) {
   w.Put(static_cast<std::uint32_t>(c.n), 4);
   w.Put(static_cast<std::uint32_t>(c.ndop), 4);
   w.Put(c.aggregates.size(), 4);
-  for (auto tape : kTapes) (c.*tape).Write(out);
+  for (const TapeField& f : kTapes) (c.*f.tape).Write(out);
   for (const auto* set : {&c.rhs, &c.bc, &c.start})
     for (const Tape& t : *set) t.Write(out);
   for (const auto& a : c.aggregates) {
@@ -97,8 +95,8 @@ bool ReadCompiledEquations(std::string_view bytes, const ModelTask& task, Compil
   const std::size_t un = static_cast<std::size_t>(n);
   const EquationsFrame frame = FrameOf(c.n, static_cast<int>(aggregates));
   const int fixed = task.NPAR;
-  for (int k = 0; k < static_cast<int>(std::size(kTapes)); ++k)
-    if (!GetTape(r, c.*kTapes[k], frame, fixed, Outputs(k, c.n, c.ndop))) return false;
+  for (const TapeField& f : kTapes)
+    if (!GetTape(r, c.*f.tape, frame, fixed, f.outputs(c.n, c.ndop))) return false;
   for (auto* set : {&c.rhs, &c.bc, &c.start}) {
     set->resize(un);
     for (Tape& t : *set)
