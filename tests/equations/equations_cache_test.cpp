@@ -299,7 +299,8 @@ TEST(EquationsCache, TheFolderFollowsTheEnvironment) {
 // their own: the first run from an empty cache compiles and fills it; then
 // the module is made unloadable (same size and time, so the same key), and
 // the run from the cache still succeeds and writes the same result files as
-// a run that bypasses the cache.
+// a run that bypasses the cache. Runs that start together with an empty
+// cache all succeed and leave one whole entry.
 TEST(EquationsCache, AWholeRunFromTheCacheLoadsNoModuleAndWritesTheSameFiles) {
   TempDir dir;
   const fs::path bin = dir / "bin", cache = dir / "cache";
@@ -343,5 +344,47 @@ TEST(EquationsCache, AWholeRunFromTheCacheLoadsNoModuleAndWritesTheSameFiles) {
   // Without the cache the unloadable module is what the run reports.
   run("refused", "VEXA_NO_EQUATIONS_CACHE=1", false);
   EXPECT_NE(ReadBytes(dir / "refused.out").find("cannot be loaded"), std::string::npos);
+}
+
+TEST(EquationsCache, RunsAtTheSameTimeShareOneWholeEntry) {
+  TempDir dir;
+  const fs::path cache = dir / "cache";
+  constexpr int kRuns = 6;
+  std::string script;
+  for (int i = 0; i < kRuns; ++i) {
+    const fs::path work = dir / ("w" + std::to_string(i));
+    fs::create_directories(work);
+    fs::copy(BuildExamples(), work, fs::copy_options::recursive);
+    script += "(XDG_CACHE_HOME='" + cache.string() + "' '" + BinProgram("vexa-batch").string() + "' -C '" +
+              work.string() + "' --quiet --no-png --model=equations ZERNO_P >/dev/null 2>&1; echo $? > '" +
+              (work / "status").string() + "') & ";
+  }
+  ASSERT_EQ(RunShell(script + "wait"), 0);
+  const std::string first = ReadBytes(dir / "w0" / "Step_.rsl");
+  EXPECT_FALSE(first.empty());
+  for (int i = 0; i < kRuns; ++i) {
+    const fs::path work = dir / ("w" + std::to_string(i));
+    const std::string status = ReadBytes(work / "status");
+    EXPECT_TRUE(status == "0\n" || status == "3\n") << i << ": " << status;
+    EXPECT_EQ(ReadBytes(work / "Step_.rsl"), first) << i;
+  }
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(cache / "vexa")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);  // no temporary file left beside it
+  // The entry is whole: its own key (after the magic, the version and the
+  // key's size) checks, and so do ZERNO_P's tapes.
+  const std::string bytes = ReadBytes(files[0]);
+  ASSERT_GT(bytes.size(), 20u);
+  std::uint64_t keySize = 0;
+  ByteReader(std::string_view(bytes).substr(12)).Get(keySize, 8);
+  ASSERT_LE(keySize, bytes.size() - 20);
+  std::string_view payload;
+  ASSERT_TRUE(ParseEquationsCache(bytes, std::string_view(bytes).substr(20, keySize), payload));
+  ModelTask task;
+  task.NDIM = 2;
+  task.NDop = 1;
+  task.NPAR = 2;
+  CompiledEquations read;
+  EXPECT_TRUE(ReadCompiledEquations(payload, task, read));
 }
 #endif
