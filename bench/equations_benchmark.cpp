@@ -3,12 +3,16 @@
 //       its Jacobian, d/dQMOD and d/dt at a point (Jacob of the model);
 //   Prepare/<task>   parsing, differentiating and compiling Model.eqn, with
 //       the counters heap_bytes (heap in use afterwards, the model kept) and
-//       instructions (of all its tapes).
+//       instructions (of all its tapes);
+//   PrepareFromCache/<task>   the same model read from a warm cache entry
+//       (the key made, the entry read, checked and its tapes read back).
 // The plug-ins are the example tasks' Special.so of the build's working
 // folder, the equations files those of the sources.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -97,8 +101,29 @@ void Prepare(benchmark::State& state) {
   state.SetLabel(task.name);
 }
 
+void PrepareFromCache(benchmark::State& state) {
+  const Task& task = TaskOf(static_cast<int>(state.range(0)));
+  const std::string text = Equations(task);
+  char folder[] = "/tmp/vexa-bench-cache-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  EquationsModel("Model.eqn", text, folder).Prepare(task.names);  // fills the entry
+  bool hit = true;
+  for (auto _ : state) {
+    EquationsModel model("Model.eqn", text, folder);
+    model.Prepare(task.names);
+    hit = hit && model.FromCache();
+  }
+  std::filesystem::remove_all(folder);
+  if (!hit) state.SkipWithError("the entry was not read from the cache");
+  state.SetLabel(task.name);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Jacob, plugin, false)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(Jacob, equations, true)->Arg(0)->Arg(1);
 BENCHMARK(Prepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrepareFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

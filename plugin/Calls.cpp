@@ -181,7 +181,8 @@ void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb) {
 JacobCall::JacobCall(ProblemState& s, TD& Y, Path path) : s_(&s), y_(&Y) {
   if (path == Path::Plain) return;
   fn_ = s.LoadedModel ? s.LoadedModel->DirectJacob() : nullptr;
-  if (!fn_) return;
+  if (!fn_ && s.LoadedModel) model_ = s.LoadedModel.get();
+  if (!fn_ && !model_) return;
   yView_ = ViewOf(Y);
   sparView_ = ViewOf(s.SPar);
   values_ = ViewOf(s.RhsValues);
@@ -194,8 +195,12 @@ JacobCall::JacobCall(ProblemState& s, TD& Y, Path path) : s_(&s), y_(&Y) {
 void JacobCall::Invoke(double t, double ta, double tb) const {
   VexaTD values = values_, parDerivs = parDerivs_;
   VexaTV jacobian = jacobian_;
+  ProblemState& s = *s_;
   try {
-    fn_(s_->NDIM, yView_, sparView_, t, ta, tb, s_->QMOD, &values, &parDerivs, &jacobian);
+    if (fn_)
+      fn_(s.NDIM, yView_, sparView_, t, ta, tb, s.QMOD, &values, &parDerivs, &jacobian);
+    else
+      model_->Jacob(s.NDIM, *y_, s.SPar, t, ta, tb, s.QMOD, s.RhsValues, s.RhsParDerivs, s.RhsJacobian);
   } catch (...) {
     // Rethrown inside Guarded, which turns it into CallJacob's error.
     WithModel(*s_, [](Model& m) { Guarded(m, "Jacob", [] { throw; }); });

@@ -22,14 +22,15 @@ double CallBoList(ProblemState& s, int r, TD& X);
 void CallJacob(ProblemState& s, TD& Y, double t, double ta, double tb);
 
 // CallJacob at y = Y for the nodes of one assembly, bound once to the arrays
-// of s (valid while they keep their sizes). When the model is a compiled
-// plug-in (Model::DirectJacob) and the path is Direct, each call goes straight to its C
-// entry point with views made at the binding, and whether all of its
-// N + N + N(N+1) values are finite is one sum
+// of s (valid while they keep their sizes). When the path is Direct, each
+// call goes straight to the model: to the C entry point of a compiled
+// plug-in (Model::DirectJacob) with views made at the binding, else to the
+// loaded model's Jacob; and whether all of its N + N + N(N+1) values are
+// finite is one sum
 //   sum_k (f_k - f_k) + (fq_k - fq_k) + sum_j (A_kj - A_kj) = 0,
 // with N = NDIM a constant; only when it is not are they named one by one.
-// Otherwise each call is CallJacob. The values, the errors and their texts
-// are the same either way.
+// With the Plain path each call is CallJacob. The values, the errors and
+// their texts are the same either way.
 class JacobCall {
  public:
   enum class Path { Direct, Plain };
@@ -41,20 +42,21 @@ class JacobCall {
   void Call(double t, double ta, double tb) const;
 
  private:
-  void Invoke(double t, double ta, double tb) const;  // the entry point, guarded as CallJacob's
+  void Invoke(double t, double ta, double tb) const;  // the entry point or model_, guarded as CallJacob's
   // Raises NonFiniteValue for the first value of the call at t that is not finite.
   void CheckEachValue(double t, double ta, double tb) const;
 
   ProblemState* s_;
   TD* y_;
   VexaJacobFn fn_ = nullptr;
+  Model* model_ = nullptr;  // the loaded model when it has no entry point to call
   VexaTD yView_{}, sparView_{}, values_{}, parDerivs_{};
   VexaTV jacobian_{};
 };
 
 template <int N>
 void JacobCall::Call(double t, double ta, double tb) const {
-  if (!fn_) return CallJacob(*s_, *y_, t, ta, tb);
+  if (!fn_ && !model_) return CallJacob(*s_, *y_, t, ta, tb);
   Invoke(t, ta, tb);
   const double* f = values_.at;
   const double* fq = parDerivs_.at;

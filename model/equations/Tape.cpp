@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/equations/Bytes.h"
+
 std::int32_t Tape::NewRegister(bool invariant) {
   invariant_.push_back(invariant);
   producer_.push_back(-1);
@@ -132,6 +134,11 @@ void Tape::Finish() {
   code_.insert(code_.begin() + static_cast<std::ptrdiff_t>(invariant), Instruction{Op::End, 0, 0, 0, 0, 0});
   code_.push_back(Instruction{Op::End, 0, 0, 0, 0, 0});
   firstVarying_ = invariant + 1;
+  MarkChains();
+  primed_ = false;
+}
+
+void Tape::MarkChains() {
   for (std::size_t k = 0; k < code_.size(); ++k) {
     Instruction& i = code_[k];
     if (i.op == Op::End) continue;
@@ -139,7 +146,66 @@ void Tape::Finish() {
     const std::int32_t before = chained ? code_[k - 1].d : -1;
     i.last = static_cast<std::uint8_t>((i.a == before ? 1 : 0) | (Binary(i.op) && i.b == before ? 2 : 0));
   }
-  primed_ = false;
+}
+
+// Registers: u32 count, each value as its 64 bits; loads (fixed, then
+// varying): u32 count, each i32 slot, i32 register; outputs: u32 count, each
+// i32 register; code: u32 firstVarying, u32 count, each u8 op, i32 d, a, b, c.
+void Tape::Write(std::string& out) const {
+  ByteWriter w(out);
+  w.Put(r_.size(), 4);
+  for (double x : r_) w.PutDouble(x);
+  for (const auto* loads : {&fixedLoads_, &loads_}) {
+    w.Put(loads->size(), 4);
+    for (const auto& [slot, reg] : *loads) {
+      w.PutInt(slot);
+      w.PutInt(reg);
+    }
+  }
+  w.Put(outputs_.size(), 4);
+  for (std::int32_t r : outputs_) w.PutInt(r);
+  w.Put(firstVarying_, 4);
+  w.Put(code_.size(), 4);
+  for (const Instruction& i : code_) {
+    w.Put(static_cast<std::uint8_t>(i.op), 1);
+    for (std::int32_t x : {i.d, i.a, i.b, i.c}) w.PutInt(x);
+  }
+}
+
+bool Tape::Read(ByteReader& in, int inputs, int fixed) {
+  *this = Tape();
+  std::size_t registers, count;
+  if (!in.GetCount(registers, 8)) return false;
+  r_.resize(registers);
+  for (double& x : r_) in.GetDouble(x);  // the count was checked against the bytes
+  const auto last = static_cast<std::int64_t>(registers) - 1;
+  for (auto* loads : {&fixedLoads_, &loads_}) {
+    if (!in.GetCount(count, 8)) return false;
+    loads->resize(count);
+    const int slots = loads == &fixedLoads_ ? fixed : inputs;
+    for (auto& [slot, reg] : *loads)
+      if (!in.GetInt(slot, 0, slots - 1) || !in.GetInt(reg, 0, last)) return false;
+  }
+  if (!in.GetCount(count, 4)) return false;
+  outputs_.resize(count);
+  for (std::int32_t& r : outputs_)
+    if (!in.GetInt(r, 0, last)) return false;
+  std::uint64_t first;
+  if (!in.Get(first, 4) || !in.GetCount(count, 17) || first == 0 || first >= count) return false;
+  firstVarying_ = static_cast<std::size_t>(first);
+  code_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    Instruction& i = code_[k];
+    std::uint64_t op;
+    if (!in.Get(op, 1) || op > static_cast<std::uint64_t>(Op::End)) return false;
+    i.op = static_cast<Op>(op);
+    for (std::int32_t* x : {&i.d, &i.a, &i.b, &i.c})
+      if (!in.GetInt(*x, 0, i.op == Op::End ? 0 : last)) return false;
+    // End closes the two parts, and only they.
+    if ((i.op == Op::End) != (k + 1 == firstVarying_ || k + 1 == count)) return false;
+  }
+  MarkChains();
+  return true;
 }
 
 void Tape::Run(const double* in, const double* fixed, double* out) const {

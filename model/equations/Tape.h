@@ -16,8 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
+
+class ByteReader;
 
 class Tape {
  public:
@@ -67,6 +70,17 @@ class Tape {
   int Outputs() const { return static_cast<int>(outputs_.size()); }
   int Size() const { return static_cast<int>(code_.size()) - 2; }
 
+  // A finished tape as bytes, appended to out: the registers' initial
+  // values (the constants), the loads, the outputs and the instructions.
+  void Write(std::string& out) const;
+  // The tape of Write's bytes at in. False, with the tape unusable, for
+  // bytes that are not a finished tape whose every register index lies
+  // within its registers, whose inputs lie in in[0..inputs-1] of Run and
+  // fixed[0..fixed-1], whose two parts each end in End and whose operand
+  // forms are those Finish gives: such a tape runs without reading or
+  // writing beyond its arrays.
+  bool Read(ByteReader& in, int inputs, int fixed);
+
  private:
   struct Instruction {
     Op op;
@@ -74,6 +88,8 @@ class Tape {
     std::int32_t d, a, b, c;
   };
   std::int32_t NewRegister(bool invariant);
+  // The operand forms (Instruction::last) of the finished code.
+  void MarkChains();
   void Prune();
   void Fuse();
   // Runs the instructions from i to the next End.

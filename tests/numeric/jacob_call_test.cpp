@@ -1,6 +1,7 @@
-// The plug-in's Jacob called straight through its entry point (JacobCall):
-// the same values and errors as CallJacob through the model interface, and
-// the assembly takes that path for a compiled plug-in.
+// The plug-in's Jacob called straight through its entry point, and a loaded
+// model's without one straight through the interface (JacobCall): the same
+// values and errors as CallJacob, and the assembly takes the entry point's
+// path for a compiled plug-in.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -127,13 +129,19 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
       "PluginFault: The plug-in's Jacob ended with a C++ exception: no exp here",
       "VexaError: the host's own error",
   };
-  // The plug-in's model over its entry points, and a model of its own that
-  // names the same entry point for direct calls.
-  const std::pair<const char*, std::shared_ptr<Model>> models[] = {
-      {"entry points", MakeEntryPointModel(Entries())}, {"own model", std::make_shared<CountingPlugin>()}};
-  for (const auto& [name, model] : models) {
+  // The plug-in's model over its entry points, a model of its own that
+  // names the same entry point for direct calls, and a model without an
+  // entry point to call (its Jacob is called straight, as an equations
+  // model's).
+  auto noEntry = std::make_shared<CountingPlugin>();
+  noEntry->direct = false;
+  const std::tuple<const char*, std::shared_ptr<Model>, bool> models[] = {
+      {"entry points", MakeEntryPointModel(Entries()), true},
+      {"own model", std::make_shared<CountingPlugin>(), true},
+      {"no entry point", noEntry, false}};
+  for (const auto& [name, model, hasEntry] : models) {
     s.LoadedModel = model;
-    EXPECT_TRUE(JacobCall(s, s.WorkVector).Direct());
+    EXPECT_EQ(JacobCall(s, s.WorkVector).Direct(), hasEntry);
     EXPECT_FALSE(JacobCall(s, s.WorkVector, JacobCall::Path::Plain).Direct());
     for (int fault = 0; fault <= 5; ++fault) {
       SCOPED_TRACE(std::string(name) + ", fault " + std::to_string(fault));
@@ -143,6 +151,9 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
       if (expected[fault]) {
         EXPECT_EQ(direct, expected[fault]);
       }
+    }
+    if (loaded == 2) {
+      EXPECT_EQ(noEntry->interfaceCalls, 2 * 6);  // both paths, every fault
     }
   }
   // f_2 = -2.5 e^0.3 + 0.025 against the closed form.
