@@ -152,7 +152,7 @@ TEST_F(JacobCallTest, DirectCallsGiveTheValuesAndErrorsOfTheModelInterface) {
         EXPECT_EQ(direct, expected[fault]);
       }
     }
-    if (loaded == 2) {
+    if (!hasEntry) {
       EXPECT_EQ(noEntry->interfaceCalls, 2 * 6);  // both paths, every fault
     }
   }
