@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "picture/PictureModule.h"
+#include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 
@@ -17,57 +18,11 @@ constexpr char kMagic[9] = "VEXAGLYF";
 constexpr uint32_t kMaxLibraries = 4096, kMaxFonts = 256, kMaxName = 4096;
 constexpr std::size_t kMaxFingerprintEntries = 20000;  // directory entries looked at
 
-// FNV-1a, 64 bits: h = (h ^ byte) * 0x100000001b3 from 0xcbf29ce484222325.
-uint64_t Fnv1a(std::string_view bytes, uint64_t h = 0xcbf29ce484222325ull) {
-  for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  return h;
-}
 
-void Put(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-}
-
-void PutText(std::string& out, const std::string& text) {
-  Put(out, text.size(), 2);
-  out += text;
-}
-
-// Reads the little-endian fields of a cache, never past its end.
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  bool Get(uint64_t& v, int n) {
-    if (bytes_.size() - pos_ < static_cast<std::size_t>(n)) return false;
-    v = 0;
-    for (int i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(bytes_[pos_ + i])} << (8 * i);
-    pos_ += n;
-    return true;
-  }
-  template <typename T>
-  bool Get(T& v, int n, uint64_t most) {
-    uint64_t u;
-    if (!Get(u, n) || u > most) return false;
-    v = static_cast<T>(u);
-    return true;
-  }
-  bool Text(std::string& text) {
-    std::size_t n;
-    if (!Get(n, 2, kMaxName) || bytes_.size() - pos_ < n) return false;
-    text.assign(bytes_.substr(pos_, n));
-    pos_ += n;
-    return true;
-  }
-  std::size_t Left() const { return bytes_.size() - pos_; }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
-
-bool ParseFont(Reader& r, CachedFont& f) {
+bool ParseFont(ByteReader& r, CachedFont& f) {
   uint64_t ascent;
   uint32_t glyphs;
-  if (!r.Text(f.name) || !r.Get(f.bold, 1, 1) || !r.Get(f.cellHeight, 2, 0xffff) || f.cellHeight < 1 ||
+  if (!r.GetText(f.name, 2, kMaxName) || !r.Get(f.bold, 1, 1) || !r.Get(f.cellHeight, 2, 0xffff) || f.cellHeight < 1 ||
       !r.Get(f.cellWidth, 2, 0xffff) || f.cellWidth < 1 || !r.Get(ascent, 2) || !r.Get(glyphs, 4, 0x10000))
     return false;
   f.ascent = static_cast<int16_t>(ascent);
@@ -167,30 +122,31 @@ const std::vector<GlyphPixel>* GlyphCache::FindGlyph(const GlyphFontMetrics& fon
 
 std::string SerializeGlyphCache(const GlyphCache& cache) {
   std::string out(kMagic, 8);
-  Put(out, kGlyphCacheVersion, 4);
-  Put(out, cache.fingerprint, 8);
+  ByteWriter w(out);
+  w.Put(kGlyphCacheVersion, 4);
+  w.Put(cache.fingerprint, 8);
   for (const auto* files : {&cache.libraries, &cache.fontFiles}) {
-    Put(out, files->size(), 4);
-    for (const std::string& file : *files) PutText(out, file);
+    w.Put(files->size(), 4);
+    for (const std::string& file : *files) w.PutText(file, 2);
   }
-  Put(out, cache.fonts.size(), 4);
+  w.Put(cache.fonts.size(), 4);
   for (const CachedFont& f : cache.fonts) {
-    PutText(out, f.name);
-    Put(out, f.bold, 1);
-    Put(out, static_cast<uint64_t>(f.cellHeight), 2);
-    Put(out, static_cast<uint64_t>(f.cellWidth), 2);
-    Put(out, static_cast<uint16_t>(f.ascent), 2);
-    Put(out, f.units.size(), 4);
+    w.PutText(f.name, 2);
+    w.Put(f.bold, 1);
+    w.Put(static_cast<uint64_t>(f.cellHeight), 2);
+    w.Put(static_cast<uint64_t>(f.cellWidth), 2);
+    w.Put(static_cast<uint16_t>(f.ascent), 2);
+    w.Put(f.units.size(), 4);
     for (std::size_t g = 0; g < f.units.size(); ++g) {
-      Put(out, f.units[g], 2);
-      Put(out, f.masks[g].size(), 2);
+      w.Put(f.units[g], 2);
+      w.Put(f.masks[g].size(), 2);
       for (const GlyphPixel& p : f.masks[g]) {
-        Put(out, static_cast<uint16_t>(p.dx), 2);
-        Put(out, static_cast<uint16_t>(p.dy), 2);
+        w.Put(static_cast<uint16_t>(p.dx), 2);
+        w.Put(static_cast<uint16_t>(p.dy), 2);
       }
     }
   }
-  Put(out, Fnv1a(out), 8);
+  w.Put(Fnv1a64(out), 8);
   return out;
 }
 
@@ -201,12 +157,12 @@ bool ParseGlyphCache(std::string_view bytes, GlyphCache& cache, std::string& rea
     reason = "the file is not a glyph cache";
     return false;
   }
-  Reader sum(bytes.substr(bytes.size() - 8));
+  ByteReader sum(bytes.substr(bytes.size() - 8));
   uint64_t checksum, version;
   sum.Get(checksum, 8);
   const std::string_view body = bytes.substr(0, bytes.size() - 8);
-  if (Fnv1a(body) != checksum) return false;
-  Reader r(body.substr(8));
+  if (Fnv1a64(body) != checksum) return false;
+  ByteReader r(body.substr(8));
   if (!r.Get(version, 4)) return false;
   if (version != kGlyphCacheVersion) {
     reason = "the glyph cache is of another version";
@@ -218,7 +174,7 @@ bool ParseGlyphCache(std::string_view bytes, GlyphCache& cache, std::string& rea
     if (!r.Get(files, 4, kMaxLibraries)) return false;
     list->resize(files);
     for (std::string& file : *list)
-      if (!r.Text(file)) return false;
+      if (!r.GetText(file, 2, kMaxName)) return false;
   }
   if (!r.Get(fonts, 4, kMaxFonts)) return false;
   cache.fonts.resize(fonts);
@@ -270,7 +226,7 @@ uint64_t FontFingerprint(const std::vector<std::string>& libraries,
     text += name + ' ' + std::to_string(fs::last_write_time(dir, ec).time_since_epoch().count()) + '\n';
     AddFolder(text, dir, name, true, budget);
   }
-  return Fnv1a(text);
+  return Fnv1a64(text);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/equations/Bytes.h"
+#include "platform/Bytes.h"
 
 namespace {
 

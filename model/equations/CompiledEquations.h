@@ -76,7 +76,7 @@ struct CompiledEquations {
   EquationsFrame Frame() const { return FrameOf(n, static_cast<int>(aggregates.size())); }
 };
 
-// The bytes of c (Bytes.h's fields: the counts, every tape, the lines and
+// The bytes of c (platform/Bytes.h's fields: the counts, every tape, the lines and
 // names).
 std::string WriteCompiledEquations(const CompiledEquations& c);
 // c from bytes that WriteCompiledEquations made for task; false for bytes

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "model/equations/Bytes.h"
+#include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/FileIo.h"
 #include "platform/Version.h"

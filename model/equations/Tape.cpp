@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/equations/Bytes.h"
+#include "platform/Bytes.h"
 
 std::int32_t Tape::NewRegister(bool invariant) {
   invariant_.push_back(invariant);

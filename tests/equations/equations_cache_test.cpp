@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "model/equations/Bytes.h"
+#include "platform/Bytes.h"
 #include "model/equations/CompiledEquations.h"
 #include "model/equations/EquationsCache.h"
 #include "model/equations/EquationsCompiler.h"

@@ -1,9 +1,9 @@
-// Little-endian fields of the compiled equations' bytes (the output of the
-// equations module and the payload of the cache file,
-// model/equations/CompiledEquations.h): integers of 1..8 bytes, doubles as
-// their 64 bits (so that a value comes back bit for bit), texts as a u32
-// length and the bytes. The reader never reads past its end and refuses
-// a count that the bytes left cannot hold.
+// Little-endian fields of the binary files VEXA writes and reads back (the
+// compiled equations and their cache, model/equations/CompiledEquations.h;
+// the glyph cache, picture/GlyphCache.h): integers of 1..8 bytes, doubles as
+// their 64 bits (so that a value comes back bit for bit), texts as a length
+// (4 bytes unless a format says otherwise) and the bytes. The reader never
+// reads past its end and refuses a count that the bytes left cannot hold.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@ class ByteWriter {
     std::memcpy(&bits, &x, sizeof bits);
     Put(bits, 8);
   }
-  void PutText(std::string_view text) {
-    Put(text.size(), 4);
+  void PutText(std::string_view text, int lengthBytes = 4) {
+    Put(text.size(), lengthBytes);
     out_.append(text.data(), text.size());
   }
 
@@ -41,6 +41,14 @@ class ByteReader {
     for (int i = 0; i < n; ++i)
       v |= std::uint64_t{static_cast<unsigned char>(bytes_[pos_ + static_cast<std::size_t>(i)])} << (8 * i);
     pos_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  // An unsigned integer of n bytes that is at most most.
+  template <typename T>
+  bool Get(T& v, int n, std::uint64_t most) {
+    std::uint64_t u;
+    if (!Get(u, n) || u > most) return false;
+    v = static_cast<T>(u);
     return true;
   }
   // A signed 32-bit integer in [lo, hi].
@@ -65,9 +73,10 @@ class ByteReader {
     std::memcpy(&x, &bits, sizeof x);
     return true;
   }
-  bool GetText(std::string& text) {
+  // A text of a length of lengthBytes bytes, at most most bytes long.
+  bool GetText(std::string& text, int lengthBytes = 4, std::uint64_t most = UINT64_MAX) {
     std::size_t n;
-    if (!GetCount(n, 1)) return false;
+    if (!Get(n, lengthBytes, most) || n > Left()) return false;
     text.assign(bytes_.substr(pos_, n));
     pos_ += n;
     return true;
