@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "equations/LussTask.h"
 #include "platform/Bytes.h"
 #include "model/equations/CompiledEquations.h"
 #include "model/equations/EquationsCache.h"
@@ -36,14 +37,11 @@ const char* const kModel =
     "diagram1 = maxval(u)\ndiagram2 = integral(du^2) + at(u, 0.3) + node(du, 0.5) + right(du)\n"
     "mesh = t^2 + t\nstart u = 0.1*sin(pi*t)\ncontinuation = du[2]\ntolerance = 1e-5\n";
 
+// The task of LUSS with one additional function, rate.
 ModelTask Task() {
-  ModelTask task;
-  task.NDIM = 2;
+  ModelTask task = LussTask();
   task.NDop = 1;
-  task.NPAR = 1;
-  task.oboz = {"u", "du"};
   task.obozd = {"rate"};
-  task.ImyaQ = "lam";
   return task;
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "equations/LussTask.h"
 #include "model/equations/EquationsModel.h"
 #include "platform/Error.h"
 #include "batch/Batch.h"
@@ -12,15 +13,11 @@
 
 namespace {
 
-// The task of LUSS: NDIM 2 (u, du), NDop 1, NPAR 1, parameter lam.
+// The task of LUSS with one additional function, rate.
 ModelTask Luss() {
-  ModelTask task;
-  task.NDIM = 2;
+  ModelTask task = LussTask();
   task.NDop = 1;
-  task.NPAR = 1;
-  task.oboz = {"u", "du"};
   task.obozd = {"rate"};
-  task.ImyaQ = "lam";
   return task;
 }
 

@@ -13,6 +13,8 @@
 // of LUSS is exact to rounding (1e-15).
 #pragma once
 
+#include <vector>
+
 namespace reference {
 
 // ---------------------------------------------------------------- LUSS ----
@@ -27,6 +29,10 @@ struct LussTurn {
 };
 LussTurn LussTurningPoint();
 double LussProfile(double theta, double x);
+// The two solutions at lam: theta of theta = sqrt(2 lam) cosh(theta/4), lower
+// and upper branch, by bisection on each side of the minimum of the
+// difference (sinh(theta/4) = 4/sqrt(2 lam)); lam below the fold.
+std::vector<double> LussThetas(double lam);
 
 // The same turning point by shooting (a check of the shooting machinery
 // against the closed form): w'' = -exp(w), w(0) = 0, w'(0) = a in s = sqrt(lam) x;

@@ -249,6 +249,19 @@ double LussProfile(double theta, double x) {
   return -2.0 * std::log(std::cosh(theta * (x - 0.5) / 2.0) / std::cosh(theta / 4.0));
 }
 
+std::vector<double> LussThetas(double lam) {
+  auto g = [&](double th) { return std::sqrt(2 * lam) * std::cosh(th / 4) - th; };
+  auto root = [&](double a, double b) {
+    for (int k = 0; k < 200; ++k) {
+      const double m = (a + b) / 2;
+      ((g(a) > 0) == (g(m) > 0) ? a : b) = m;
+    }
+    return (a + b) / 2;
+  };
+  const double thMin = 4 * std::asinh(4 / std::sqrt(2 * lam));
+  return {root(0, thMin), root(thMin, 100)};
+}
+
 double LussTurningPointByShooting(int stepsPerUnit) {
   // ds_m/da changes sign between a = 1 and a = 3 (the closed form gives
   // a = w'(0) = theta* tanh(theta*/4)/sqrt(lam*) = 4/sqrt(lam*) = 2.13).

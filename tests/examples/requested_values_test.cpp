@@ -14,22 +14,6 @@
 
 namespace {
 
-// The two roots theta of theta = sqrt(2 lam) cosh(theta/4) (lower, upper
-// branch) by bisection on each side of the minimum of the difference.
-std::vector<double> LussThetas(double lam) {
-  auto g = [&](double th) { return std::sqrt(2 * lam) * std::cosh(th / 4) - th; };
-  auto root = [&](double a, double b) {
-    for (int k = 0; k < 200; ++k) {
-      const double m = (a + b) / 2;
-      ((g(a) > 0) == (g(m) > 0) ? a : b) = m;
-    }
-    return (a + b) / 2;
-  };
-  // g falls from g(0) > 0 to its minimum at sinh(th/4) = 4/sqrt(2 lam), then grows.
-  const double thMin = 4 * std::asinh(4 / std::sqrt(2 * lam));
-  return {root(0, thMin), root(thMin, 100)};
-}
-
 TEST(RequestedValues, LussSolutionsAtTwoValuesOnBothBranches) {
   TaskRun run("LUSS");
   run.SetValue("Dimns.dat", "Nmax", "40");
@@ -50,7 +34,7 @@ TEST(RequestedValues, LussSolutionsAtTwoValuesOnBothBranches) {
     }
     const ProblemState& s = run.s;
     double best = 1e300;
-    for (const double theta : LussThetas(q)) {
+    for (const double theta : reference::LussThetas(q)) {
       double e = 0;
       for (int i = 1; i <= s.N5; ++i)
         e = std::max(e, std::fabs(s.Y[i][1] - reference::LussProfile(theta, s.D[i])));

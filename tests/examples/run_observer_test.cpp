@@ -18,21 +18,6 @@
 
 namespace {
 
-// The two LUSS solutions at lam: theta of u(x) = -2 ln(cosh(theta (x - 1/2)/2)
-// / cosh(theta/4)) from theta = sqrt(2 lam) cosh(theta/4), lower and upper.
-std::vector<double> LussThetas(double lam) {
-  auto g = [&](double th) { return std::sqrt(2 * lam) * std::cosh(th / 4) - th; };
-  auto root = [&](double a, double b) {
-    for (int k = 0; k < 200; ++k) {
-      const double m = (a + b) / 2;
-      ((g(a) > 0) == (g(m) > 0) ? a : b) = m;
-    }
-    return (a + b) / 2;
-  };
-  const double thMin = 4 * std::asinh(4 / std::sqrt(2 * lam));
-  return {root(0, thMin), root(thMin, 100)};
-}
-
 // The largest difference of rows 1..N5 of column 1 of rows from the LUSS
 // solution theta on the mesh D.
 double LussError(const ProblemState& s, const TV& rows, double theta) {
@@ -71,7 +56,7 @@ struct Recorder : RunObserver {
   void Event(const ProblemState& s, const RunContext&, const EventCorrection& c) override {
     calls += Letter(c.kind, false);
     EXPECT_EQ(c.q, s.QOld);
-    const std::vector<double> th = LussThetas(c.q < 3.5 ? c.q : 3.5);
+    const std::vector<double> th = reference::LussThetas(c.q < 3.5 ? c.q : 3.5);
     events.push_back({c.kind, c.number, c.q, LussError(s, s.Y, th[0]), LussError(s, s.Y, th[1])});
   }
   void Estimate(const ProblemState&, const RunContext&, const EventEstimate& e) override {
@@ -192,7 +177,7 @@ TEST(RunObserver, EndHereAtTheFirstCrossingEndsTheRunWithItsContinuationData) {
   const int ndel = std::stoi(at[1].substr(at[1].find('=') + 1));
   ASSERT_EQ(at[2], " D(I), I = 1,NDEL+1");
   ASSERT_EQ(at[3 + ndel + 1], " Y(I,J), J = 1,NDIM, I = 1,NDEL+1");
-  const double theta = LussThetas(1.0)[0];
+  const double theta = reference::LussThetas(1.0)[0];
   for (int i = 1; i <= ndel + 1; ++i) {
     const double x = std::stod(at[2 + i]);
     ASSERT_EQ(at[3 + ndel + 1 + 3 * (i - 1) + 1], " I = " + std::to_string(i));
