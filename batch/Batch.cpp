@@ -407,7 +407,7 @@ bool ParseForRun(const std::vector<std::string>& args, std::ostream& out, std::o
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const std::filesystem::path& worker) {
+             const std::filesystem::path& worker, ChildProcess* ending) {
   BatchOptions o;
   int status = 0;
   if (!ParseForRun(args, out, err, o, status)) return status;
@@ -415,7 +415,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
   std::ostream& text = TextStream(o, out, err);
   // The worker and the picture module are found beside the program.
   const WorkerStart start = WorkerStartFromEnvironment();
-  if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker, start);
+  if (!o.inProcess) return SuperviseBatch(o, args, text, err, worker, start, ending);
   return RunBatchInProcess(o, text, err, (worker.empty() ? WorkerPath() : worker).parent_path(), start);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/Library.h"
+#include "platform/Process.h"
 #include "platform/ScriptedDialogs.h"
 #include "run/RecordStart.h"
 #include "state/ProblemState.h"
@@ -128,9 +129,10 @@ int RunBatchTask(const BatchOptions& o, std::ostream& out, std::ostream& err, Ba
 // Runs vexa-batch with the arguments after the program name. worker is the
 // vexa-worker program (empty: this program's own worker code in a copy of
 // the process where the system can make one, else the vexa-worker beside
-// this program); the picture module is looked for beside it.
+// this program); the picture module is looked for beside it. ending: see
+// SuperviseBatch (the worker that sent Done, for the caller to reap).
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             const std::filesystem::path& worker = {});
+             const std::filesystem::path& worker = {}, ChildProcess* ending = nullptr);
 // The same run in this process (as --in-process) and without a picture:
 // what tests of the run's output use.
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::nullptr_t);

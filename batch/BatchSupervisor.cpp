@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/Library.h"
 #include "platform/Process.h"
@@ -108,7 +109,8 @@ int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& er
 }
 
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start) {
+                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start,
+                   ChildProcess* ending) {
   CatchStopSignals();
   ChildProcess child;
   std::string why;
@@ -194,9 +196,10 @@ int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, 
   // of its input lets its reading thread end before the process does.
   const bool done = session.Done() && !broken;
   if (done) child.CloseInput();
+  if (done && ending) *ending = std::move(child);
   const bool pictureFailed = done && PictureSaved(session.ExitCode()) && !pictures.SaveFinal(out, err);
   if (done) TracePicture(start, o, pictures, err);
-  const ExitStatus status = child.Wait();
+  const ExitStatus status = child.Wait();  // at once when it moved to ending
   if (broken) return ExitError;
   if (killed || !session.Done()) {
     // The folder is made to read as a run that ended early.

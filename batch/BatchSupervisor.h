@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "platform/Process.h"
 
 // Seconds a worker has to answer a Stop before it is killed.
 constexpr int kStopGraceSeconds = 2;
@@ -36,8 +37,14 @@ WorkerStart WorkerStartFromEnvironment();
 // answers its questions and prints its output; the exit status of the run.
 // An empty worker is this program's own worker code in a copy of this
 // process where the system can make one (else vexa-worker beside it).
+// With ending given, a worker that sent Done is left there to end, and
+// its owner reaps it (Wait) just before this program ends, so that the end
+// of the worker's process goes on beside what is left of this one's (the
+// picture, the streams flushed, the objects of the run destroyed); the exit
+// status no longer depends on it then. Without it, it is reaped here.
 int SuperviseBatch(const BatchOptions& o, const std::vector<std::string>& args, std::ostream& out,
-                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start = {});
+                   std::ostream& err, const std::filesystem::path& worker, WorkerStart start = {},
+                   ChildProcess* ending = nullptr);
 
 // The run in this process; programs is the folder of the picture module.
 int RunBatchInProcess(const BatchOptions& o, std::ostream& out, std::ostream& err,

@@ -6,8 +6,16 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "platform/Process.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return RunBatch(args, std::cout, std::cerr);
+  // The worker ends while the run's objects are destroyed and the output is
+  // written; it is reaped last.
+  ChildProcess ending;
+  const int code = RunBatch(args, std::cout, std::cerr, {}, &ending);
+  std::cout.flush();
+  std::cerr.flush();
+  ending.Wait();
+  return code;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -458,6 +459,27 @@ ChildProcess::~ChildProcess() {
     Kill();
     Wait();
   }
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this == &other) return *this;
+  if (Running()) {
+    Kill();
+    Wait();
+  }
+  started_ = std::exchange(other.started_, false);
+  reaped_ = std::exchange(other.reaped_, false);
+  status_ = other.status_;
+  toChild_ = std::exchange(other.toChild_, -1);
+  fromChild_ = std::exchange(other.fromChild_, -1);
+#if defined(_WIN32)
+  process_ = std::exchange(other.process_, nullptr);
+#else
+  pid_ = std::exchange(other.pid_, -1);
+#endif
+  return *this;
 }
 
 int StopSignalCaught() { return gStopSignal; }

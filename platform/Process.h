@@ -48,6 +48,9 @@ class ChildProcess {
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
+  // The child changes owner; the moved-from object owns none.
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;  // after ending its own as the destructor does
   ~ChildProcess();  // kills and reaps a child still running
 
   // Starts program with args; the argument "--frames R,W" naming the child's

@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Library.h"
 #include "platform/FileRetire.h"
+#include "platform/Process.h"
 #include "batch/Batch.h"
 #include "support/TestSupport.h"
 
@@ -38,16 +39,25 @@ struct WorkerRun {
   }
   // worker "": the worker code in a copy of this process, as vexa-batch
   // starts it (the test process must then run a single thread).
-  int Run(std::vector<std::string> options, const std::string& worker = kWorker) {
+  // With ending, a worker that sent Done is left there, as vexa-batch's
+  // main has it.
+  int Run(std::vector<std::string> options, const std::string& worker = kWorker, ChildProcess* ending = nullptr) {
     options.insert(options.begin(), {"-C", dir.path().string(), "--no-png"});
     options.push_back("LUSS");
     if (worker.empty()) WaitForRetiredFiles();
     const auto t0 = std::chrono::steady_clock::now();
-    const int code = RunBatch(options, out, err, worker);
+    const int code = RunBatch(options, out, err, worker, ending);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return code;
   }
   std::string File(const char* name) const { return ReadBytes(dir / name); }
+  // What was printed on a stream, the folder's name as "WORK".
+  std::string Printed(const std::ostringstream& stream) const {
+    std::string text = stream.str();
+    const std::string folder = dir.path().string();
+    for (auto at = text.find(folder); at != std::string::npos; at = text.find(folder)) text.replace(at, folder.size(), "WORK");
+    return text;
+  }
 };
 
 // The result files of a sound run of the same model, for the prefixes.
@@ -177,6 +187,46 @@ TEST(WorkerRun, ADeadWorkersFolderReadsAsARunThatEndedEarly) {
   EXPECT_NE(run.err.str().find("(signal 9, killed) during step 3; "), std::string::npos) << run.err.str();
   EXPECT_TRUE(EndsWith(run.File("Check.rsl"), "\r\n Infost:   ISTOP = 11\r\n"));
 #endif
+}
+
+// A worker that sent Done is left to the caller, still to be reaped, and
+// its run reads as one reaped at once (the same output and files); one
+// that died before Done is reaped within the run, whose exit status and
+// message stay those of a dying worker.
+TEST(WorkerRun, AWorkerThatSentDoneIsReapedByTheCallerAndADyingOneWithinTheRun) {
+  struct Case {
+    int fault;
+    int code;
+    bool leftRunning;
+    const char* words;
+  } cases[] = {
+      {0, ExitNormal, true, "Run of LUSS finished"},
+      {1, ExitError, false, "(signal 11, segmentation fault) in Jacob during step 4;"},
+      {2, ExitError, false, "(exit status 0) in Jacob during step 4;"},
+  };
+  std::vector<std::string> workers = {kWorker};
+#if !defined(_WIN32)
+  workers.push_back("");
+#endif
+  for (const std::string& worker : workers)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      WorkerRun reaped(c.fault), left(c.fault);
+      ChildProcess ending;
+      EXPECT_EQ(reaped.Run({}, worker), c.code);
+      EXPECT_EQ(left.Run({}, worker, &ending), c.code);
+      EXPECT_EQ(ending.Running(), c.leftRunning);
+      const ExitStatus status = ending.Wait();
+      EXPECT_FALSE(ending.Running());
+      if (c.leftRunning) {
+        EXPECT_FALSE(status.signaled);
+        EXPECT_EQ(status.code, ExitNormal);
+      }
+      EXPECT_NE(left.err.str().find(c.words) + left.out.str().find(c.words), 2 * std::string::npos);
+      EXPECT_EQ(left.Printed(left.err), reaped.Printed(reaped.err));
+      EXPECT_EQ(left.Printed(left.out), reaped.Printed(reaped.out));
+      for (const char* name : {"Step_.rsl", "Bif2_.rsl", "Check.rsl"}) EXPECT_EQ(left.File(name), reaped.File(name)) << name;
+    }
 }
 
 // A quiet run sends only the latest progress, at most some milliseconds
