@@ -51,6 +51,7 @@ TEST(SetUpExtended, TakesTheTasksPartsButWhatTheExtendedRunSetsItself) {
   expected.QMOD = 0.7;
   expected.H9 = expected.HMOD = (r.high - r.low) / 25;
   expected.H8 = -1.0;
+  expected.E3 = 2.5 * s.E3;  // longer steps along the curve than along the branch
   expected.JN = 0;
   expected.SparseBlocks = 1;
   expected.Qmin = 0.5;
