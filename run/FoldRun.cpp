@@ -369,6 +369,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   RunContext rc;
   rc.locale = &locale;
   rc.writeTables = false;  // Step_ and Graf_ of the extended run: read by nobody
+  rc.watchAccuracy = false;  // its warnings: heard by nobody (FoldListener)
   FoldListener listener(e, s, r, *model, points, curve);
   rc.observer = &listener;
   SizeRunArrays(e, rc);
