@@ -106,12 +106,13 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   e.QMOD = s.SPar[m];
   e.HMOD = e.H9 = (r.high - r.low) / 25;
   e.H8 = direction;
-  // Steps up to 2.5 times the task's largest one: the extended unknowns are
-  // smooth along the curve away from a cusp, where the step control shortens
-  // the steps itself; the curve's points are converged solutions whatever
-  // the step (38 points of ZERNO_P's curve instead of 60, its cusp and its
-  // turning points at a requested value as accurate).
-  e.E3 = 2.5 * s.E3;
+  // Steps up to twice the task's largest one, and the restart test with its
+  // mesh adaptation after half as many points (rounded up): the same length
+  // of curve between adaptations, the mesh as close to each point's solution
+  // as along the task's steps. Away from a cusp the extended unknowns are
+  // smooth along the curve; near one the step control shortens the steps.
+  e.E3 = 2 * s.E3;
+  e.N7 = (s.N7 + 1) / 2;
   e.JN = 0;  // the extended model computes its own derivatives
   // Its blocks are about half zeros (no y row depends on phi or w, the lam
   // row on nothing but lam): the block solve skips the rows they leave alone.
