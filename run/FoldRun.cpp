@@ -112,7 +112,7 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   // as along the task's steps. Away from a cusp the extended unknowns are
   // smooth along the curve; near one the step control shortens the steps.
   e.E3 = 2 * s.E3;
-  e.N7 = (s.N7 + 1) / 2;
+  e.N7 = s.N7 - s.N7 / 2;  // no overflow at INT_MAX; 0 or below stays so
   e.JN = 0;  // the extended model computes its own derivatives
   // Its blocks are about half zeros (no y row depends on phi or w, the lam
   // row on nothing but lam): the block solve skips the rows they leave alone.
