@@ -7,8 +7,9 @@
 //                        record;
 //   CompleteStep         after the next step is set and the history shifted:
 //                        Sdop_ and Graf_ records, profiles, diagram values and
-//                        point, the accuracy watch (WatchAccuracy), then the
-//                        step budget (EStep, MSTEP).
+//                        point, the accuracy watch (WatchAccuracy, unless
+//                        rc.watchAccuracy is off), then the step budget
+//                        (EStep, MSTEP).
 // Events fill the event slot (Y, YDot rows 1..N5, QOld, QOldDot). What is
 // shown and asked goes through rc.observer (state/RunObserver.h), in the
 // order given there.
@@ -170,7 +171,7 @@ bool CompleteStep(ProblemState& s, RunContext& rc) {
   CallVychBi(s, s.QMOD, s.V);
   rc.CompletedPoints = s.ISTEP + 1;
   observer.DiagramPoint(s, rc, DiagramPointKind::Accepted);
-  WatchAccuracy(s, rc);
+  if (rc.watchAccuracy) WatchAccuracy(s, rc);
   observer.AcceptedPoint(s, rc);
   if (observer.StopRequested(s, rc)) return false;  // Stop of the window or of vexa-batch
   if (s.ISTEP == s.EStep) {

@@ -106,6 +106,13 @@ void SetUpExtended(ProblemState& e, const ProblemState& s, const FoldStart& star
   e.QMOD = s.SPar[m];
   e.HMOD = e.H9 = (r.high - r.low) / 25;
   e.H8 = direction;
+  // Steps up to twice the task's largest one, and the restart test with its
+  // mesh adaptation after half as many points (rounded up): the same length
+  // of curve between adaptations, the mesh as close to each point's solution
+  // as along the task's steps. Away from a cusp the extended unknowns are
+  // smooth along the curve; near one the step control shortens the steps.
+  e.E3 = 2 * s.E3;
+  e.N7 = s.N7 - s.N7 / 2;  // no overflow at INT_MAX; 0 or below stays so
   e.JN = 0;  // the extended model computes its own derivatives
   // Its blocks are about half zeros (no y row depends on phi or w, the lam
   // row on nothing but lam): the block solve skips the rows they leave alone.
@@ -363,6 +370,7 @@ int FollowOneWay(ProblemState& s, const FoldStart& start, const FoldRequest& r, 
   RunContext rc;
   rc.locale = &locale;
   rc.writeTables = false;  // Step_ and Graf_ of the extended run: read by nobody
+  rc.watchAccuracy = false;  // its warnings: heard by nobody (FoldListener)
   FoldListener listener(e, s, r, *model, points, curve);
   rc.observer = &listener;
   SizeRunArrays(e, rc);

@@ -89,5 +89,8 @@ struct RunContext {
   bool estimates = true;  // estimate the error of every event (estimate/)
 
   // ------------------------------------------------------- warnings
+  // The accuracy watch of every accepted point (WatchAccuracy); off for a run
+  // whose warnings nobody hears (a fold curve's extended runs).
+  bool watchAccuracy = true;
   bool InaccurateStretch = false;  // the latest point's indicator exceeded the tolerance
 };

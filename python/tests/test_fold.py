@@ -56,6 +56,24 @@ def test_cusp_and_turning_points_match_shooting(fold, zerno_reference):
     assert fold.at.diagram["c(0)"][at] == pytest.approx([c for c, _ in ref], abs=2e-5)
 
 
+def test_points_and_cusp_lie_on_the_fold_to_the_accuracy_of_the_mesh(fold, zerno_reference):
+    # The curve's steps are longer than the branch's: each point is still a
+    # converged solution on a mesh adapted close to it, so every point down
+    # to beta = 0.28 (where the scan still separates the two folds) has the
+    # phi of the shooting turning point to 1e-7, and the cusp its beta and phi.
+    compared = 0
+    for beta, phi, c0 in zip(fold.constant, fold.parameter, fold.diagram["c(0)"]):
+        if beta < 0.28:
+            continue
+        _, ref = min(zerno_reference(beta), key=lambda t: abs(t[0] - c0))
+        assert phi == pytest.approx(ref, rel=1e-7), f"beta = {beta}"
+        compared += 1
+    assert compared > 20
+    beta, phi, _ = zerno_cusp()
+    assert fold.cusps.constant[0] == pytest.approx(beta, abs=1e-7)
+    assert fold.cusps.parameter[0] == pytest.approx(phi, abs=1e-7)
+
+
 def test_cusps_and_requested_points_carry_their_error_estimates(fold, zerno_reference):
     # The estimate is the reported value's error to within a few per cent of
     # it, and the improved value is far closer to the shooting reference.

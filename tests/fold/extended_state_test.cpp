@@ -51,6 +51,8 @@ TEST(SetUpExtended, TakesTheTasksPartsButWhatTheExtendedRunSetsItself) {
   expected.QMOD = 0.7;
   expected.H9 = expected.HMOD = (r.high - r.low) / 25;
   expected.H8 = -1.0;
+  expected.E3 = 2 * s.E3;  // longer steps along the curve than along the branch,
+  expected.N7 = s.N7 - s.N7 / 2;  // so the mesh adapted after fewer of them
   expected.JN = 0;
   expected.SparseBlocks = 1;
   expected.Qmin = 0.5;
