@@ -379,7 +379,9 @@ TEST_F(DiagramTest, PresentsOnlyAtCrossings) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " " << c.k);
     const auto ops = Point(c.k, 0.3, 0.3, 0.3, c.kind);
     EXPECT_EQ(!canvas.OfKind(CanvasOp::Present).empty(), c.presented);
-    if (c.presented) EXPECT_EQ(ops.back().kind, CanvasOp::Present);
+    if (c.presented) {
+      EXPECT_EQ(ops.back().kind, CanvasOp::Present);
+    }
   }
 }
 
