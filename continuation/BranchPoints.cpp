@@ -165,9 +165,9 @@ EventEstimate EstimateBranchPoint(const ProblemState& s, double ds) {
 
 }  // namespace
 
-bool ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
+void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
   const int before = rc.BranchSign;
-  if (before == 0 || rc.BranchSignNdel != s.Ndel || after == before) return false;
+  if (before == 0 || rc.BranchSignNdel != s.Ndel || after == before) return;
   ++s.IBP;
   const EventCorrection c = LocateBranchPoint(s, rc, ds, before);
   WriteBranchRecord(s);
@@ -180,7 +180,6 @@ bool ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after) {
     e.number = s.IBP;
     PublishEstimate(s, rc, e);
   }
-  return true;
 }
 
 namespace {

@@ -47,8 +47,8 @@ int BranchTestSign(const ProblemState& s, double ds);
 // rc.estimates its estimate follows as a turning point's does: the branch
 // point located again on the refined and the coarsened mesh (the bracket of
 // the step's increment about it, bisected), its records in Estim_.rsl
-// ("IBP = n"). True when a branch point was reported.
-bool ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
+// ("IBP = n").
+void ReportBranchPoint(ProblemState& s, RunContext& rc, double ds, int after);
 // Keeps the test sign of the accepted point in rc; at a point that starts a
 // branch (sign 0) its sign without the travel, and the unknown (I9, J9).
 void KeepBranchTestSign(const ProblemState& s, RunContext& rc, int sign);

@@ -14,9 +14,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& file, int line, const std::string& what) {
-  throw VexaError("Fold curve: " + file.string() +
-                      (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + what,
-                  file.filename().string(), line);
+  FailInFile(file, line, what, "Fold curve: ");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <utility>
 #ifdef _WIN32
 #include <io.h>
@@ -355,4 +356,27 @@ std::string FormatReal(double x) {
   std::string text;
   AppendFormatReal(text, x);
   return text;
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(std::move(w));
+  return words;
+}
+
+void FailInFile(const std::filesystem::path& file, int line, const std::string& what, const std::string& prefix) {
+  throw VexaError(prefix + file.string() + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
+                      ": " + what,
+                  file.filename().string(), line);
 }

@@ -156,3 +156,13 @@ void AppendFormatReal(std::string& out, double x);
 bool ParseReal(std::string_view token, double& value);
 // Parses a whole token as a signed 32-bit decimal integer.
 bool ParseInteger(std::string_view token, int32_t& value);
+
+// The lines of text without their CR LF or LF ends.
+std::vector<std::string> TextLines(const std::string& text);
+// The words of line: its runs of characters other than blanks, tabs and
+// line ends.
+std::vector<std::string> Words(const std::string& line);
+// Raises the VexaError "<prefix><file>, line <line>: <what>" (", line" left
+// out for line 0) with the file's bare name and the line.
+[[noreturn]] void FailInFile(const std::filesystem::path& file, int line, const std::string& what,
+                             const std::string& prefix = {});

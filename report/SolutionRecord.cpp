@@ -16,25 +16,16 @@ struct Source {
   const std::string& what;
 
   [[noreturn]] void Fail(int line, const std::string& message) const {
-    throw VexaError(prefix + file.string() + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
-                        ": " + message,
-                    file.filename().string(), line);
+    FailInFile(file, line, message, prefix);
   }
 };
-
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  for (std::string w; in >> w;) t.push_back(w);
-  return t;
-}
 
 // The value line "Решение при NAME = Q    (I9,J9)" into r.
 void ReadValueLine(const Source& src, int lineNo, const std::string& line, SolutionRecord& r) {
   const auto eq = line.find(" = "), open = line.rfind('('), comma = line.rfind(',');
   const auto value = eq == std::string::npos || open == std::string::npos || open < eq
                          ? std::vector<std::string>()
-                         : Tokens(line.substr(eq + 3, open - eq - 3));
+                         : Words(line.substr(eq + 3, open - eq - 3));
   if (comma == std::string::npos || comma < open || value.empty() || !ParseReal(value[0], r.q))
     src.Fail(lineNo, "the value line '" + line + "' is not 'Решение при NAME = Q    (I9,J9)'");
   int32_t i9 = 0, j9 = 0;
@@ -121,7 +112,7 @@ SolutionRecord ParseSolutionRecord(const std::string& text, const std::filesyste
       blockRows.push_back(0);
       continue;
     }
-    const auto t = Tokens(line);
+    const auto t = Words(line);
     int32_t label = 0;
     if (block < 0 || t.size() < 2 || !ParseInteger(t[0], label)) continue;
     ReadRow(src, lineNo, line, t, block, label, NDIM, r);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <sstream>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -17,16 +16,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& file, int line, const std::string& what) {
-  throw VexaError(file.string() + (line > 0 ? ", line " + std::to_string(line) : std::string()) +
-                      ": " + what,
-                  file.filename().string(), line);
-}
-
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> t;
-  for (std::string w; in >> w;) t.push_back(w);
-  return t;
+  FailInFile(file, line, what);
 }
 
 // Cont_.rsl's form: " QSOLV = Q", " NDEL  = n", a heading, the n+1 nodes,
@@ -35,17 +25,12 @@ std::vector<std::string> Tokens(const std::string& line) {
 SavedPoint ReadContinuationData(const std::filesystem::path& file, const std::string& text, int k,
                                 int NDIM, int Nmax) {
   if (k != 1) Fail(file, 0, "it holds 1 record, not number " + std::to_string(k));
-  std::istringstream in(text);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
+  const std::vector<std::string> lines = TextLines(text);
   std::size_t at = 1;  // after the header line
   auto value = [&](const char* what) {
     if (at >= lines.size()) Fail(file, static_cast<int>(at) + 1, std::string("missing ") + what);
     const auto eq = lines[at].find('=');
-    const auto t = Tokens(eq == std::string::npos ? lines[at] : lines[at].substr(eq + 1));
+    const auto t = Words(eq == std::string::npos ? lines[at] : lines[at].substr(eq + 1));
     double x = 0;
     if (t.size() != 1 || !ParseReal(t[0], x))
       Fail(file, static_cast<int>(at) + 1, std::string("'") + lines[at] + "' is not " + what);

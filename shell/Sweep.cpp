@@ -22,34 +22,16 @@ std::string Trim(std::string t) {
 
 bool Finite(const std::string& token, double& x) { return ParseReal(Trim(token), x) && std::isfinite(x); }
 
-// The lines of bytes without their CR LF or LF ends.
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<std::string> Tokens(const std::string& line) {
-  std::vector<std::string> tokens;
-  std::istringstream in(line);
-  for (std::string t; in >> t;) tokens.push_back(t);
-  return tokens;
-}
-
 // The last whole number of line (the count that ends a section's title).
 int TrailingCount(const std::string& line) {
-  const auto tokens = Tokens(line);
+  const auto tokens = Words(line);
   int32_t n = -1;
   return !tokens.empty() && ParseInteger(tokens.back(), n) ? n : -1;
 }
 
 // A table row "001  v1  v2 ...": its values after the label, up to count.
 bool Row(const std::string& line, std::size_t count, std::vector<double>& row) {
-  const auto tokens = Tokens(line);
+  const auto tokens = Words(line);
   if (tokens.size() < count + 1) return false;
   row.assign(count, 0);
   for (std::size_t k = 0; k < count; ++k)
@@ -79,7 +61,7 @@ bool ParseSweepValues(const std::string& text, std::vector<double>& values, std:
   // Commas between the values, or blanks when there is no comma.
   std::vector<std::string> pieces;
   if (t.find(',') == std::string::npos) {
-    pieces = Tokens(t);
+    pieces = Words(t);
   } else {
     std::istringstream in(t + ",");
     for (std::string piece; std::getline(in, piece, ',');) pieces.push_back(Trim(piece));
@@ -166,7 +148,7 @@ bool ReadFoldTable(const fs::path& file, FoldTable& table, std::string& error) {
     error = e.what();
     return false;
   }
-  const auto lines = Lines(bytes);
+  const auto lines = TextLines(bytes);
   auto bad = [&](const std::string& what) {
     error = file.string() + ": " + what;
     return false;
@@ -176,7 +158,7 @@ bool ReadFoldTable(const fs::path& file, FoldTable& table, std::string& error) {
   if (lines.size() < 4) return bad("not a fold curve's table");
   const int n = TrailingCount(lines[1]);
   if (n < 0) return bad("no number of points in '" + lines[1] + "'");
-  for (const std::string& cell : Tokens(lines[2])) {
+  for (const std::string& cell : Words(lines[2])) {
     std::string name = cell;
     while (!name.empty() && name.front() == '_') name.erase(0, 1);
     while (!name.empty() && name.back() == '_') name.pop_back();
@@ -199,13 +181,13 @@ bool ReadFoldTable(const fs::path& file, FoldTable& table, std::string& error) {
   if (!rows(cusps, table.cusps)) return bad("a cusp's row does not read");
   // "Точки поворота при NAME = X: K", its heading and K rows, before the
   // stop codes "Остановы: a b".
-  const int crossings = at < lines.size() && Tokens(lines[at]).size() > 3 ? TrailingCount(lines[at]) : -1;
+  const int crossings = at < lines.size() && Words(lines[at]).size() > 3 ? TrailingCount(lines[at]) : -1;
   if (crossings > 0) {
     at += 2;
     if (!rows(crossings, table.crossings)) return bad("a row of the turning points at the value does not read");
   }
   for (; at < lines.size(); ++at) {
-    const auto tokens = Tokens(lines[at]);
+    const auto tokens = Words(lines[at]);
     int32_t a = 0, b = 0;
     if (tokens.size() == 3 && ParseInteger(tokens[1], a) && ParseInteger(tokens[2], b)) {
       table.ISTOP[0] = a, table.ISTOP[1] = b;

@@ -45,6 +45,17 @@ struct Case {
   const char* message;  // the start of the message
 };
 
+// c's text is accepted when c.message is empty, else refused with a message
+// that starts with c.message.
+void ExpectRefusal(const Case& c) {
+  SCOPED_TRACE(c.what);
+  const std::string message = Refusal(c.text);
+  if (std::string(c.message).empty())
+    EXPECT_EQ(message, "");
+  else
+    EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+}
+
 }  // namespace
 
 TEST(EquationsErrors, SayWhereAndWhatWasExpected) {
@@ -106,14 +117,7 @@ TEST(EquationsErrors, SayWhereAndWhatWasExpected) {
       {"a statement that does not exist", kBody + "output u\n",
        "Model.eqn, line 6, column 1: expected a statement (u' = ..., bc, aux"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string message = Refusal(c.text);
-    if (std::string(c.message).empty())
-      EXPECT_EQ(message, "");
-    else
-      EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
-  }
+  for (const Case& c : cases) ExpectRefusal(c);
 }
 
 // Line ends and a byte order mark as the data files take them; a file
@@ -137,14 +141,7 @@ TEST(EquationsErrors, LineEndsAndEmptyFiles) {
       {"a byte order mark alone", "\xEF\xBB\xBF", "Model.eqn: the file is empty"},
       {"comments only", "# to do\n\n   # later\n", "Model.eqn: the file holds no statement, only blank lines and comments"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string message = Refusal(c.text);
-    if (std::string(c.message).empty())
-      EXPECT_EQ(message, "");
-    else
-      EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
-  }
+  for (const Case& c : cases) ExpectRefusal(c);
 }
 
 TEST(EquationsErrors, ComplainAboutCompDatNamesThatCannotBeUsed) {

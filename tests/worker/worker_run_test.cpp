@@ -23,6 +23,21 @@ namespace {
 const std::string kPlugin = std::string("Special") + LibrarySuffix();
 const std::string kWorker = BinProgram("vexa-worker").string();
 
+// The workers a run can have: the vexa-worker program, and (not on Windows)
+// a copy of the process ("").
+std::vector<std::string> Workers() {
+#if defined(_WIN32)
+  return {kWorker};
+#else
+  return {kWorker, ""};
+#endif
+}
+
+// The worker's name in a test's trace.
+std::string WorkerLabel(const std::string& worker) {
+  return worker.empty() ? " in a copy of the process" : " in vexa-worker";
+}
+
 // LUSS in a fresh working folder, with the fault plug-in when fault >= 0.
 struct WorkerRun {
   TempDir dir;
@@ -94,13 +109,9 @@ TEST(WorkerRun, AFaultOfThePluginEndsTheRunWithItsMessageAndCompleteRecords) {
   const WorkerRun& sound = SoundRun();
   // The worker program, and (where the system can copy a process) the
   // worker code in a copy of the supervisor, end alike.
-  std::vector<std::string> workers = {kWorker};
-#if !defined(_WIN32)
-  workers.push_back("");
-#endif
-  for (const std::string& worker : workers)
+  for (const std::string& worker : Workers())
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+    SCOPED_TRACE(std::to_string(c.fault) + WorkerLabel(worker));
     WorkerRun run(c.fault);
     EXPECT_EQ(run.Run({}, worker), ExitError);
     for (const char* w : c.words) EXPECT_NE(run.err.str().find(w), std::string::npos) << run.err.str();
@@ -153,13 +164,9 @@ TEST(WorkerRun, ADeadWorkersFolderReadsAsARunThatEndedEarly) {
   };
   const WorkerRun& sound = SoundRun();
   std::string soundTable = sound.File("Bif2_.rsl");
-  std::vector<std::string> workers = {kWorker};
-#if !defined(_WIN32)
-  workers.push_back("");
-#endif
-  for (const std::string& worker : workers)
+  for (const std::string& worker : Workers())
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      SCOPED_TRACE(std::to_string(c.fault) + WorkerLabel(worker));
       WorkerRun reference(c.reference), run(c.fault);
       std::vector<std::string> options;
       if (c.quiet) options.push_back("--quiet");
@@ -204,13 +211,9 @@ TEST(WorkerRun, AWorkerThatSentDoneIsReapedByTheCallerAndADyingOneWithinTheRun) 
       {1, ExitError, false, "(signal 11, segmentation fault) in Jacob during step 4;"},
       {2, ExitError, false, "(exit status 0) in Jacob during step 4;"},
   };
-  std::vector<std::string> workers = {kWorker};
-#if !defined(_WIN32)
-  workers.push_back("");
-#endif
-  for (const std::string& worker : workers)
+  for (const std::string& worker : Workers())
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(c.fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      SCOPED_TRACE(std::to_string(c.fault) + WorkerLabel(worker));
       WorkerRun reaped(c.fault), left(c.fault);
       ChildProcess ending;
       EXPECT_EQ(reaped.Run({}, worker), c.code);
@@ -232,13 +235,9 @@ TEST(WorkerRun, AWorkerThatSentDoneIsReapedByTheCallerAndADyingOneWithinTheRun) 
 // A quiet run sends only the latest progress, at most some milliseconds
 // late; a fault still names the step of the last accepted point.
 TEST(WorkerRun, AQuietRunsFaultNamesTheLastAcceptedPoint) {
-  std::vector<std::string> workers = {kWorker};
-#if !defined(_WIN32)
-  workers.push_back("");
-#endif
-  for (const std::string& worker : workers)
+  for (const std::string& worker : Workers())
     for (int fault : {1, 2}) {
-      SCOPED_TRACE(std::to_string(fault) + (worker.empty() ? " in a copy of the process" : " in vexa-worker"));
+      SCOPED_TRACE(std::to_string(fault) + WorkerLabel(worker));
       WorkerRun run(fault);
       EXPECT_EQ(run.Run({"--quiet"}, worker), ExitError);
       EXPECT_NE(run.err.str().find(" in Jacob during step 4; the results up to step 3 "), std::string::npos)
